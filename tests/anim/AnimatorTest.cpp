@@ -133,6 +133,7 @@ struct SpeedCase {
     float speed;
     double seconds; // from the trigger to "Idle" again
 };
+void PrintTo(const SpeedCase& c, std::ostream* os) { *os << "speed " << c.speed; }
 class AnimatorSpeedTest : public AnimatorTest, public ::testing::WithParamInterface<SpeedCase> {};
 
 TEST_P(AnimatorSpeedTest, TriggerPlaysTheTurnOnceWithNoNamedStateDuringTransitions) {
@@ -335,6 +336,7 @@ struct BadController {
     const char* json;
     const char* expect;
 };
+void PrintTo(const BadController& c, std::ostream* os) { *os << c.what; }
 class BadControllerTest : public AnimatorTest, public ::testing::WithParamInterface<BadController> {};
 
 TEST_P(BadControllerTest, NamesTheFileAndThePlace) {
@@ -397,6 +399,7 @@ struct BindCase {
     const char* clip; // the clip "C" of state "Idle"
     const char* expect;
 };
+void PrintTo(const BindCase& c, std::ostream* os) { *os << c.what; }
 class BindErrorTest : public AnimatorTest, public ::testing::WithParamInterface<BindCase> {};
 
 TEST_P(BindErrorTest, ReportedWhenTheAnimatorWakesAndTheRestStillPlays) {

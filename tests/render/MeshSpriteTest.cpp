@@ -121,7 +121,7 @@ protected:
         MakeDevice(128, 80);
         sprite.SetMesh(nodule.points, nodule.indices);
     }
-    Image picture = Gradient(96, 64);
+    Image picture = test::Gradient(96, 64);
     Nodule nodule;
     MeshSprite sprite;
 };
@@ -175,7 +175,7 @@ TEST_F(MeshSpriteTest, RebuildReusesTheTextureAndBadTrianglesAreDropped) {
     std::string error;
     ASSERT_TRUE(sprite.Build(*device, picture, error)) << error;
     const SDL_Texture* first = sprite.Cache().Sdl();
-    ASSERT_TRUE(sprite.Build(*device, Quadrants(96, 64), error)) << error;
+    ASSERT_TRUE(sprite.Build(*device, test::Quadrants(96, 64), error)) << error;
     EXPECT_EQ(sprite.Cache().Sdl(), first);
 
     // Beyond the picture's edge the cut is transparent; a triangle naming a

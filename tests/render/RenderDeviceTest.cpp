@@ -47,26 +47,26 @@ TEST_F(RenderTest, ClearFillAndScreenshotRoundTrip) {
 
 TEST_F(RenderTest, UploadReusesPooledTexturesOfTheSameSize) {
     std::string error;
-    Texture a = MakeTexture(Quadrants(16, 16));
+    Texture a = MakeTexture(test::Quadrants(16, 16));
     EXPECT_TRUE(a.IsOpaque());
     SDL_Texture* raw = a.Sdl();
     device->Recycle(std::move(a));
     EXPECT_TRUE(a.Empty());
     EXPECT_EQ(device->PooledTextureCount(), 1u);
 
-    Texture other = MakeTexture(Quadrants(8, 8, 128));  // another size: a new texture
+    Texture other = MakeTexture(test::Quadrants(8, 8, 128));  // another size: a new texture
     EXPECT_FALSE(other.IsOpaque());
     EXPECT_NE(other.Sdl(), raw);
-    Texture b = MakeTexture(Quadrants(16, 16, 128));
+    Texture b = MakeTexture(test::Quadrants(16, 16, 128));
     EXPECT_EQ(b.Sdl(), raw);
     EXPECT_FALSE(b.IsOpaque()) << "a reused texture takes the new image's opacity";
     EXPECT_EQ(device->PooledTextureCount(), 0u);
 
     // Upload in place keeps the texture when the size matches.
-    ASSERT_TRUE(device->Upload(Quadrants(16, 16), b, error)) << error;
+    ASSERT_TRUE(device->Upload(test::Quadrants(16, 16), b, error)) << error;
     EXPECT_EQ(b.Sdl(), raw);
     EXPECT_TRUE(b.IsOpaque());
-    ASSERT_TRUE(device->Upload(Quadrants(20, 10), b, error)) << error;
+    ASSERT_TRUE(device->Upload(test::Quadrants(20, 10), b, error)) << error;
     EXPECT_EQ(b.Width(), 20);
     EXPECT_EQ(device->PooledTextureCount(), 1u) << "the replaced texture went back to the pool";
     EXPECT_FALSE(device->Upload(Image(), b, error));
@@ -94,7 +94,7 @@ struct QuadCase {
 };
 
 TEST_F(RenderTest, QuadsKeepOrientationMirroringAndRotation) {
-    const Texture tex = MakeTexture(Quadrants(8, 8));
+    const Texture tex = MakeTexture(test::Quadrants(8, 8));
     const Rgba8 red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, yellow{255, 255, 0, 255};
     const QuadCase cases[] = {
         {"upright", {{{16, 8}, {48, 8}, {48, 40}, {16, 40}}}, red, green, blue},
@@ -114,7 +114,7 @@ TEST_F(RenderTest, QuadsKeepOrientationMirroringAndRotation) {
 }
 
 TEST_F(RenderTest, TintAndAlphaMultiplyTheTexture) {
-    const Texture opaque = MakeTexture(Quadrants(8, 8));
+    const Texture opaque = MakeTexture(test::Quadrants(8, 8));
     device->BeginFrame(Color::FromBytes(0, 0, 200));
     device->DrawTexture(opaque, Rect(0, 0, 4, 4), Rect(0, 0, 32, 32), Color(1, 1, 1, 0.5f));
     device->DrawTexture(opaque, Rect(0, 0, 4, 4), Rect(32, 0, 32, 32), Color(0.5f, 1, 1, 1));
@@ -134,7 +134,7 @@ TEST_F(RenderTest, RenderTextureDrawnIntoAndShown) {
     MakeDevice(96, 64);
     Texture target = device->CreateTexture(40, 30, Texture::Kind::Target);
     ASSERT_TRUE(target.IsTarget());
-    const Texture tex = MakeTexture(Quadrants(8, 8));
+    const Texture tex = MakeTexture(test::Quadrants(8, 8));
     device->BeginFrame(Color::FromBytes(40, 40, 40));
     {
         RenderDevice::TargetScope into(*device, target);

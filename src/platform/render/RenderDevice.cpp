@@ -203,7 +203,7 @@ bool RenderDevice::Upload(const Image& image, Texture& texture, std::string& err
         return false;
     }
     if (texture.Empty() || texture.IsTarget() || texture.Width() != image.Width() ||
-        texture.Height() != image.Height() || texture.m_DeviceAlive.lock() != m_Alive) {
+        texture.Height() != image.Height() || !Owns(texture)) {
         if (!texture.Empty()) Recycle(std::move(texture));
         texture = CreateTexture(image.Width(), image.Height(), Texture::Kind::Static);
         if (texture.Empty()) {
@@ -220,8 +220,12 @@ bool RenderDevice::Upload(const Image& image, Texture& texture, std::string& err
     return true;
 }
 
+bool RenderDevice::Owns(const Texture& texture) const {
+    return !texture.Empty() && texture.m_DeviceAlive.lock() == m_Alive;
+}
+
 void RenderDevice::Recycle(Texture&& texture) {
-    if (texture.Empty() || texture.m_DeviceAlive.lock() != m_Alive) return;
+    if (!Owns(texture)) return;
     if (m_Pool.size() >= MAX_POOLED_TEXTURES) m_Pool.erase(m_Pool.begin());
     m_Pool.push_back(std::move(texture));
 }

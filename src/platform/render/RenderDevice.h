@@ -88,6 +88,8 @@ public:
     // Hands a texture back for reuse (its contents are undefined from now on).
     void Recycle(Texture&& texture);
     size_t PooledTextureCount() const { return m_Pool.size(); }
+    // The texture was made by this device and is still alive.
+    bool Owns(const Texture& texture) const;
 
     // --- Drawing --- Everything is alpha blended unless the texture is opaque
     // and the tint's alpha is 1.

@@ -168,7 +168,6 @@ Texture RenderDevice::CreateTexture(int width, int height, Texture::Kind kind) {
             Texture t = std::move(p);
             m_Pool.erase(m_Pool.begin() + static_cast<ptrdiff_t>(i));
             t.m_bOpaque = false;
-            SDL_SetTextureBlendMode(t.m_Texture.get(), SDL_BLENDMODE_BLEND);
             return t;
         }
     }
@@ -185,6 +184,7 @@ Texture RenderDevice::CreateTexture(int width, int height, Texture::Kind kind) {
     t.m_iHeight = height;
     t.m_eKind = kind;
     SDL_SetTextureBlendMode(raw, SDL_BLENDMODE_BLEND);
+    t.m_iAppliedBlend = SDL_BLENDMODE_BLEND;
     // Smooth scaling where it is free (GPU); the software renderer samples the
     // nearest texel, which keeps its copies within budget.
     SDL_SetTextureScaleMode(raw, m_bSoftware ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
@@ -233,9 +233,19 @@ void RenderDevice::Recycle(Texture&& texture) {
 void RenderDevice::ApplyTexture(const Texture& t, Color tint) const {
     const SDL_Color c = ToSdl(tint);
     SDL_Texture* raw = t.Sdl();
-    SDL_SetTextureColorMod(raw, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(raw, c.a);
-    SDL_SetTextureBlendMode(raw, (t.IsOpaque() && c.a == 255) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    const uint32_t mod = (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
+    if (mod != t.m_uAppliedMod) {
+        SDL_SetTextureColorMod(raw, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(raw, c.a);
+        t.m_uAppliedMod = mod;
+    }
+    SetBlend(t, (t.IsOpaque() && c.a == 255) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
+void RenderDevice::SetBlend(const Texture& t, int mode) const {
+    if (mode == t.m_iAppliedBlend) return;
+    SDL_SetTextureBlendMode(t.Sdl(), static_cast<SDL_BlendMode>(mode));
+    t.m_iAppliedBlend = mode;
 }
 
 void RenderDevice::DrawTexture(const Texture& texture, Rect dst, Color tint) {
@@ -278,7 +288,7 @@ void RenderDevice::DrawQuad(const Texture& texture, const std::array<Vec2, 4>& c
     };
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
     ApplyTexture(texture, Color::White());
-    if (col.a != 255) SDL_SetTextureBlendMode(texture.Sdl(), SDL_BLENDMODE_BLEND);
+    if (col.a != 255) SetBlend(texture, SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(m_Renderer.get(), texture.Sdl(), v, 4, idx, 6);
 }
 
@@ -297,9 +307,9 @@ void RenderDevice::DrawTriangles(const Texture* texture, std::span<const Vertex>
         ApplyTexture(*texture, Color::White());
         raw = texture->Sdl();
         if (blend == Blend::Replace)
-            SDL_SetTextureBlendMode(raw, SDL_BLENDMODE_NONE);
+            SetBlend(*texture, SDL_BLENDMODE_NONE);
         else if (translucent)
-            SDL_SetTextureBlendMode(raw, SDL_BLENDMODE_BLEND);
+            SetBlend(*texture, SDL_BLENDMODE_BLEND);
     } else {
         SDL_SetRenderDrawBlendMode(m_Renderer.get(), blend == Blend::Replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     }
@@ -353,7 +363,7 @@ Image RenderDevice::ReadTexture(const Texture& texture) {
         TargetScope into(*this, target);
         Clear(Color::Clear());
         ApplyTexture(texture, Color::White());
-        SDL_SetTextureBlendMode(texture.Sdl(), SDL_BLENDMODE_NONE);
+        SetBlend(texture, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(m_Renderer.get(), texture.Sdl(), nullptr, nullptr);
         img = ReadPixels();
     }

@@ -125,6 +125,7 @@ private:
     bool InitRenderer(std::string& error);
     void SetTargetRaw(SDL_Texture* t, int width, int height);
     void ApplyTexture(const Texture& t, Color tint) const;
+    void SetBlend(const Texture& t, int sdlBlendMode) const;
 
     struct WindowDeleter { void operator()(SDL_Window* w) const; };
     struct RendererDeleter { void operator()(SDL_Renderer* r) const; };

@@ -1,6 +1,7 @@
 #pragma once
 // A texture that lives on one RenderDevice. It is created by the device and may
 // outlive it safely: once the device is gone the texture reads as empty.
+#include <cstdint>
 #include <memory>
 
 struct SDL_Texture;
@@ -42,6 +43,10 @@ private:
     int m_iWidth = 0, m_iHeight = 0;
     Kind m_eKind = Kind::Static;
     bool m_bOpaque = false;
+    // What was last set on the SDL texture, so that unchanged state is not
+    // set again for every one of a thousand jigsaw pieces.
+    mutable uint32_t m_uAppliedMod = 0xFFFFFFFFu;
+    mutable int m_iAppliedBlend = -1;
 };
 
 } // namespace pb

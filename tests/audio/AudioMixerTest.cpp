@@ -255,6 +255,16 @@ TEST(AudioMixer, DelayedPlayStartsAfterItsDelay) {
     EXPECT_EQ(rig.FirstSound(), static_cast<size_t>(RATE / 4));
     EXPECT_EQ(rig.FirstSound(RATE / 4 + RATE / 10), rig.Frames()) << "then it plays its 0.1 s and ends";
 
+    // Content can ask for anything.
+    MixerVoice odd = rig.mixer.CreateVoice();
+    odd.SetClip(Constant(0.5f, 10, RATE));
+    for (const float delay : {-1.f, NAN, 1e30f}) {
+        odd.PlayDelayed(delay);
+        EXPECT_TRUE(odd.IsPlaying());
+        EXPECT_EQ(odd.Time(), 0.f);
+    }
+    odd.Stop();
+
     // A new play replaces a pending delayed one.
     const size_t at = rig.Frames();
     v.PlayDelayed(1.f);
@@ -395,6 +405,8 @@ TEST(VirtualAudioDevice, PullsExactFrameCounts) {
         {48000, 0.017, 100, 81600},
         {44100, static_cast<double>(1.f / 30.f), 3000, 4410000}, // a float frame time
         {22050, 1.0 / 7.0, 7, 22050},
+        {48000, 1.0 / 144.0, 144, 48000}, // 333 1/3 frames a pull
+        {44100, 1.0 / 48.0, 96, 88200},   // 918 3/4
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.pulls << " pulls of " << c.dt);

@@ -16,6 +16,18 @@ const AudioClipRef NO_CLIP;
 
 float Clamped(float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; }
 
+// A change of volume, pitch or looping: the mixer picks it up, the playing
+// state it reports stays current.
+template <typename F>
+void Setting(mixer_detail::MixerCore* core, int slot, F set) {
+    if (!core) return;
+    std::lock_guard<std::mutex> guard(core->lock);
+    set(core->control[static_cast<size_t>(slot)]);
+    core->Touch(slot, false);
+}
+
+static_assert(MixerVoice::OUTPUT_SAMPLES == OUTPUT_RING);
+
 } // namespace
 
 MixerVoice::MixerVoice(std::shared_ptr<mixer_detail::MixerCore> core, int slot)
@@ -62,28 +74,19 @@ const AudioClipRef& MixerVoice::Clip() const {
 }
 
 void MixerVoice::SetVolume(float fVolume) {
-    if (!m_Core) return;
-    std::lock_guard<std::mutex> guard(m_Core->lock);
-    m_Core->control[static_cast<size_t>(m_iSlot)].volume = Clamped(fVolume, 0.f, 1.f);
-    m_Core->Touch(m_iSlot, false);
+    Setting(m_Core.get(), m_iSlot, [v = Clamped(fVolume, 0.f, 1.f)](mixer_detail::VoiceControl& c) { c.volume = v; });
 }
 
 float MixerVoice::Volume() const { return m_Core ? m_Core->control[static_cast<size_t>(m_iSlot)].volume : 0.f; }
 
 void MixerVoice::SetPitch(float fPitch) {
-    if (!m_Core) return;
-    std::lock_guard<std::mutex> guard(m_Core->lock);
-    m_Core->control[static_cast<size_t>(m_iSlot)].pitch = Clamped(fPitch, 0.f, 8.f);
-    m_Core->Touch(m_iSlot, false);
+    Setting(m_Core.get(), m_iSlot, [p = Clamped(fPitch, 0.f, 8.f)](mixer_detail::VoiceControl& c) { c.pitch = p; });
 }
 
 float MixerVoice::Pitch() const { return m_Core ? m_Core->control[static_cast<size_t>(m_iSlot)].pitch : 1.f; }
 
 void MixerVoice::SetLoop(bool bLoop) {
-    if (!m_Core) return;
-    std::lock_guard<std::mutex> guard(m_Core->lock);
-    m_Core->control[static_cast<size_t>(m_iSlot)].loop = bLoop;
-    m_Core->Touch(m_iSlot, false);
+    Setting(m_Core.get(), m_iSlot, [bLoop](mixer_detail::VoiceControl& c) { c.loop = bLoop; });
 }
 
 bool MixerVoice::Loop() const { return m_Core && m_Core->control[static_cast<size_t>(m_iSlot)].loop; }
@@ -96,7 +99,8 @@ void MixerVoice::PlayDelayed(float fDelay) {
     if (!g.clip) return;
     std::lock_guard<std::mutex> guard(m_Core->lock);
     mixer_detail::VoiceControl& c = m_Core->control[static_cast<size_t>(m_iSlot)];
-    const double delay = std::isfinite(fDelay) ? std::max(0.0, static_cast<double>(fDelay)) : 0.0;
+    // A day bounds the frame count well inside 64 bits whatever the content asks.
+    const double delay = std::isfinite(fDelay) ? std::clamp(static_cast<double>(fDelay), 0.0, 86400.0) : 0.0;
     c.mainOn = true;
     c.paused = false;
     c.playId += 1;

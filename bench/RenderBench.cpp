@@ -248,5 +248,3 @@ BENCHMARK(BM_UploadPictureReused)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace pb
-
-BENCHMARK_MAIN();

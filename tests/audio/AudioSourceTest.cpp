@@ -182,6 +182,23 @@ TEST_F(AudioSourceTest, ActivationStopsAndPlaysOnAwakeAgain) {
     EXPECT_TRUE(src->isPlaying());
 }
 
+TEST_F(AudioSourceTest, RunningOutOfVoicesIsSaid) {
+    std::vector<GameObject*> many;
+    for (int i = 0; i < 257; ++i) {
+        many.push_back(GameObject::Create("Source " + std::to_string(i)));
+        many.back()->AddComponent<AudioSource>();
+    }
+    EXPECT_TRUE(LogContains("audio: every mixer voice is taken; the source on \"Source 256\" stays silent"));
+    EXPECT_FALSE(LogContains("\"Source 255\""));
+    Destroy(many.front());
+    Frames(1);
+    GameObject* again = GameObject::Create("Again");
+    AudioSource* src = again->AddComponent<AudioSource>();
+    src->SetClip(audiotest::Constant(0.5f, RATE, RATE));
+    src->Play();
+    EXPECT_TRUE(src->isPlaying()) << "a destroyed source gives its voice back";
+}
+
 TEST(AudioSystem, RecordsTheWholeRunOfAHeadlessEngine) {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("pb-audio-record-" + std::to_string(::getpid()));

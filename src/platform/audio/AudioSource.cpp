@@ -1,6 +1,7 @@
 #include "platform/audio/AudioSource.h"
 
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/Debug.h"
 #include "platform/data/Reflect.h"
 
 namespace pb {
@@ -23,6 +24,10 @@ MixerVoice& AudioSource::Voice() {
     if (!m_Voice.Valid()) {
         if (AudioSystem* sys = AudioSystem::Get()) {
             m_Voice = sys->CreateVoice();
+            if (!m_Voice.Valid()) {
+                Debug::LogWarning("audio: every mixer voice is taken; the source on \"" + gameObject()->name() +
+                                  "\" stays silent");
+            }
             m_Voice.SetClip(m_Clip);
             m_Voice.SetVolume(m_fVolume);
             m_Voice.SetPitch(m_fPitch);

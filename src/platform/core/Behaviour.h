@@ -7,6 +7,7 @@
 namespace pb {
 
 struct TypeInfo;
+template <class T> class TypeBuilder;
 
 // Base of every component. The engine calls Awake when the behaviour is
 // created (or when its object is first active), Start before its first

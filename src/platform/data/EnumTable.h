@@ -32,6 +32,15 @@ private:
         return table;                                                                                                  \
     }
 
+// A scoped enumeration and its name table; inside a class. For enumerations
+// of one class whose value names repeat (CREDITS the page and the canvas).
+#define PB_ENUM_CLASS(Name, ...)                                                                                       \
+    enum class Name { __VA_ARGS__ };                                                                                   \
+    friend const ::pb::EnumTable& PbEnumTable(Name*) {                                                                 \
+        static const ::pb::EnumTable table(#__VA_ARGS__);                                                              \
+        return table;                                                                                                  \
+    }
+
 // The same at namespace scope.
 #define PB_ENUM_NS(Name, ...)                                                                                          \
     enum Name { __VA_ARGS__ };                                                                                         \

@@ -246,6 +246,7 @@ private:
                      : prop->kind == PropertyKind::Color ? AnimTargetKind::Color
                                                          : AnimTargetKind::Asset;
             t.assetType = prop->assetType;
+            t.info = prop;
         }
         c.dims = t.kind == AnimTargetKind::Float ? 1
                  : t.kind == AnimTargetKind::Color ? 4
@@ -332,18 +333,10 @@ private:
                 return false;
             }
             break;
-        case AnimTargetKind::Asset: {
-            std::string path;
-            if (!FieldTraits<std::string>::Read(v, path, m_Ctx, p)) return false;
-            std::filesystem::path full;
-            std::string err;
-            if (!Assets::ResolvePath(path, full, err)) {
-                Error(p, err);
-                return false;
-            }
-            c.assetPaths.push_back(std::move(path));
+        case AnimTargetKind::Asset:
+            // Read (and checked) as the property's asset type once the file's assets load.
+            c.assetKeys.push_back(v);
             return true;
-        }
         }
         c.values.insert(c.values.end(), f, f + c.dims);
         return true;
@@ -520,45 +513,31 @@ std::string Joined(const ContentErrors& errors) {
     return all;
 }
 
-// Gives every asset key its loaded asset; from the cache, from what the
-// worker decoded, or loaded now.
+// Gives every asset key its asset, read as a field of the property's asset
+// type would be: from the cache, after finalizing what the worker decoded.
 bool ResolveAssets(AnimatorController& c, const std::string& file, std::vector<DecodedController::Nested>* decoded,
                    ContentErrors& errors, bool checkOnly) {
-    bool ok = true;
+    if (decoded)
+        for (auto& n : *decoded) {
+            const AssetTypeInfo* info = Assets::FindType(n.key.type);
+            if (!n.decoded || !info || Assets::FindCached(n.key.type, n.key.path)) continue;
+            std::string err;
+            if (auto a = info->finalize(std::move(n.decoded), n.key.path, err)) Assets::Insert(n.key.type, n.key.path, a);
+        }
+    LoadContext ctx;
+    ctx.file = file;
+    ctx.errors = &errors;
+    ctx.checkOnly = checkOnly;
+    const size_t before = errors.size();
     for (auto& clip : c.clips)
         for (auto& curve : clip.curves) {
-            if (curve.assetPaths.empty()) continue;
-            std::type_index type = c.targets[curve.target].assetType;
-            curve.assets.assign(curve.assetPaths.size(), nullptr);
-            for (size_t i = 0; i < curve.assetPaths.size(); ++i) {
-                const std::string& path = curve.assetPaths[i];
-                const std::string place = curve.pointer + "/keys/" + std::to_string(i) + "/1";
-                if (checkOnly) {
-                    if (!Assets::Exists(path)) {
-                        errors.Add(file, place, "missing asset \"" + path + "\"");
-                        ok = false;
-                    }
-                    continue;
-                }
-                std::shared_ptr<Asset> a = Assets::FindCached(type, path);
-                const AssetTypeInfo* info = Assets::FindType(type);
-                if (!a && decoded && info)
-                    for (auto& n : *decoded)
-                        if (n.key.type == type && n.key.path == path && n.decoded) {
-                            std::string err;
-                            a = info->finalize(std::move(n.decoded), path, err);
-                            if (a) Assets::Insert(type, path, a);
-                        }
-                std::string err;
-                if (!a) a = Assets::Load(type, path, err);
-                if (!a) {
-                    errors.Add(file, place, err.empty() ? "cannot load asset \"" + path + "\"" : err);
-                    ok = false;
-                }
-                curve.assets[i] = std::move(a);
-            }
+            if (curve.assetKeys.empty()) continue;
+            const PropertyInfo& prop = *c.targets[curve.target].info;
+            curve.assets.assign(curve.assetKeys.size(), nullptr);
+            for (size_t i = 0; i < curve.assetKeys.size(); ++i)
+                curve.assets[i] = prop.readAsset(curve.assetKeys[i], ctx, curve.pointer + "/keys/" + std::to_string(i) + "/1");
         }
-    return ok;
+    return errors.size() == before;
 }
 
 std::shared_ptr<AnimatorController> ParseBytes(const std::vector<uint8_t>& bytes, const std::string& file,
@@ -581,16 +560,17 @@ const bool s_Registered = [] {
             return std::unique_ptr<DecodedAsset>();
         }
         auto d = std::make_unique<DecodedController>();
+        AssetCollector keys;
         for (auto& clip : c->clips)
             for (auto& curve : clip.curves)
-                for (auto& p : curve.assetPaths) {
-                    AssetKey key{c->targets[curve.target].assetType, p};
-                    const AssetTypeInfo* info = Assets::FindType(key.type);
-                    std::vector<uint8_t> raw;
-                    std::string err;
-                    if (!info || !Assets::ReadFile(p, raw, err)) continue; // reported when resolved
-                    d->nested.push_back({key, info->decode(std::move(raw), p, err)});
-                }
+                for (auto& k : curve.assetKeys) c->targets[curve.target].info->collectAsset(k, keys);
+        for (const AssetKey& key : keys.keys()) {
+            const AssetTypeInfo* info = Assets::FindType(key.type);
+            std::vector<uint8_t> raw;
+            std::string err;
+            if (!info || !Assets::ReadFile(key.path, raw, err)) continue; // reported when the keys are read
+            d->nested.push_back({key, info->decode(std::move(raw), key.path, err)});
+        }
         d->controller = std::move(c);
         return std::unique_ptr<DecodedAsset>(std::move(d));
     };

@@ -27,7 +27,8 @@
 // Transform properties: "position" and "scale" ([x, y] or [x, y, z]) and
 // "rotation" (Euler degrees [x, y, z], or one number about z), all local.
 // Component properties: a float or colour field of the named behaviour type,
-// or a property its Reflect declares; asset keys are paths.
+// or a property its Reflect declares; asset keys are given as a field of
+// that asset type is (a sprite: a picture path, or its richer form).
 #include "platform/data/Asset.h"
 #include "platform/data/ContentErrors.h"
 #include <nlohmann/json.hpp>
@@ -40,6 +41,7 @@
 namespace pb {
 
 struct LoadContext;
+struct PropertyInfo;
 
 enum class AnimTargetKind { Position, Rotation, Scale, Float, Color, Asset };
 enum class AnimInterpolation { Linear, Step, Smooth };
@@ -52,6 +54,7 @@ struct AnimTarget {
     std::string property;
     AnimTargetKind kind = AnimTargetKind::Float;
     std::type_index assetType = typeid(void); // Asset: what the keys load as
+    const PropertyInfo* info = nullptr;     // of the named type, which reads asset keys
     std::string pointer;   // where the target was first named, for binding errors
 };
 
@@ -62,7 +65,7 @@ struct AnimCurve {
     std::vector<float> times;                 // ascending
     std::vector<float> values;                // dims per key
     std::vector<std::shared_ptr<Asset>> assets; // asset keys, filled when the file is loaded
-    std::vector<std::string> assetPaths;
+    std::vector<nlohmann::json> assetKeys;      // as the file gives them
     std::string pointer;
 };
 

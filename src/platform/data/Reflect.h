@@ -9,8 +9,8 @@
 //
 // A type deriving from another registered type names it with t.Base<B>().
 //
-// Animation drives properties: float and Color fields are properties under
-// their field names; anything else (a sprite behind a setter) is declared as
+// Animation drives properties: float, Color and asset fields are properties
+// under their field names; a value behind a setter is declared as
 //   t.Property("sprite", &Image::sprite, &Image::SetSprite);
 #include "FieldTraits.h"
 #include "TypeRegistry.h"
@@ -43,7 +43,7 @@ public:
         };
         f.collect = [](const json& j, AssetCollector& c) { FieldTraits<F>::Collect(j, c); };
         m_Info.fields.push_back(std::move(f));
-        if constexpr (std::is_same_v<F, float> || std::is_same_v<F, Color>)
+        if constexpr (IsPropertyType<F>::value)
             AddProperty<F>(name, [member](const Behaviour& b) { return static_cast<const T&>(b).*member; },
                            [member](Behaviour& b, const F& v) { static_cast<T&>(b).*member = v; });
         return *this;
@@ -96,6 +96,10 @@ public:
     }
 
 private:
+    template <class V> struct IsPropertyType : std::bool_constant<std::is_same_v<V, float> || std::is_same_v<V, Color>> {};
+    template <class A>
+    struct IsPropertyType<std::shared_ptr<A>> : std::bool_constant<std::is_base_of_v<Asset, A>> {};
+
     template <class V, class G, class S> void AddProperty(const char* name, G get, S set) {
         PropertyInfo pr;
         pr.name = name;
@@ -117,6 +121,12 @@ private:
             pr.setAsset = [set](Behaviour& b, const std::shared_ptr<Asset>& a) {
                 set(b, std::static_pointer_cast<A>(a));
             };
+            pr.readAsset = [](const json& j, LoadContext& ctx, const std::string& p) -> std::shared_ptr<Asset> {
+                std::shared_ptr<A> v;
+                FieldTraits<std::shared_ptr<A>>::Read(j, v, ctx, p);
+                return v;
+            };
+            pr.collectAsset = [](const json& j, AssetCollector& c) { FieldTraits<std::shared_ptr<A>>::Collect(j, c); };
         }
         // A declared property replaces the field's own of the same name.
         for (auto& e : m_Info.properties)

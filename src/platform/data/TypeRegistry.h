@@ -54,6 +54,10 @@ struct PropertyInfo {
     std::function<void(Behaviour&, const Color&)> setColor;
     std::function<std::shared_ptr<Asset>(const Behaviour&)> getAsset;
     std::function<void(Behaviour&, const std::shared_ptr<Asset>&)> setAsset;
+    // An asset value as scene data gives it (a path, or a sprite's richer
+    // form), read and collected the way a field of that asset type is.
+    std::function<std::shared_ptr<Asset>(const nlohmann::json&, LoadContext&, const std::string& pointer)> readAsset;
+    std::function<void(const nlohmann::json&, AssetCollector&)> collectAsset;
 };
 
 // A behaviour type: its name, how to make one, its fields and its callable
@@ -67,7 +71,7 @@ struct TypeInfo {
     std::function<bool(const Behaviour&)> isInstance;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
-    // Float and colour fields are properties by themselves; a type declares
+    // Float, colour and asset fields are properties by themselves; a type declares
     // the others (or a setter that must run) with TypeBuilder::Property.
     std::vector<PropertyInfo> properties;
 

@@ -1,4 +1,6 @@
 #include "ParticleSystem.h"
+#include "platform/render/Camera.h"
+#include "platform/render/RenderDevice.h"
 #include "platform/math/Mathf.h"
 #include "platform/math/Random.h"
 #include <algorithm>
@@ -11,6 +13,8 @@ std::vector<ParticleSystem*>& all() {
     return a;
 }
 constexpr int MAX_CAPACITY = 100000;
+// Indices are 16-bit: a batch holds at most this many squares.
+constexpr int MAX_BATCH = 65536 / 4;
 // Shortest cycle simulated, and the most cycles one frame may run through.
 constexpr float MIN_DURATION = 0.01f;
 constexpr int MAX_CYCLES_PER_FRAME = 16;
@@ -26,7 +30,8 @@ T SampleEven(const std::vector<T>& keys, float t, T none, Mix mix) {
 } // namespace
 
 void ParticleSystem::Reflect(TypeBuilder<ParticleSystem>& t) {
-    t.Field("m_fDuration", &ParticleSystem::m_fDuration)
+    t.Base<Renderer>()
+        .Field("m_fDuration", &ParticleSystem::m_fDuration)
         .Field("m_bLooping", &ParticleSystem::m_bLooping)
         .Field("m_bPlayOnAwake", &ParticleSystem::m_bPlayOnAwake)
         .Field("m_iMaxParticles", &ParticleSystem::m_iMaxParticles)
@@ -43,7 +48,7 @@ void ParticleSystem::Reflect(TypeBuilder<ParticleSystem>& t) {
         .Field("m_fShapeAngle", &ParticleSystem::m_fShapeAngle)
         .Field("m_aColorOverLifetime", &ParticleSystem::m_aColorOverLifetime)
         .Field("m_aSizeOverLifetime", &ParticleSystem::m_aSizeOverLifetime)
-        .Field("m_iSortingOrder", &ParticleSystem::m_iSortingOrder)
+        .Field("m_Sprite", &ParticleSystem::m_Sprite)
         .Method("Play", &ParticleSystem::Play)
         .Method("Stop", &ParticleSystem::Stop)
         .Method("Clear", &ParticleSystem::Clear)
@@ -62,16 +67,28 @@ void ParticleSystem::Awake() {
     m_iCapacity = std::clamp(m_iMaxParticles, 0, MAX_CAPACITY);
     m_Particles.clear();
     m_Particles.reserve(static_cast<size_t>(m_iCapacity));
+    const size_t batch = static_cast<size_t>(std::min(m_iCapacity, MAX_BATCH));
+    m_Vertices.assign(batch * 4, Vertex{});
+    m_Indices.resize(batch * 6);
+    for (size_t q = 0; q < batch; ++q) {
+        const uint16_t v = static_cast<uint16_t>(q * 4);
+        const uint16_t quad[6] = {v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2),
+                                  v, static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 3)};
+        std::copy(quad, quad + 6, m_Indices.begin() + static_cast<std::ptrdiff_t>(q * 6));
+    }
     m_uRandom = Random::NextU32() | 1u;
     m_bAwoken = true;
 }
 
 void ParticleSystem::OnEnable() {
+    Renderer::OnEnable();
     if (!m_bPlayOnAwake) return;
     Clear();
     m_bEmitting = false;
     Play();
 }
+
+void ParticleSystem::OnDisable() { Renderer::OnDisable(); }
 
 void ParticleSystem::Play() {
     if (m_bEmitting) return;
@@ -206,6 +223,73 @@ void ParticleSystem::Simulate(float dt) {
         }
     }
     if (!m_bEmitting && m_Particles.empty()) m_bPlaying = false;
+}
+
+namespace {
+// Half the width and height of a particle's square per unit of size.
+Vec2 HalfExtents(const Sprite* sprite) {
+    if (!sprite || sprite->rect().width <= 0) return {0.5f, 0.5f};
+    return {0.5f, 0.5f * sprite->rect().height / sprite->rect().width};
+}
+} // namespace
+
+Bounds ParticleSystem::bounds() const {
+    if (m_Particles.empty()) return Bounds(transform().position(), {});
+    const Vec2 he = HalfExtents(m_Sprite.get());
+    const float reach = std::sqrt(he.x * he.x + he.y * he.y); // any rotation, any view
+    Bounds b(m_Particles[0].position, {});
+    for (const Particle& p : m_Particles) {
+        const float r = Size(p) * reach;
+        b.Encapsulate(p.position - Vec3(r, r, r));
+        b.Encapsulate(p.position + Vec3(r, r, r));
+    }
+    return b;
+}
+
+void ParticleSystem::Draw(RenderContext& ctx) {
+    if (!m_Sprite || !m_Sprite->texture() || m_Particles.empty() || m_Vertices.empty()) return;
+    TextureAsset& asset = *m_Sprite->texture();
+    Texture* tex = asset.GetTexture(ctx.device);
+    if (!tex || asset.width() <= 0 || asset.height() <= 0) return;
+    // The sprite's rectangle as texture coordinates (y down).
+    const Rect r = m_Sprite->rect();
+    const float tw = static_cast<float>(asset.width()), th = static_cast<float>(asset.height());
+    const float u0 = r.x / tw, u1 = (r.x + r.width) / tw;
+    const float v0 = (th - r.y - r.height) / th, v1 = (th - r.y) / th;
+    // Squares face the camera: they span its right and up directions.
+    const Quat view = ctx.camera.transform().rotation();
+    const Vec3 right = view * Vec3(1, 0, 0), up = view * Vec3(0, 1, 0);
+    const Vec2 he = HalfExtents(m_Sprite.get());
+    const Color material = materialColor();
+    const size_t batch = m_Vertices.size() / 4;
+    size_t quads = 0;
+    auto flush = [&] {
+        if (quads == 0) return;
+        ctx.device.DrawTriangles(tex, std::span<const Vertex>(m_Vertices.data(), quads * 4),
+                                 std::span<const uint16_t>(m_Indices.data(), quads * 6));
+        quads = 0;
+    };
+    for (const Particle& p : m_Particles) {
+        const Color tint = Tint(p) * material;
+        const float size = Size(p);
+        if (tint.a <= 0 || size <= 0) continue;
+        const float a = p.rotation * Mathf::Deg2Rad, c = std::cos(a), s = std::sin(a);
+        const Vec3 x = (right * c + up * s) * (he.x * size);
+        const Vec3 y = (up * c - right * s) * (he.y * size);
+        const Vec3 corners[4] = {p.position - x + y, p.position + x + y, p.position + x - y, p.position - x - y};
+        const Vec2 uvs[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+        Vertex* out = &m_Vertices[quads * 4];
+        bool visible = true;
+        float depth = 0;
+        for (int k = 0; k < 4 && visible; ++k) {
+            visible = ctx.Project(corners[k], out[k].position, depth);
+            out[k].uv = uvs[k];
+            out[k].color = tint;
+        }
+        if (!visible) continue;
+        if (++quads == batch) flush();
+    }
+    flush();
 }
 
 } // namespace pb

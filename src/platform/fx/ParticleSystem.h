@@ -6,6 +6,11 @@
 // once a frame after Update and the routines, in a pool of `m_iMaxParticles`
 // fixed when the system wakes: nothing is allocated while it runs.
 //
+// Drawn by every camera that sees it, as one batch of squares facing the
+// camera: each particle its sprite at Size() world units wide (the sprite's
+// aspect kept), turned by its rotation and tinted by Tint() and the
+// material's colour; the renderer's sorting order places the whole system.
+//
 // Shapes lie in the object's local x-y plane: POINT emits from the centre
 // in every direction of the plane, CIRCLE from a disc of `m_fShapeRadius`
 // outwards, CONE from a segment of that half-width along local x, within
@@ -14,12 +19,15 @@
 #include "platform/core/Behaviour.h"
 #include "platform/data/EnumTable.h"
 #include "platform/data/Reflect.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/Vertex.h"
 #include <span>
 #include <vector>
 
 namespace pb {
 
-class ParticleSystem : public Behaviour {
+class ParticleSystem : public Renderer {
 public:
     PB_ENUM(SHAPE, POINT, CIRCLE, CONE)
 
@@ -54,7 +62,13 @@ public:
     // The drawn size and colour of a particle at its age.
     float Size(const Particle& p) const;
     Color Tint(const Particle& p) const;
-    int sortingOrder() const { return m_iSortingOrder; }
+    const std::shared_ptr<Sprite>& sprite() const { return m_Sprite; }
+    void SetSprite(std::shared_ptr<Sprite> s) { m_Sprite = std::move(s); }
+
+    // The box of every live particle's square; the emitter's position when
+    // there are none.
+    Bounds bounds() const override;
+    void Draw(RenderContext& ctx) override;
 
     // Advances by dt seconds (the particle system pass calls this).
     void Simulate(float dt);
@@ -63,6 +77,7 @@ public:
 
     void Awake() override;
     void OnEnable() override;
+    void OnDisable() override;
 
     // Scene data.
     float m_fDuration = 5;
@@ -82,7 +97,7 @@ public:
     float m_fShapeAngle = 25;
     std::vector<Color> m_aColorOverLifetime; // multipliers, evenly spaced over life; none: white
     std::vector<float> m_aSizeOverLifetime;  // the same for size
-    int m_iSortingOrder = 0;
+    std::shared_ptr<Sprite> m_Sprite;        // none: nothing is drawn
 
 private:
     void EmitSpan(float from, float to, float after);
@@ -90,7 +105,9 @@ private:
     float Rand01();
     float Rand(FloatRange r) { return r.min + (r.max - r.min) * Rand01(); }
 
-    std::vector<Particle> m_Particles; // capacity fixed at Awake
+    std::vector<Particle> m_Particles; // capacity fixed at Awake, and so are the batch's
+    std::vector<Vertex> m_Vertices;
+    std::vector<uint16_t> m_Indices;
     int m_iCapacity = 0;
     float m_fTime = 0;
     float m_fEmitCarry = 0; // fraction of a particle owed by the rate

@@ -6,8 +6,10 @@
 #include "platform/core/Time.h"
 #include "platform/data/Reflect.h"
 #include "support/EngineFixture.h"
+#include "platform/app/ContentCheck.h"
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pb {
@@ -15,6 +17,7 @@ namespace {
 
 class TestSprite : public Asset {};
 struct DecodedTestSprite : DecodedAsset {};
+std::thread::id g_SpriteDecodedOn;
 
 // Stands for the behaviours that animation drives and calls (an image, the
 // stamping hero's effects).
@@ -74,6 +77,7 @@ protected:
         t.name = "TestSprite";
         t.type = typeid(TestSprite);
         t.decode = [](std::vector<uint8_t>&&, const std::string&, std::string&) {
+            g_SpriteDecodedOn = std::this_thread::get_id();
             return std::unique_ptr<DecodedAsset>(std::make_unique<DecodedTestSprite>());
         };
         t.finalize = [](std::unique_ptr<DecodedAsset>, const std::string&, std::string&) {
@@ -298,25 +302,46 @@ TEST_F(AnimatorTest, EventsPassTheirArgumentAndLaterLayersOverrideEarlierOnes) {
     EXPECT_EQ(Anim().GetCurrentStateShortNameHash(2), 0);
 }
 
-TEST_F(AnimatorTest, ControllerIsSharedAndStreamsInWithItsSceneOnTheWorker) {
-    WriteFile("anim/Test.json", TURN_CONTROLLER);
+TEST_F(AnimatorTest, ControllerIsSharedAndStreamsInWithItsSceneAndSpritesOnTheWorker) {
+    WriteFile("art/face.spr", "x");
+    std::string text = TURN_CONTROLLER;
+    const std::string rest = R"("Rest": {"length": 1, "loop": true, "curves": [)";
+    text.replace(text.find(rest), rest.size(),
+                 rest + R"({"component": "Puppet", "property": "sprite", "keys": [[0, "art/face.spr"]]},)");
+    WriteFile("anim/Test.json", text);
     const char* scene = R"({"objects": [{"name": "Hero", "components": [
         {"type": "Animator", "fields": {"m_Controller": "anim/Test.json"}}, {"type": "Puppet"}]}]})";
     WriteScene("A", scene);
     WriteScene("B", scene);
+    g_SpriteDecodedOn = {};
     AsyncOperation a = SceneManager::LoadSceneAsync("A", LoadSceneMode::Additive);
     AsyncOperation b = SceneManager::LoadSceneAsync("B", LoadSceneMode::Additive);
     Frames(3);
     ASSERT_TRUE(a.isDone() && b.isDone());
     EXPECT_EQ(Errors(), "");
-    Animator* first = SceneManager::GetSceneByName("A")->GetRoot(0)->GetComponent<Animator>();
+    EXPECT_NE(g_SpriteDecodedOn, std::thread::id{});
+    EXPECT_NE(g_SpriteDecodedOn, std::this_thread::get_id()) << "the controller's sprites decode on the worker";
+    GameObject* heroA = SceneManager::GetSceneByName("A")->GetRoot(0);
+    Animator* first = heroA->GetComponent<Animator>();
     Animator* second = SceneManager::GetSceneByName("B")->GetRoot(0)->GetComponent<Animator>();
     ASSERT_TRUE(first && second && first->controller());
     EXPECT_EQ(first->controller(), second->controller());
+    EXPECT_EQ(heroA->GetComponent<Puppet>()->sprite(), Assets::FindCached(typeid(TestSprite), "art/face.spr"));
     first->SetTrigger("TurnForwards");
     Frames(2);
     EXPECT_TRUE(first->IsInTransition(0));
     EXPECT_EQ(second->GetCurrentStateShortNameHash(0), IDLE) << "parameters belong to each animator";
+}
+
+TEST_F(AnimatorTest, ContentCheckerReportsABadControllerWithItsPlace) {
+    WriteFile("anim/Test.json", R"({"layers": [{"states": [{"name": "Idle"}], "transitions": [{"from": "Idle", "to": "Gone", "exitTime": 1}]}]})");
+    WriteScene("S", R"({"objects": [{"name": "Hero", "components": [{"type": "Animator", "fields": {"m_Controller": "anim/Test.json"}}]}]})");
+    ContentErrors errors;
+    ContentCheck::CheckScene("S", errors);
+    std::string all;
+    for (auto& e : errors.list()) all += e.ToString() + "\n";
+    EXPECT_NE(all.find("anim/Test.json: /layers/0/transitions/0/to: no state \"Gone\""), std::string::npos) << all;
+    EXPECT_EQ(Assets::FindCached(typeid(AnimatorController), "anim/Test.json"), nullptr) << "checking keeps nothing";
 }
 
 TEST_F(AnimatorTest, CopyOfATemplateAnimatesOnItsOwn) {

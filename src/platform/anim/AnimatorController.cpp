@@ -509,7 +509,10 @@ struct DecodedController : DecodedAsset {
 
 std::string Joined(const ContentErrors& errors) {
     std::string all;
-    for (auto& e : errors.list()) all += (all.empty() ? "" : "\n") + e.ToString();
+    for (auto& e : errors.list()) {
+        if (!all.empty()) all += '\n';
+        all += e.ToString();
+    }
     return all;
 }
 

@@ -35,6 +35,8 @@ struct InstallSdlHooks {
     InstallSdlHooks() { SDL_SetMemoryFunctions(CountedMalloc, CountedCalloc, CountedRealloc, CountedFree); }
 } g_InstallSdlHooks;
 
+// Every plain, array and nothrow form is replaced, so that whatever the
+// standard library picks, allocation and release meet in malloc and free.
 void* Allocate(size_t n) {
     Note();
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -49,6 +51,16 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    Note();
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+    Note();
+    return std::malloc(n ? n : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace pb::test {
 

@@ -5,10 +5,10 @@
 namespace pb {
 
 AudioClip::AudioClip(std::string name, DecodedAudio pcm)
-    : m_Name(std::move(name)),
-      m_iChannels(pcm.channels == 2 ? 2 : 1),
+    : m_iChannels(pcm.channels == 2 ? 2 : 1),
       m_iSampleRate(pcm.sampleRate > 0 ? pcm.sampleRate : 1),
       m_aSamples(std::move(pcm.samples)) {
+    SetPath(std::move(name));
     // A partial frame at the end cannot be played; dropping it keeps every index
     // the mixer computes inside the buffer.
     m_iFrames = static_cast<int64_t>(m_aSamples.size()) / m_iChannels;
@@ -18,8 +18,8 @@ AudioClip::AudioClip(std::string name, DecodedAudio pcm)
     }
 }
 
-std::shared_ptr<const AudioClip> AudioClip::Make(std::string name, DecodedAudio pcm) {
-    return std::make_shared<const AudioClip>(std::move(name), std::move(pcm));
+std::shared_ptr<AudioClip> AudioClip::Make(std::string name, DecodedAudio pcm) {
+    return std::make_shared<AudioClip>(std::move(name), std::move(pcm));
 }
 
 float AudioClip::Length() const {

@@ -127,6 +127,19 @@ std::shared_ptr<Asset> Assets::Load(std::type_index type, std::string_view rel, 
     return a;
 }
 
+bool Assets::Verify(std::type_index type, std::string_view rel, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(rel, bytes, error)) return false;
+    const AssetTypeInfo* info = FindType(type);
+    if (!info) return true; // nothing to decode with: existence is all we can tell
+    std::string path(rel);
+    if (!info->decode(std::move(bytes), path, error)) {
+        if (error.empty()) error = "cannot decode \"" + path + "\"";
+        return false;
+    }
+    return true;
+}
+
 void Assets::Prefetch(std::vector<AssetKey> keys, std::function<void()> done) {
     struct Item {
         AssetKey key;

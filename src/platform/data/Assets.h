@@ -45,6 +45,9 @@ public:
     template <class T> static std::shared_ptr<T> Load(std::string_view rel, std::string& error) {
         return std::dynamic_pointer_cast<T>(Load(typeid(T), rel, error));
     }
+    // The content checker's test: the file is inside the root, exists and
+    // decodes (nothing is kept, nothing touches the device).
+    static bool Verify(std::type_index type, std::string_view rel, std::string& error);
     static std::shared_ptr<Asset> FindCached(std::type_index type, std::string_view rel);
     // Puts an asset made at run time (or by a test) into the cache.
     static void Insert(std::type_index type, std::string rel, std::shared_ptr<Asset> a);

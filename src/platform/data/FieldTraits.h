@@ -242,11 +242,12 @@ struct FieldTraits<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset,
             std::string err;
             const std::string path = j.get<std::string>();
             if (ctx.checkOnly) {
-                std::filesystem::path full;
-                if (!Assets::ResolvePath(path, full, err)) ctx.Error(p, err);
-                else if (!Assets::Exists(path)) ctx.Error(p, "missing asset \"" + path + "\"");
                 v = nullptr;
-                return err.empty();
+                if (!Assets::Verify(typeid(A), path, err)) {
+                    ctx.Error(p, err);
+                    return false;
+                }
+                return true;
             }
             v = Assets::Load<A>(path, err);
             if (!v) {

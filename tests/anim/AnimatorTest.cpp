@@ -165,6 +165,7 @@ TEST_P(AnimatorSpeedTest, TriggerPlaysTheTurnOnceWithNoNamedStateDuringTransitio
         EXPECT_EQ(runs[1].first, TURN);
         EXPECT_EQ(runs[2].first, 0);
         EXPECT_EQ(runs[3].first, IDLE);
+        EXPECT_EQ(Anim().GetCurrentStateName(0), "Idle");
         EXPECT_NEAR(runs[0].second * dt, 0.1 / c.speed, dt + 1e-4);
         EXPECT_NEAR(runs[2].second * dt, 0.1 / c.speed, dt + 1e-4);
         EXPECT_EQ(HeroPuppet().stamps, play) << "the event at 0.5 s fires once per play";

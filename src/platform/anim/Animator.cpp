@@ -186,6 +186,11 @@ int Animator::GetCurrentStateShortNameHash(int layer) const {
     return m_Controller->layers[layer].states[ls.state].hash;
 }
 
+std::string_view Animator::GetCurrentStateName(int layer) const {
+    if (!m_bBound || layer < 0 || layer >= static_cast<int>(m_Layers.size()) || m_Layers[layer].transition >= 0) return {};
+    return m_Controller->layers[layer].states[m_Layers[layer].state].name;
+}
+
 bool Animator::IsInTransition(int layer) const {
     return m_bBound && layer >= 0 && layer < static_cast<int>(m_Layers.size()) && m_Layers[layer].transition >= 0;
 }

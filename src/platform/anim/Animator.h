@@ -34,6 +34,8 @@ public:
     // (and for a layer that does not exist).
     int GetCurrentStateShortNameHash(int layer) const;
     bool IsInTransition(int layer) const;
+    // The current state's name (the state dump); empty during a transition.
+    std::string_view GetCurrentStateName(int layer) const;
     // Time in the current state (the target during a transition) over its
     // clip's length; counts loops.
     float GetCurrentStateNormalizedTime(int layer) const;

@@ -257,6 +257,34 @@ TEST_F(SceneRenderTest, MeshOnTheBookPlaneSeenInPerspective) {
     mr->SetMesh(m);
     f = Frame();
     EXPECT_EQ(At(f, 150, 10), (Rgba8{0, 0, 0, 255}));
+    mr->SetCullBackFaces(false);
+
+    // The page's back, lying flat: a grid of cells with the texture mirrored.
+    // Flat cells are drawn as blits; the picture must come out the same as
+    // through triangles, mirrored.
+    Mesh grid;
+    for (int y = 0; y <= 2; ++y)
+        for (int x = 0; x <= 3; ++x) {
+            grid.vertices.push_back({-0.76f + 1.52f * x / 3, 0, -0.4275f + 0.855f * y / 2});
+            grid.uv.push_back({1 - x / 3.0f, y / 2.0f});
+        }
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const auto a = uint16_t(y * 4 + x);
+            grid.triangles.insert(grid.triangles.end(), {a, uint16_t(a + 5), uint16_t(a + 1), a, uint16_t(a + 4), uint16_t(a + 5)});
+        }
+    mr->SetMesh(grid);
+    f = Frame();
+    EXPECT_EQ(At(f, 10, 80), (Rgba8{0, 255, 0, 255})) << "mirrored: the texture's top-right at the top-left";
+    EXPECT_EQ(At(f, 150, 80), (Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(At(f, 10, 10), (Rgba8{255, 255, 0, 255}));
+    EXPECT_EQ(At(f, 150, 10), (Rgba8{0, 0, 255, 255}));
+    EXPECT_TRUE(test::MatchesGolden(f, "render", "page-mesh-mirrored"));
+    // Lifted at one corner, it is no longer flat and goes through triangles.
+    grid.vertices[11].y = 0.2f;
+    mr->SetMesh(grid);
+    f = Frame();
+    EXPECT_EQ(At(f, 10, 10), (Rgba8{255, 255, 0, 255}));
 }
 
 TEST_F(SceneRenderTest, SteadyFramesOfTheScenePassDoNotAllocate) {

@@ -16,9 +16,19 @@ SDL_Color ToSdl(Color c) {
     return {Color::ToByte(c.r), Color::ToByte(c.g), Color::ToByte(c.b), Color::ToByte(c.a)};
 }
 
+// Edges rounded, not sizes: rectangles that share an edge keep sharing it.
 SDL_Rect ToSdlRect(Rect r) {
-    return {static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
-            static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height))};
+    const long x0 = std::lround(r.x), y0 = std::lround(r.y);
+    return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(std::lround(r.x + r.width) - x0),
+            static_cast<int>(std::lround(r.y + r.height) - y0)};
+}
+
+// The software renderer truncates a blit's position and size separately,
+// which opens a gap between neighbours; whole pixels from rounded edges do not.
+SDL_FRect BlitRect(float x0, float y0, float x1, float y1, bool snap) {
+    if (!snap) return {x0, y0, x1 - x0, y1 - y0};
+    const float a = std::round(x0), b = std::round(y0);
+    return {a, b, std::round(x1) - a, std::round(y1) - b};
 }
 
 } // namespace
@@ -260,10 +270,9 @@ void RenderDevice::DrawTexture(const Texture& texture, Rect dst, Color tint) {
 
 void RenderDevice::DrawTexture(const Texture& texture, Rect src, Rect dst, Color tint) {
     if (texture.Empty()) return;
-    ApplyTexture(texture, tint);
-    const SDL_Rect s = ToSdlRect(src);
-    const SDL_FRect d{dst.x, dst.y, dst.width, dst.height};
-    SDL_RenderCopyF(m_Renderer.get(), texture.Sdl(), &s, &d);
+    DrawQuad(texture, {{{dst.x, dst.y}, {dst.x + dst.width, dst.y}, {dst.x + dst.width, dst.y + dst.height},
+                        {dst.x, dst.y + dst.height}}},
+             src, tint);
 }
 
 void RenderDevice::DrawQuad(const Texture& texture, const std::array<Vec2, 4>& c, Rect src, Color tint) {
@@ -275,8 +284,9 @@ void RenderDevice::DrawQuad(const Texture& texture, const std::array<Vec2, 4>& c
         if (c[3].y < c[0].y) flip |= SDL_FLIP_VERTICAL;
     }
     if (axisAligned) {
-        const SDL_FRect d{std::min(c[0].x, c[1].x), std::min(c[0].y, c[3].y), std::fabs(c[1].x - c[0].x),
-                          std::fabs(c[3].y - c[0].y)};
+        const SDL_FRect d = BlitRect(std::min(c[0].x, c[1].x), std::min(c[0].y, c[3].y), std::max(c[0].x, c[1].x),
+                                     std::max(c[0].y, c[3].y), m_bSoftware);
+        if (d.w <= 0 || d.h <= 0) return;
         SDL_Rect s = ToSdlRect(src);
         const Texture* from = &texture;
         if (flip != SDL_FLIP_NONE && m_bSoftware) {

@@ -86,8 +86,11 @@ float Canvas::scaleFactor() const {
     const Vec2 t = targetSize();
     if (t.x <= 0 || t.y <= 0) return 1.0f;
     const float m = std::clamp(m_fMatchWidthOrHeight, 0.0f, 1.0f);
-    const float lw = std::log2(t.x / m_ReferenceResolution.x), lh = std::log2(t.y / m_ReferenceResolution.y);
-    return std::exp2(lw + (lh - lw) * m);
+    const float rw = t.x / m_ReferenceResolution.x, rh = t.y / m_ReferenceResolution.y;
+    // Exact where it can be, so that whole layout units land on whole pixels.
+    if (rw == rh || m == 0) return rw;
+    if (m == 1) return rh;
+    return std::pow(rw, 1 - m) * std::pow(rh, m);
 }
 
 void Canvas::UpdateLayout() {

@@ -33,8 +33,10 @@ void CanvasRenderSystem::DrawCanvases(RenderDevice& device, const Camera* camera
     for (Canvas* c : Canvas::Enabled())
         if (c->isActiveAndEnabled() && c->isRootCanvas() && c->eventCamera() == camera) list.push_back(c);
     if (list.empty()) return;
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    // An insertion sort: stable, and without std::stable_sort's buffer.
+    for (size_t i = 1; i < list.size(); ++i)
+        for (size_t j = i; j > 0 && list[j]->sortingOrder() < list[j - 1]->sortingOrder(); --j)
+            std::swap(list[j], list[j - 1]);
     CanvasDrawContext ctx{device, rc, static_cast<float>(device.TargetHeight())};
     for (Canvas* c : list) {
         c->UpdateLayout();

@@ -7,15 +7,28 @@
 #include "platform/ui/DropShadow.h"
 #include "platform/ui/RectTransform.h"
 
+#include <cmath>
+
 namespace pb {
+
+namespace {
+// Layout that falls on whole pixels but for rounding is drawn on them, so that
+// edges do not wander by a pixel with the float error of the transforms.
+float Snap(float v) {
+    const float r = std::round(v);
+    return std::fabs(v - r) < 0.01f ? r : v;
+}
+} // namespace
 
 bool CanvasDrawContext::Project(Vec3 world, Vec2& target) const {
     if (!camera) {
-        target = {world.x, targetHeight - world.y};
+        target = {Snap(world.x), Snap(targetHeight - world.y)};
         return true;
     }
     float depth = 0;
-    return camera->Project(world, target, depth);
+    if (!camera->Project(world, target, depth)) return false;
+    target = {Snap(target.x), Snap(target.y)};
+    return true;
 }
 
 bool CanvasDrawContext::ProjectQuad(const Vec3 w[4], std::array<Vec2, 4>& q) const {

@@ -7,6 +7,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/SpriteRenderer.h"
+#include "render/AllocationCounter.h"
 #include "render/GoldenImage.h"
 #include "render/RenderFixture.h"
 
@@ -256,6 +257,88 @@ TEST_F(SceneRenderTest, MeshOnTheBookPlaneSeenInPerspective) {
     mr->SetMesh(m);
     f = Frame();
     EXPECT_EQ(At(f, 150, 10), (Rgba8{0, 0, 0, 255}));
+    mr->SetCullBackFaces(false);
+
+    // The page's back, lying flat: a grid of cells with the texture mirrored.
+    // Flat cells are drawn as blits; the picture must come out the same as
+    // through triangles, mirrored.
+    Mesh grid;
+    for (int y = 0; y <= 2; ++y)
+        for (int x = 0; x <= 3; ++x) {
+            grid.vertices.push_back({-0.76f + 1.52f * x / 3, 0, -0.4275f + 0.855f * y / 2});
+            grid.uv.push_back({1 - x / 3.0f, y / 2.0f});
+        }
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const auto a = uint16_t(y * 4 + x);
+            grid.triangles.insert(grid.triangles.end(), {a, uint16_t(a + 5), uint16_t(a + 1), a, uint16_t(a + 4), uint16_t(a + 5)});
+        }
+    mr->SetMesh(grid);
+    f = Frame();
+    EXPECT_EQ(At(f, 10, 80), (Rgba8{0, 255, 0, 255})) << "mirrored: the texture's top-right at the top-left";
+    EXPECT_EQ(At(f, 150, 80), (Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(At(f, 10, 10), (Rgba8{255, 255, 0, 255}));
+    EXPECT_EQ(At(f, 150, 10), (Rgba8{0, 0, 255, 255}));
+    EXPECT_TRUE(test::MatchesGolden(f, "render", "page-mesh-mirrored"));
+    // Lifted at one corner, it is no longer flat and goes through triangles.
+    grid.vertices[11].y = 0.2f;
+    mr->SetMesh(grid);
+    f = Frame();
+    EXPECT_EQ(At(f, 10, 10), (Rgba8{255, 255, 0, 255}));
+}
+
+TEST_F(SceneRenderTest, SteadyFramesOfTheScenePassDoNotAllocate) {
+    Camera* screen = OrthoCamera(6);
+    auto quads = Picture(test::Quadrants(40, 40), "quads");
+    for (int i = 0; i < 8; ++i)
+        SpriteAt(Sprite::Create(quads, Rect(0, 0, 40, 40), {0.5f, 0.5f}, 10), {i - 4.0f, 0, float(i % 3)});
+    // Mirrored, and scaled across the screen's edge: the cases SDL's software
+    // blitter would make temporary surfaces for.
+    SpriteAt(Sprite::Create(quads, Rect(0, 0, 40, 40), {0.5f, 0.5f}, 10), {6, 4, 0})->SetFlipX(true);
+    auto big = Picture(test::Gradient(64, 64), "big");
+    SpriteRenderer* scaled = SpriteAt(Sprite::Create(big, Rect(0, 0, 64, 64), {0.5f, 0.5f}, 10), {-8, -5, 0});
+    scaled->transform().SetLocalScale({0.7f, 0.7f, 1});
+    scaled->SetLayer(1);
+    auto piece = Sprite::Create(quads, Rect(0, 0, 40, 40), {0, 1}, 10, "piece");
+    const std::vector<Vec2> v = {{0, 0}, {40, 0}, {20, 40}};
+    const std::vector<uint16_t> t = {0, 1, 2};
+    piece->OverrideGeometry(v, t);
+    SpriteAt(piece, {0, 3, 0});
+    MeshRenderer* mr = GameObject::Create("mesh")->AddComponent<MeshRenderer>();  // flat colour, blended
+    Mesh m;
+    m.vertices = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    m.colors = {Color(1, 0, 0, 0.5f), Color(0, 1, 0, 0.5f), Color(0, 0, 1, 0.5f)};
+    m.triangles = {0, 2, 1};
+    mr->SetMesh(m);
+    // A camera drawing into a texture, with pictures of its own across the
+    // texture's edges. (SDL's software blitter keeps one mapping per source
+    // texture, for one destination and one scaling: a texture drawn into two
+    // targets, or both scaled and unscaled, within a frame is re-mapped each
+    // time, which allocates.)
+    auto own = Picture(test::Quadrants(40, 40), "own");
+    for (float x : {-1.5f, 0.0f, 1.5f}) SpriteAt(Sprite::Create(own, Rect(0, 0, 40, 40), {0.5f, 0.5f}, 10), {x, 0, 0})->SetLayer(2);
+    GameObject* rtGo = GameObject::Create("rt cam");
+    Camera* rtCam = rtGo->AddComponent<Camera>();
+    rtCam->SetOrthographic(true);
+    rtCam->SetOrthographicSize(1.6f);
+    rtCam->SetCullingMask(1 << 2);
+    rtCam->SetTargetTexture(RenderTexture::Create(32, 32, "rt"));
+    screen->SetCullingMask(~(1 << 2));
+    auto frame = [&] {
+        RenderDevice& d = Device();
+        d.BeginFrame();
+        rtCam->RenderWith(d);
+        screen->RenderWith(d);
+        d.Present();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    test::AllocationCounter counter;
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(counter.Count(), 0u);
+    // The scaled sprite really crosses the edge, the mirrored one shows.
+    const Image f = Frame();
+    EXPECT_NE(At(f, 1, 1), (Rgba8{20, 20, 40, 255}));
+    EXPECT_EQ(At(f, 145, 105), (Rgba8{255, 0, 0, 255})) << "mirrored: red at the top right";
 }
 
 TEST_F(SceneRenderTest, SceneDataDescribesCamerasSpritesAndTextures) {

@@ -8,6 +8,10 @@
 //   PB_REGISTER_TYPE(Page)
 //
 // A type deriving from another registered type names it with t.Base<B>().
+//
+// Animation drives properties: float, Color and asset fields are properties
+// under their field names; a value behind a setter is declared as
+//   t.Property("sprite", &Image::sprite, &Image::SetSprite);
 #include "FieldTraits.h"
 #include "TypeRegistry.h"
 #include <type_traits>
@@ -39,6 +43,21 @@ public:
         };
         f.collect = [](const json& j, AssetCollector& c) { FieldTraits<F>::Collect(j, c); };
         m_Info.fields.push_back(std::move(f));
+        if constexpr (IsPropertyType<F>::value)
+            AddProperty<F>(name, [member](const Behaviour& b) { return static_cast<const T&>(b).*member; },
+                           [member](Behaviour& b, const F& v) { static_cast<T&>(b).*member = v; });
+        return *this;
+    }
+
+    // A value animation may drive through a getter and a setter. V is float,
+    // Color or std::shared_ptr<A> for an asset type A.
+    template <class C1, class C2, class R, class A>
+    TypeBuilder& Property(const char* name, R (C1::*get)() const, void (C2::*set)(A)) {
+        static_assert(std::is_base_of_v<C1, T> && std::is_base_of_v<C2, T>);
+        using V = std::remove_cvref_t<R>;
+        static_assert(std::is_same_v<V, std::remove_cvref_t<A>>, "getter and setter of one property take one type");
+        AddProperty<V>(name, [get](const Behaviour& b) -> V { return (static_cast<const T&>(b).*get)(); },
+                       [set](Behaviour& b, const V& v) { (static_cast<T&>(b).*set)(v); });
         return *this;
     }
 
@@ -77,6 +96,47 @@ public:
     }
 
 private:
+    template <class V> struct IsPropertyType : std::bool_constant<std::is_same_v<V, float> || std::is_same_v<V, Color>> {};
+    template <class A>
+    struct IsPropertyType<std::shared_ptr<A>> : std::bool_constant<std::is_base_of_v<Asset, A>> {};
+
+    template <class V, class G, class S> void AddProperty(const char* name, G get, S set) {
+        PropertyInfo pr;
+        pr.name = name;
+        if constexpr (std::is_same_v<V, float>) {
+            pr.kind = PropertyKind::Float;
+            pr.getFloat = get;
+            pr.setFloat = set;
+        } else if constexpr (std::is_same_v<V, Color>) {
+            pr.kind = PropertyKind::Color;
+            pr.getColor = get;
+            pr.setColor = set;
+        } else {
+            using A = typename V::element_type;
+            static_assert(std::is_base_of_v<Asset, A>, "a property is a float, a Color or an asset");
+            pr.kind = PropertyKind::Asset;
+            pr.assetType = typeid(A);
+            pr.getAsset = [get](const Behaviour& b) -> std::shared_ptr<Asset> { return get(b); };
+            // Animation hands over assets loaded for exactly this type.
+            pr.setAsset = [set](Behaviour& b, const std::shared_ptr<Asset>& a) {
+                set(b, std::static_pointer_cast<A>(a));
+            };
+            pr.readAsset = [](const json& j, LoadContext& ctx, const std::string& p) -> std::shared_ptr<Asset> {
+                std::shared_ptr<A> v;
+                FieldTraits<std::shared_ptr<A>>::Read(j, v, ctx, p);
+                return v;
+            };
+            pr.collectAsset = [](const json& j, AssetCollector& c) { FieldTraits<std::shared_ptr<A>>::Collect(j, c); };
+        }
+        // A declared property replaces the field's own of the same name.
+        for (auto& e : m_Info.properties)
+            if (e.name == pr.name) {
+                e = std::move(pr);
+                return;
+            }
+        m_Info.properties.push_back(std::move(pr));
+    }
+
     TypeBuilder& Add(const char* name, ArgKind k, std::type_index ev,
                      std::function<void(Behaviour&, const HookArg&, const void*)> call) {
         MethodInfo m;

@@ -202,24 +202,28 @@ struct Builder {
 
 } // namespace
 
+bool SceneLoader::ParseJson(std::string_view text, const std::string& file, json& out, ContentErrors& errors) {
+    out = json::parse(text.begin(), text.end(), nullptr, false);
+    if (!out.is_discarded()) return true;
+    // Parse again with exceptions to learn where it failed.
+    try {
+        [[maybe_unused]] json again = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& e) {
+        size_t at = e.byte > 0 ? e.byte - 1 : 0;
+        std::string what = e.what();
+        size_t cut = what.find(": ");
+        cut = what.find(": ", cut == std::string::npos ? 0 : cut + 2);
+        errors.Add(file, LineColumn(text, at),
+                   "malformed JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2)));
+    }
+    return false;
+}
+
 ParsedScene SceneLoader::ParseText(std::string_view text, std::string fileLabel) {
     ParsedScene out;
     out.file = std::move(fileLabel);
-    json doc = json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded()) {
-        // Parse again with exceptions to learn where it failed.
-        try {
-            [[maybe_unused]] json again = json::parse(text.begin(), text.end());
-        } catch (const json::parse_error& e) {
-            size_t at = e.byte > 0 ? e.byte - 1 : 0;
-            std::string what = e.what();
-            size_t cut = what.find(": ");
-            cut = what.find(": ", cut == std::string::npos ? 0 : cut + 2);
-            out.errors.Add(out.file, LineColumn(text, at),
-                           "malformed JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2)));
-        }
-        return out;
-    }
+    json doc;
+    if (!ParseJson(text, out.file, doc, out.errors)) return out;
     if (!doc.is_object()) {
         out.errors.Add(out.file, "", "expected a JSON object with \"objects\"");
         return out;

@@ -1,6 +1,7 @@
 #pragma once
 #include "Asset.h"
 #include "ContentErrors.h"
+#include <nlohmann/json_fwd.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ public:
 
     static ParsedScene ParseFile(std::string_view sceneName);
     static ParsedScene ParseText(std::string_view text, std::string fileLabel);
+    // Any content JSON file; a syntax error is reported with its line and column.
+    static bool ParseJson(std::string_view text, const std::string& file, nlohmann::json& out, ContentErrors& errors);
 
     // Makes the scene's objects (main thread). Their Awake calls come when
     // the caller closes the world's instantiate batch.

@@ -59,6 +59,13 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view n) const {
     return nullptr;
 }
 
+const PropertyInfo* TypeInfo::FindProperty(std::string_view n) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+        for (auto& pr : t->properties)
+            if (pr.name == n) return &pr;
+    return nullptr;
+}
+
 bool TypeInfo::IsA(const TypeInfo& other) const {
     for (const TypeInfo* t = this; t; t = t->base)
         if (t == &other) return true;

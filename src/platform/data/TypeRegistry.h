@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/math/Color.h"
 #include <nlohmann/json_fwd.hpp>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 
 namespace pb {
 
+class Asset;
 class Behaviour;
 class Object;
 struct ObjectId;
@@ -38,6 +40,26 @@ struct MethodInfo {
     std::function<void(Behaviour&, const HookArg&, const void* event)> call;
 };
 
+// A value of a behaviour that animation may drive: a float, a colour or an
+// asset (a sprite). Resolved once by name when an animator binds, then set
+// through these accessors every frame with no lookup.
+enum class PropertyKind { Float, Color, Asset };
+struct PropertyInfo {
+    std::string name;
+    PropertyKind kind = PropertyKind::Float;
+    std::type_index assetType = typeid(void); // Asset: the exact asset type it takes
+    std::function<float(const Behaviour&)> getFloat;
+    std::function<void(Behaviour&, float)> setFloat;
+    std::function<Color(const Behaviour&)> getColor;
+    std::function<void(Behaviour&, const Color&)> setColor;
+    std::function<std::shared_ptr<Asset>(const Behaviour&)> getAsset;
+    std::function<void(Behaviour&, const std::shared_ptr<Asset>&)> setAsset;
+    // An asset value as scene data gives it (a path, or a sprite's richer
+    // form), read and collected the way a field of that asset type is.
+    std::function<std::shared_ptr<Asset>(const nlohmann::json&, LoadContext&, const std::string& pointer)> readAsset;
+    std::function<void(const nlohmann::json&, AssetCollector&)> collectAsset;
+};
+
 // A behaviour type: its name, how to make one, its fields and its callable
 // operations, declared once in the type's own Reflect function.
 struct TypeInfo {
@@ -49,9 +71,13 @@ struct TypeInfo {
     std::function<bool(const Behaviour&)> isInstance;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    // Float, colour and asset fields are properties by themselves; a type declares
+    // the others (or a setter that must run) with TypeBuilder::Property.
+    std::vector<PropertyInfo> properties;
 
     const FieldInfo* FindField(std::string_view n) const;
     const MethodInfo* FindMethod(std::string_view n) const;
+    const PropertyInfo* FindProperty(std::string_view n) const;
     bool IsA(const TypeInfo& other) const;
     // Copies every registered field (own and inherited); references into the
     // copied tree are redirected by remap.

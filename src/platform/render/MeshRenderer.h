@@ -6,6 +6,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Vertex.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -33,7 +34,15 @@ public:
     static void Reflect(TypeBuilder<MeshRenderer>& t);
 
 private:
+    bool DrawAsBlit(RenderContext& ctx, const Texture& tex, size_t firstIndex);
+    void BlitPair(RenderContext& ctx, const Texture& tex, size_t firstIndex);
+
     Mesh m_Mesh;
+    struct {
+        std::array<Vec2, 4> corners;
+        Vec2 uvTopLeft, uvBottomRight;
+        Color color;
+    } m_Blit;
     bool m_bCullBackFaces = false;
     std::vector<Vertex> m_Projected;      // reused every frame
     std::vector<uint8_t> m_Visible;

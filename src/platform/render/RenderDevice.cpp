@@ -16,9 +16,19 @@ SDL_Color ToSdl(Color c) {
     return {Color::ToByte(c.r), Color::ToByte(c.g), Color::ToByte(c.b), Color::ToByte(c.a)};
 }
 
+// Edges rounded, not sizes: rectangles that share an edge keep sharing it.
 SDL_Rect ToSdlRect(Rect r) {
-    return {static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
-            static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height))};
+    const long x0 = std::lround(r.x), y0 = std::lround(r.y);
+    return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(std::lround(r.x + r.width) - x0),
+            static_cast<int>(std::lround(r.y + r.height) - y0)};
+}
+
+// The software renderer truncates a blit's position and size separately,
+// which opens a gap between neighbours; whole pixels from rounded edges do not.
+SDL_FRect BlitRect(float x0, float y0, float x1, float y1, bool snap) {
+    if (!snap) return {x0, y0, x1 - x0, y1 - y0};
+    const float a = std::round(x0), b = std::round(y0);
+    return {a, b, std::round(x1) - a, std::round(y1) - b};
 }
 
 } // namespace
@@ -133,6 +143,7 @@ void RenderDevice::Present() {
 
 void RenderDevice::SetTarget(Texture* target) {
     SDL_Texture* t = (target && target->IsTarget()) ? target->Sdl() : nullptr;
+    if (t) ++target->m_uVersion;  // whatever is drawn next changes it
     SetTargetRaw(t, t ? target->Width() : 0, t ? target->Height() : 0);
 }
 
@@ -168,6 +179,8 @@ Texture RenderDevice::CreateTexture(int width, int height, Texture::Kind kind) {
             Texture t = std::move(p);
             m_Pool.erase(m_Pool.begin() + static_cast<ptrdiff_t>(i));
             t.m_bOpaque = false;
+            t.m_uId = ++m_uNextTextureId;
+            t.m_uVersion = 0;
             return t;
         }
     }
@@ -183,6 +196,7 @@ Texture RenderDevice::CreateTexture(int width, int height, Texture::Kind kind) {
     t.m_iWidth = width;
     t.m_iHeight = height;
     t.m_eKind = kind;
+    t.m_uId = ++m_uNextTextureId;
     SDL_SetTextureBlendMode(raw, SDL_BLENDMODE_BLEND);
     t.m_iAppliedBlend = SDL_BLENDMODE_BLEND;
     // Smooth scaling where it is free (GPU); the software renderer samples the
@@ -217,6 +231,7 @@ bool RenderDevice::Upload(const Image& image, Texture& texture, std::string& err
         return false;
     }
     texture.m_bOpaque = image.IsOpaque();
+    ++texture.m_uVersion;
     return true;
 }
 
@@ -255,26 +270,47 @@ void RenderDevice::DrawTexture(const Texture& texture, Rect dst, Color tint) {
 
 void RenderDevice::DrawTexture(const Texture& texture, Rect src, Rect dst, Color tint) {
     if (texture.Empty()) return;
-    ApplyTexture(texture, tint);
-    const SDL_Rect s = ToSdlRect(src);
-    const SDL_FRect d{dst.x, dst.y, dst.width, dst.height};
-    SDL_RenderCopyF(m_Renderer.get(), texture.Sdl(), &s, &d);
+    DrawQuad(texture, {{{dst.x, dst.y}, {dst.x + dst.width, dst.y}, {dst.x + dst.width, dst.y + dst.height},
+                        {dst.x, dst.y + dst.height}}},
+             src, tint);
 }
 
 void RenderDevice::DrawQuad(const Texture& texture, const std::array<Vec2, 4>& c, Rect src, Color tint) {
     if (texture.Empty()) return;
     const bool axisAligned = c[0].y == c[1].y && c[3].y == c[2].y && c[0].x == c[3].x && c[1].x == c[2].x;
+    int flip = SDL_FLIP_NONE;
     if (axisAligned) {
-        // A blit: also what SDL's software renderer would turn the two triangles
-        // into, except that it would drop a mirroring.
-        int flip = SDL_FLIP_NONE;
         if (c[1].x < c[0].x) flip |= SDL_FLIP_HORIZONTAL;
         if (c[3].y < c[0].y) flip |= SDL_FLIP_VERTICAL;
-        const SDL_FRect d{std::min(c[0].x, c[1].x), std::min(c[0].y, c[3].y), std::fabs(c[1].x - c[0].x),
-                          std::fabs(c[3].y - c[0].y)};
-        const SDL_Rect s = ToSdlRect(src);
-        ApplyTexture(texture, tint);
-        SDL_RenderCopyExF(m_Renderer.get(), texture.Sdl(), &s, &d, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    }
+    if (axisAligned) {
+        const SDL_FRect d = BlitRect(std::min(c[0].x, c[1].x), std::min(c[0].y, c[3].y), std::max(c[0].x, c[1].x),
+                                     std::max(c[0].y, c[3].y), m_bSoftware);
+        if (d.w <= 0 || d.h <= 0) return;
+        SDL_Rect s = ToSdlRect(src);
+        const Texture* from = &texture;
+        if (flip != SDL_FLIP_NONE && m_bSoftware) {
+            // The software renderer's mirrored blit makes temporary surfaces on
+            // every call (and two triangles would be taken for an unmirrored
+            // blit): blit from a mirrored copy instead.
+            from = Mirrored(texture, flip);
+            if (!from) return;
+            if (flip & SDL_FLIP_HORIZONTAL) s.x = texture.Width() - s.x - s.w;
+            if (flip & SDL_FLIP_VERTICAL) s.y = texture.Height() - s.y - s.h;
+            flip = SDL_FLIP_NONE;
+        }
+        ApplyTexture(*from, tint);
+        if (flip == SDL_FLIP_NONE && m_bSoftware && (static_cast<float>(s.w) != d.w || static_cast<float>(s.h) != d.h)) {
+            // The software renderer makes temporary surfaces for a scaled blit
+            // that it has to clip: clip here, to whole texels.
+            SDL_Rect cs;
+            SDL_FRect cd;
+            if (!ClipScaled(s, d, cs, cd)) return;
+            SDL_RenderCopyF(m_Renderer.get(), from->Sdl(), &cs, &cd);
+        } else if (flip == SDL_FLIP_NONE)
+            SDL_RenderCopyF(m_Renderer.get(), from->Sdl(), &s, &d);
+        else
+            SDL_RenderCopyExF(m_Renderer.get(), from->Sdl(), &s, &d, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
         return;
     }
     const float iw = 1.0f / static_cast<float>(texture.Width()), ih = 1.0f / static_cast<float>(texture.Height());
@@ -302,16 +338,26 @@ void RenderDevice::DrawTriangles(const Texture* texture, std::span<const Vertex>
         m_Scratch[i] = SDL_Vertex{{s.position.x, s.position.y}, ToSdl(s.color), {s.uv.x, s.uv.y}};
         translucent = translucent || m_Scratch[i].color.a != 255;
     }
+    if (!texture || texture->Empty()) {
+        // Flat colour as a texture of one white texel: the software renderer
+        // makes temporary surfaces for every blended untextured triangle.
+        if (!Owns(m_White)) {
+            Image white = Image::Create(1, 1);
+            white.Fill({255, 255, 255, 255});
+            std::string error;
+            Upload(white, m_White, error);
+        }
+        texture = &m_White;
+        for (SDL_Vertex& v : m_Scratch) v.tex_coord = {0.5f, 0.5f};
+    }
     SDL_Texture* raw = nullptr;
-    if (texture && !texture->Empty()) {
+    if (!texture->Empty()) {
         ApplyTexture(*texture, Color::White());
         raw = texture->Sdl();
         if (blend == Blend::Replace)
             SetBlend(*texture, SDL_BLENDMODE_NONE);
         else if (translucent)
             SetBlend(*texture, SDL_BLENDMODE_BLEND);
-    } else {
-        SDL_SetRenderDrawBlendMode(m_Renderer.get(), blend == Blend::Replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     }
     // One stride for all three streams: SDL's software path reads texture
     // coordinates with the colour stride.
@@ -320,7 +366,6 @@ void RenderDevice::DrawTriangles(const Texture* texture, std::span<const Vertex>
     SDL_RenderGeometryRaw(m_Renderer.get(), raw, &v->position.x, stride, &v->color, stride, &v->tex_coord.x, stride,
                           static_cast<int>(m_Scratch.size()), indices.data(),
                           static_cast<int>(indices.size() / 3 * 3), static_cast<int>(sizeof(uint16_t)));
-    SDL_SetRenderDrawBlendMode(m_Renderer.get(), SDL_BLENDMODE_BLEND);
 }
 
 void RenderDevice::DrawTriangles(const Texture* texture, std::span<const SDL_Vertex> vertices,
@@ -352,6 +397,68 @@ Image RenderDevice::ReadPixels() const {
         return {};
     img.RecomputeOpaque();
     return img;
+}
+
+bool RenderDevice::ClipScaled(const SDL_Rect& s, const SDL_FRect& d, SDL_Rect& cs, SDL_FRect& cd) const {
+    cs = s;
+    cd = d;
+    const float W = static_cast<float>(TargetWidth()), H = static_cast<float>(TargetHeight());
+    if (d.w <= 0 || d.h <= 0 || s.w <= 0 || s.h <= 0) return false;
+    if (d.x >= W || d.y >= H || d.x + d.w <= 0 || d.y + d.h <= 0) return false;
+    if (d.x >= 0 && d.y >= 0 && d.x + d.w <= W && d.y + d.h <= H) return true;
+    const float kx = d.w / static_cast<float>(s.w), ky = d.h / static_cast<float>(s.h);
+    // Texels wholly inside the target; a sliver of a texel at the edge is left out.
+    const float x0 = std::max(0.0f, d.x), y0 = std::max(0.0f, d.y);
+    const float x1 = std::min(W, d.x + d.w), y1 = std::min(H, d.y + d.h);
+    const int tx0 = static_cast<int>(std::ceil((x0 - d.x) / kx - 1e-3f)), ty0 = static_cast<int>(std::ceil((y0 - d.y) / ky - 1e-3f));
+    const int tx1 = static_cast<int>(std::floor((x1 - d.x) / kx + 1e-3f)), ty1 = static_cast<int>(std::floor((y1 - d.y) / ky + 1e-3f));
+    if (tx1 <= tx0 || ty1 <= ty0) return false;
+    cs = {s.x + tx0, s.y + ty0, tx1 - tx0, ty1 - ty0};
+    cd = {std::max(0.0f, d.x + static_cast<float>(tx0) * kx), std::max(0.0f, d.y + static_cast<float>(ty0) * ky),
+          static_cast<float>(tx1 - tx0) * kx, static_cast<float>(ty1 - ty0) * ky};
+    cd.w = std::min(cd.w, W - cd.x);
+    cd.h = std::min(cd.h, H - cd.y);
+    return true;
+}
+
+const Texture* RenderDevice::Mirrored(const Texture& t, int flip) {
+    constexpr size_t MAX_MIRRORS = 8;
+    ++m_uMirrorClock;
+    Mirror* slot = nullptr;
+    for (Mirror& m : m_Mirrors)
+        if (m.source == t.m_uId && m.flip == flip) slot = &m;
+    if (slot && slot->version == t.m_uVersion && Owns(slot->texture)) {
+        slot->lastUse = m_uMirrorClock;
+        return &slot->texture;
+    }
+    if (!slot) {
+        if (m_Mirrors.size() >= MAX_MIRRORS) {
+            auto oldest = std::min_element(m_Mirrors.begin(), m_Mirrors.end(),
+                                           [](const Mirror& a, const Mirror& b) { return a.lastUse < b.lastUse; });
+            Recycle(std::move(oldest->texture));
+            m_Mirrors.erase(oldest);
+        }
+        m_Mirrors.emplace_back();
+        slot = &m_Mirrors.back();
+    }
+    if (!Owns(slot->texture) || slot->texture.Width() != t.Width() || slot->texture.Height() != t.Height()) {
+        if (Owns(slot->texture)) Recycle(std::move(slot->texture));
+        slot->texture = CreateTexture(t.Width(), t.Height(), Texture::Kind::Target);
+        if (slot->texture.Empty()) return nullptr;
+    }
+    {
+        TargetScope into(*this, slot->texture);
+        Clear(Color::Clear());
+        ApplyTexture(t, Color::White());
+        SetBlend(t, SDL_BLENDMODE_NONE);
+        SDL_RenderCopyEx(m_Renderer.get(), t.Sdl(), nullptr, nullptr, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    }
+    slot->source = t.m_uId;
+    slot->flip = flip;
+    slot->version = t.m_uVersion;
+    slot->lastUse = m_uMirrorClock;
+    slot->texture.m_bOpaque = t.IsOpaque();
+    return &slot->texture;
 }
 
 Image RenderDevice::ReadTexture(const Texture& texture) {

@@ -21,6 +21,8 @@ struct SDL_Renderer;
 struct SDL_Window;
 struct SDL_Vertex;
 struct SDL_Texture;
+struct SDL_Rect;
+struct SDL_FRect;
 
 namespace pb {
 
@@ -126,6 +128,9 @@ private:
     void SetTargetRaw(SDL_Texture* t, int width, int height);
     void ApplyTexture(const Texture& t, Color tint) const;
     void SetBlend(const Texture& t, int sdlBlendMode) const;
+    bool ClipScaled(const SDL_Rect& s, const SDL_FRect& d, SDL_Rect& cs, SDL_FRect& cd) const;
+    // The texture mirrored, kept while it stays unchanged.
+    const Texture* Mirrored(const Texture& t, int sdlFlip);
 
     struct WindowDeleter { void operator()(SDL_Window* w) const; };
     struct RendererDeleter { void operator()(SDL_Renderer* r) const; };
@@ -143,7 +148,18 @@ private:
     uint32_t m_uTargetGeneration = 0;
     std::shared_ptr<const int> m_Alive;    // textures hold a weak copy
     std::vector<Texture> m_Pool;
+    uint64_t m_uNextTextureId = 0;
+    struct Mirror {
+        uint64_t source = 0;
+        uint32_t version = 0;
+        int flip = 0;
+        uint64_t lastUse = 0;
+        Texture texture;
+    };
+    std::vector<Mirror> m_Mirrors;
+    uint64_t m_uMirrorClock = 0;
     std::vector<SDL_Vertex> m_Scratch;
+    Texture m_White;
     std::vector<int> m_ScratchIndices;
 };
 

@@ -47,6 +47,11 @@ private:
     // set again for every one of a thousand jigsaw pieces.
     mutable uint32_t m_uAppliedMod = 0xFFFFFFFFu;
     mutable int m_iAppliedBlend = -1;
+    // Which texture and which contents, for copies made from it (mirrored
+    // versions): a fresh id on every creation, a new version on every upload
+    // or drawing into it.
+    uint64_t m_uId = 0;
+    mutable uint32_t m_uVersion = 0;
 };
 
 } // namespace pb

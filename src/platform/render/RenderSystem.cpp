@@ -72,11 +72,14 @@ void RenderSystem::Render() {
     // Cameras drawing into textures first, so that the screen's cameras show
     // this frame's pictures; then by depth, then in the order they came.
     m_Cameras.assign(Camera::Enabled().begin(), Camera::Enabled().end());
-    std::stable_sort(m_Cameras.begin(), m_Cameras.end(), [](const Camera* a, const Camera* b) {
+    // An insertion sort: stable like std::stable_sort, without its buffer.
+    auto before = [](const Camera* a, const Camera* b) {
         const bool ta = a->targetTexture() != nullptr, tb = b->targetTexture() != nullptr;
         if (ta != tb) return ta;
         return a->depth() < b->depth();
-    });
+    };
+    for (size_t i = 1; i < m_Cameras.size(); ++i)
+        for (size_t j = i; j > 0 && before(m_Cameras[j], m_Cameras[j - 1]); --j) std::swap(m_Cameras[j], m_Cameras[j - 1]);
     for (Camera* c : m_Cameras)
         if (c->isActiveAndEnabled()) c->RenderWith(d);
     d.SetTarget(nullptr);

@@ -189,6 +189,37 @@ TEST_F(SceneRenderTest, SpritesGolden) {
     EXPECT_EQ(At(f, s.x, s.y), (Rgba8{0, 0, 255, 255}));
 }
 
+TEST_F(SceneRenderTest, CutPiecesAreCutAtTheSizeTheyShowAt) {
+    Camera* cam = OrthoCamera(12);  // 5 pixels a unit: half size
+    auto grad = Picture(test::Gradient(60, 40), "gradient");
+    auto piece = Sprite::Create(grad, Rect(0, 0, 60, 40), {0, 1}, 10, "piece");
+    const std::vector<Vec2> v = {{0, 0}, {60, 0}, {60, 40}, {0, 40}};
+    const std::vector<uint16_t> t = {0, 1, 2, 0, 2, 3};
+    piece->OverrideGeometry(v, t);
+    SpriteAt(piece, {0, 0, 0});
+    Image f = Frame();
+    ASSERT_NE(piece->Cut(Device(), 0.5f), nullptr);
+    const MeshSprite& cut = *piece->Cut(Device(), 0.5f);
+    EXPECT_EQ(cut.BuiltScale(), 0.5f);
+    EXPECT_EQ(cut.Cache().Width(), 30);
+    EXPECT_EQ(cut.Cache().Height(), 20);
+    // Pixel (x, y) of the piece on screen shows the texel under its centre, (2x + 1, 2y + 1).
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{7, 3}, std::pair{29, 19}, std::pair{15, 10}}) {
+        const Rgba8 want = test::Gradient(60, 40).Pixel(2 * x + 1, 2 * y + 1);
+        EXPECT_EQ(f.Pixel(80 + x, 60 + y), want) << x << "," << y;
+    }
+    // A zoom that moves by a hair for one frame keeps the cut (scaled); held
+    // at a new value, the piece is cut again at it.
+    cam->SetOrthographicSize(12.1f);
+    Frame();
+    EXPECT_EQ(piece->Cut(Device(), 0.5f)->BuiltScale(), 0.5f);
+    cam->SetOrthographicSize(6);
+    Frame();
+    Frame();
+    EXPECT_EQ(piece->Cut(Device(), 1.0f)->BuiltScale(), 1.0f);
+    EXPECT_EQ(piece->Cut(Device(), 1.0f)->Cache().Width(), 60);
+}
+
 TEST_F(SceneRenderTest, CameraDrawsIntoARenderTextureShownBySprites) {
     Camera* screen = OrthoCamera(6, Color::Black());
     screen->SetDepth(1);

@@ -40,6 +40,7 @@ protected:
         cfg.threadedWorker = false;
         Debug::SetEcho(false);
         Engine::Get().Init(cfg);
+        Debug::Clear();
         ASSERT_NE(RenderSystem::Device(), nullptr);
     }
     void SetUp() override { Start(320, 180); }

@@ -26,12 +26,14 @@ public:
     // The cut area in picture texels: the mesh's bounds widened to whole texels.
     Rect Bounds() const { return m_Bounds; }
 
-    // The cut as an image of Bounds() size. Touches no renderer, so a puzzle
-    // can cut its pieces on a worker thread.
-    Image Cut(const Image& picture) const;
+    // The cut as an image of Bounds() size times `scale` (the size it shows
+    // at on screen, so that showing it is a plain copy). Touches no renderer,
+    // so a puzzle can cut its pieces on a worker thread.
+    Image Cut(const Image& picture, float scale = 1.0f) const;
     // Cuts and uploads; the texture is reused when the size is unchanged.
-    bool Build(RenderDevice& device, const Image& picture, std::string& error);
+    bool Build(RenderDevice& device, const Image& picture, std::string& error, float scale = 1.0f);
     bool Built() const { return !m_Cache.Empty(); }
+    float BuiltScale() const { return m_fBuiltScale; }
 
     // `corners` are where the top-left, top-right, bottom-right and
     // bottom-left corners of Bounds() go.
@@ -47,6 +49,7 @@ private:
     std::vector<uint16_t> m_Indices;
     Rect m_Bounds;
     Texture m_Cache;
+    float m_fBuiltScale = 1.0f;
 };
 
 // Calls `span(y, x0, x1)` for each run of pixels [x0, x1) in row y of a

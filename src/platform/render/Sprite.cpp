@@ -71,20 +71,34 @@ void Sprite::OverrideGeometry(std::span<const Vec2> vertices, std::span<const ui
         if (triangles[i] < vertices.size() && triangles[i + 1] < vertices.size() && triangles[i + 2] < vertices.size())
             m_Triangles.insert(m_Triangles.end(), {triangles[i], triangles[i + 1], triangles[i + 2]});
     }
-    m_bCutDirty = true;
-}
-
-const MeshSprite* Sprite::Cut(RenderDevice& device) {
-    if (!hasOverriddenGeometry() || !m_Texture) return nullptr;
-    if (!m_bCutDirty && device.Owns(m_Cut.Cache())) return &m_Cut;
     // Texels of the picture with y down, as images are stored.
-    const float h = static_cast<float>(m_Texture->height());
+    const float h = m_Texture ? static_cast<float>(m_Texture->height()) : 0.0f;
     std::vector<Vec2> texels(m_Vertices.size());
     for (size_t i = 0; i < m_Vertices.size(); ++i)
         texels[i] = {m_Rect.x + m_Vertices[i].x, h - (m_Rect.y + m_Vertices[i].y)};
     m_Cut.SetMesh(texels, m_Triangles);
+    m_bCutDirty = true;
+}
+
+float Sprite::QuantizeScale(float scale) {
+    constexpr float STEPS = 1024.0f;
+    return std::clamp(std::round(scale * STEPS) / STEPS, 1.0f / 64.0f, 8.0f);
+}
+
+const MeshSprite* Sprite::Cut(RenderDevice& device, float scale) {
+    if (!hasOverriddenGeometry() || !m_Texture) return nullptr;
+    const float want = QuantizeScale(scale);
+    bool stale = m_bCutDirty || !device.Owns(m_Cut.Cache());
+    if (!stale && want != m_Cut.BuiltScale()) {
+        // Far from the cut's scale, or held for a second frame (a zoom that
+        // has come to rest): cut again. In between, the cut is scaled.
+        const float ratio = want / m_Cut.BuiltScale();
+        stale = ratio < 0.97f || ratio > 1.03f || want == m_fLastAskedScale;
+    }
+    m_fLastAskedScale = want;
+    if (!stale) return &m_Cut;
     std::string error;
-    if (!m_Cut.Build(device, m_Texture->Pixels(device), error)) return nullptr;
+    if (!m_Cut.Build(device, m_Texture->Pixels(device), error, want)) return m_Cut.Built() ? &m_Cut : nullptr;
     m_bCutDirty = false;
     return &m_Cut;
 }

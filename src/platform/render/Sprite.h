@@ -45,8 +45,15 @@ public:
     const std::vector<Vec2>& geometryVertices() const { return m_Vertices; }
     const std::vector<uint16_t>& triangles() const { return m_Triangles; }
 
-    // The cut for overridden geometry, made on first use; null when there is none.
-    const MeshSprite* Cut(RenderDevice& device);
+    // The box the cut covers, in picture texels with y down (whole texels).
+    Rect cutBounds() const { return m_Cut.Bounds(); }
+    // The cut for overridden geometry, made on first use at `scale` screen
+    // pixels per texel, so that it shows as a plain copy; made again when the
+    // scale changes much, or settles at a new value. Null when there is none.
+    const MeshSprite* Cut(RenderDevice& device, float scale = 1.0f);
+    // The scale a cut would be made at for `scale`: fine steps, so that
+    // "the same scale" survives rounding.
+    static float QuantizeScale(float scale);
 
     // Scene data: "art/page03.png" (the whole picture, centred pivot, 100 pixels
     // per unit) or {"texture": ..., "rect": [x, y, w, h], "pivot": [x, y],
@@ -65,6 +72,7 @@ private:
     std::vector<uint16_t> m_Triangles;
     MeshSprite m_Cut;
     bool m_bCutDirty = true;
+    float m_fLastAskedScale = 0.0f;
 };
 
 } // namespace pb

@@ -4,6 +4,7 @@
 #include "platform/render/RenderDevice.h"
 
 #include <array>
+#include <cmath>
 
 namespace pb {
 
@@ -42,12 +43,10 @@ void SpriteRenderer::Draw(RenderContext& ctx) {
     const float texH = static_cast<float>(asset.height());
 
     Vec3 world[4];
-    const MeshSprite* cut = nullptr;
-    if (m_Sprite->hasOverriddenGeometry()) {
-        cut = m_Sprite->Cut(ctx.device);
-        if (!cut) return;
+    const bool cut = m_Sprite->hasOverriddenGeometry();
+    if (cut) {
         // The cut's box, from texels (y down) back to the rectangle's space.
-        const Rect b = cut->Bounds();
+        const Rect b = m_Sprite->cutBounds();
         const float left = b.x - r.x, top = texH - b.y - r.y;
         Corners(left, top - b.height, left + b.width, top, world);
     } else {
@@ -58,12 +57,38 @@ void SpriteRenderer::Draw(RenderContext& ctx) {
     for (int i = 0; i < 4; ++i)
         if (!ctx.Project(world[i], screen[i], depth)) return;
     if (cut) {
-        cut->Draw(ctx.device, screen, tint);
+        DrawCut(ctx, screen, tint);
         return;
     }
     Texture* tex = asset.GetTexture(ctx.device);
     if (!tex) return;
     ctx.device.DrawQuad(*tex, screen, Rect(r.x, texH - r.y - r.height, r.width, r.height), tint);
+}
+
+void SpriteRenderer::DrawCut(RenderContext& ctx, const std::array<Vec2, 4>& screen, Color tint) {
+    const Rect b = m_Sprite->cutBounds();
+    // Upright and unmirrored on the target (a jigsaw piece): cut at the size
+    // it shows at, and show it with a plain copy.
+    const Vec2 tl = screen[0], br = screen[2];
+    constexpr float EPS = 0.01f;
+    const bool upright = std::fabs(screen[0].y - screen[1].y) < EPS && std::fabs(screen[2].y - screen[3].y) < EPS &&
+                         std::fabs(screen[0].x - screen[3].x) < EPS && std::fabs(screen[1].x - screen[2].x) < EPS &&
+                         br.x > tl.x && br.y > tl.y;
+    float scale = 1.0f;
+    if (upright) {
+        const float sx = (br.x - tl.x) / b.width, sy = (br.y - tl.y) / b.height;
+        if (std::fabs(sx - sy) <= 1e-3f * sx) scale = sx;
+    }
+    const MeshSprite* piece = m_Sprite->Cut(ctx.device, scale);
+    if (!piece) return;
+    if (upright && piece->BuiltScale() == Sprite::QuantizeScale(scale)) {
+        const Texture& t = piece->Cache();
+        ctx.device.DrawTexture(t, Rect(std::round(tl.x), std::round(tl.y), static_cast<float>(t.Width()),
+                                       static_cast<float>(t.Height())),
+                               tint);
+        return;
+    }
+    piece->Draw(ctx.device, screen, tint);
 }
 
 void SpriteRenderer::Reflect(TypeBuilder<SpriteRenderer>& t) {

@@ -5,6 +5,8 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Sprite.h"
 
+#include <array>
+
 namespace pb {
 
 class SpriteRenderer final : public Renderer {
@@ -29,6 +31,7 @@ private:
     // A rectangle in the sprite's pixel space (y up) to world corners in the
     // order top-left, top-right, bottom-right, bottom-left.
     void Corners(float left, float bottom, float right, float top, Vec3 out[4]) const;
+    void DrawCut(RenderContext& ctx, const std::array<Vec2, 4>& screen, Color tint);
 
     std::shared_ptr<Sprite> m_Sprite;
     Color m_Color = Color::White();

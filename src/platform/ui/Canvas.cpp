@@ -19,8 +19,9 @@ std::vector<Canvas*>& EnabledList() {
 float SafeDiv(float a, float b) { return b != 0 ? a / b : 0.0f; }
 } // namespace
 
-Canvas::~Canvas() {
-    OnDisable();
+Canvas::~Canvas() { OnDisable(); }
+
+void Canvas::OnDestroy() {
     if (RectTransform* rt = rectTransform()) rt->SetDriver(nullptr);
 }
 

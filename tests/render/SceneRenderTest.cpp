@@ -239,6 +239,7 @@ TEST_F(SceneRenderTest, CameraDrawsIntoARenderTextureShownBySprites) {
     SpriteAt(Sprite::Create(rt, Rect(0, 0, 40, 40), {0.5f, 0.5f}, 10, "rt"), {0, 0, 0});
 
     Image f = Frame();
+    EXPECT_TRUE(rt->GetTexture(Device())->IsOpaque()) << "cleared to an opaque colour";
     EXPECT_EQ(At(f, 80, 60), (Rgba8{255, 0, 0, 255})) << "the red sprite in the middle of the texture";
     EXPECT_EQ(At(f, 80 - 17, 60 + 17), (Rgba8{0, 80, 0, 255})) << "the texture camera's background";
     EXPECT_EQ(At(f, 10, 10), (Rgba8{0, 0, 0, 255}));
@@ -252,6 +253,12 @@ TEST_F(SceneRenderTest, CameraDrawsIntoARenderTextureShownBySprites) {
     f = Frame();
     EXPECT_EQ(At(f, 80 - 17, 60 + 17), (Rgba8{0, 0, 90, 255}));
     EXPECT_EQ(At(f, 80, 60), (Rgba8{255, 0, 0, 255}));
+    // Cleared to transparent, the texture shows what is behind it.
+    rtCam->SetBackgroundColor(Color::Clear());
+    rtCam->Render();
+    EXPECT_FALSE(rt->GetTexture(Device())->IsOpaque());
+    f = Frame();
+    EXPECT_EQ(At(f, 80 - 17, 60 + 17), (Rgba8{0, 0, 0, 255}));
 }
 
 TEST_F(SceneRenderTest, MeshOnTheBookPlaneSeenInPerspective) {

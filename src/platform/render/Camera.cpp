@@ -90,6 +90,10 @@ void Camera::RenderWith(RenderDevice& device) {
     }
     if (target) {
         RenderDevice::TargetScope into(device, *target);
+        // Cleared to an opaque colour, the texture stays opaque whatever is
+        // blended onto it; then showing it needs no blending, which in the
+        // software renderer is about three times cheaper.
+        if (m_eClearFlags == SOLID_COLOR) target->SetOpaque(Color::ToByte(m_BackgroundColor.a) == 255);
         DrawView(device);
     } else {
         device.SetTarget(nullptr);

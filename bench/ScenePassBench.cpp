@@ -78,13 +78,19 @@ struct Scene {
     Texture blended;
 };
 
+// The main camera as the start-up set-up leaves it on a 16:9 screen.
+Camera* BookCamera() {
+    GameObject* go = GameObject::Create("Main Camera");
+    go->transform().SetLocalPosition({0, 10, 0});
+    go->transform().SetLocalEulerAngles({90, 0, 0});
+    Camera* cam = go->AddComponent<Camera>();
+    cam->SetFieldOfView(2 * std::atan2(0.42749998f, 10.0f) * 57.29578f);
+    return cam;
+}
+
 void BM_PageAtRest(benchmark::State& state) {
     Scene s;
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->transform().SetLocalPosition({0, 10, 0});
-    camGo->transform().SetLocalEulerAngles({90, 0, 0});
-    Camera* cam = camGo->AddComponent<Camera>();
-    cam->SetFieldOfView(2 * std::atan2(0.42749998f, 10.0f) * 57.29578f);
+    Camera* cam = BookCamera();
     MeshRenderer* page = GameObject::Create("Page")->AddComponent<MeshRenderer>();
     Mesh m;
     m.vertices = {{-0.76f, 0, -0.4275f}, {0.76f, 0, -0.4275f}, {0.76f, 0, 0.4275f}, {-0.76f, 0, 0.4275f}};
@@ -105,11 +111,7 @@ BENCHMARK(BM_PageAtRest)->Unit(benchmark::kMillisecond);
 // which no blit can draw.
 void BM_PageTurning(benchmark::State& state) {
     Scene s;
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->transform().SetLocalPosition({0, 10, 0});
-    camGo->transform().SetLocalEulerAngles({90, 0, 0});
-    Camera* cam = camGo->AddComponent<Camera>();
-    cam->SetFieldOfView(2 * std::atan2(0.42749998f, 10.0f) * 57.29578f);
+    Camera* cam = BookCamera();
     auto rt0 = RenderTexture::Create(0, 0, "RT0"), rt1 = RenderTexture::Create(0, 0, "RT1");
     std::string error;
     // As the page camera leaves them, cleared to an opaque colour: opaque.

@@ -78,13 +78,19 @@ struct Scene {
     Texture blended;
 };
 
+// The main camera as the start-up set-up leaves it on a 16:9 screen.
+Camera* BookCamera() {
+    GameObject* go = GameObject::Create("Main Camera");
+    go->transform().SetLocalPosition({0, 10, 0});
+    go->transform().SetLocalEulerAngles({90, 0, 0});
+    Camera* cam = go->AddComponent<Camera>();
+    cam->SetFieldOfView(2 * std::atan2(0.42749998f, 10.0f) * 57.29578f);
+    return cam;
+}
+
 void BM_PageAtRest(benchmark::State& state) {
     Scene s;
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->transform().SetLocalPosition({0, 10, 0});
-    camGo->transform().SetLocalEulerAngles({90, 0, 0});
-    Camera* cam = camGo->AddComponent<Camera>();
-    cam->SetFieldOfView(2 * std::atan2(0.42749998f, 10.0f) * 57.29578f);
+    Camera* cam = BookCamera();
     MeshRenderer* page = GameObject::Create("Page")->AddComponent<MeshRenderer>();
     Mesh m;
     m.vertices = {{-0.76f, 0, -0.4275f}, {0.76f, 0, -0.4275f}, {0.76f, 0, 0.4275f}, {-0.76f, 0, 0.4275f}};
@@ -96,10 +102,52 @@ void BM_PageAtRest(benchmark::State& state) {
     // The page camera's picture: the page drawn into the render texture once.
     Texture* target = rt->GetTexture(*s.device);
     std::string error;
-    s.device->Upload(Picture(W, H), *target, error);
+    s.device->Upload(Picture(W, H), *target, error);  // opaque, as the page camera leaves it
     s.Measure(state, *cam);
 }
 BENCHMARK(BM_PageAtRest)->Unit(benchmark::kMillisecond);
+
+// A page halfway through its turn: a 24 x 12 grid curled up off the book,
+// which no blit can draw.
+void BM_PageTurning(benchmark::State& state) {
+    Scene s;
+    Camera* cam = BookCamera();
+    auto rt0 = RenderTexture::Create(0, 0, "RT0"), rt1 = RenderTexture::Create(0, 0, "RT1");
+    std::string error;
+    // As the page camera leaves them, cleared to an opaque colour: opaque.
+    for (auto& rt : {rt0, rt1}) s.device->Upload(Picture(W, H), *rt->GetTexture(*s.device), error);
+    // The page underneath, flat, and the turning leaf over its right half.
+    auto flat = [](Mesh& m, float x0, float x1, float u0, float u1) {
+        m.vertices = {{x0, 0, -0.4275f}, {x1, 0, -0.4275f}, {x1, 0, 0.4275f}, {x0, 0, 0.4275f}};
+        m.uv = {{u0, 0}, {u1, 0}, {u1, 1}, {u0, 1}};
+        m.triangles = {0, 2, 1, 0, 3, 2};
+    };
+    MeshRenderer* under = GameObject::Create("Under")->AddComponent<MeshRenderer>();
+    Mesh m0;
+    flat(m0, -0.76f, 0.76f, 0, 1);
+    under->SetMesh(m0);
+    under->SetSharedMaterial(Material::Create(Color::White(), rt1));
+    MeshRenderer* leaf = GameObject::Create("Leaf")->AddComponent<MeshRenderer>();
+    Mesh m1;
+    constexpr int GX = 24, GY = 12;
+    for (int y = 0; y <= GY; ++y)
+        for (int x = 0; x <= GX; ++x) {
+            const float u = float(x) / GX, v = float(y) / GY;
+            const float a = u * 2.2f * (0.7f + 0.3f * v);  // curl, stronger at the top corner
+            m1.vertices.push_back({0.76f * std::sin(a) / 2.2f * 1.6f, 0.76f * (1 - std::cos(a)) / 2.2f, -0.4275f + 0.855f * v});
+            m1.uv.push_back({0.5f + 0.5f * u, v});
+            m1.colors.push_back(Color(1 - 0.3f * u, 1 - 0.3f * u, 1 - 0.3f * u, 1));
+        }
+    for (int y = 0; y < GY; ++y)
+        for (int x = 0; x < GX; ++x) {
+            const auto a = uint16_t(y * (GX + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + GX + 2), d = uint16_t(a + GX + 1);
+            m1.triangles.insert(m1.triangles.end(), {a, c, b, a, d, c});
+        }
+    leaf->SetMesh(m1);
+    leaf->SetSharedMaterial(Material::Create(Color::White(), rt0));
+    s.Measure(state, *cam);
+}
+BENCHMARK(BM_PageTurning)->Unit(benchmark::kMillisecond);
 
 void BM_JigsawFourByThree(benchmark::State& state) {
     Scene s;

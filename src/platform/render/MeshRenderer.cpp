@@ -54,17 +54,49 @@ void MeshRenderer::Draw(RenderContext& ctx) {
         // rectangle of the texture (a page lying flat under the camera) is a
         // blit, many times cheaper in the software renderer than triangles.
         if (tex && i + 5 < t.size() && drawable(i + 3) && DrawAsBlit(ctx, *tex, i)) {
-            if (!m_Drawn.empty()) {
-                ctx.device.DrawTriangles(tex, m_Projected, m_Drawn);
-                m_Drawn.clear();
-            }
+            DrawTriangles(ctx, tex);
+            m_Drawn.clear();
             BlitPair(ctx, *tex, i);
             i += 3;
             continue;
         }
         m_Drawn.insert(m_Drawn.end(), {t[i], t[i + 1], t[i + 2]});
     }
-    ctx.device.DrawTriangles(tex, m_Projected, m_Drawn);
+    DrawTriangles(ctx, tex);
+}
+
+void MeshRenderer::DrawTriangles(RenderContext& ctx, const Texture* tex) {
+    if (m_Drawn.empty()) return;
+    if (!ctx.device.IsSoftware() || m_Mesh.colors.empty()) {
+        ctx.device.DrawTriangles(tex, m_Projected, m_Drawn);
+        return;
+    }
+    // The software renderer blends colours across a triangle pixel by pixel,
+    // three times slower than one colour for the whole triangle: shade each
+    // triangle flat with the mean of its corners.
+    m_Flat.clear();
+    m_FlatIndices.clear();
+    for (size_t i = 0; i + 2 < m_Drawn.size(); i += 3) {
+        const Vertex& a = m_Projected[m_Drawn[i]];
+        const Vertex& b = m_Projected[m_Drawn[i + 1]];
+        const Vertex& c = m_Projected[m_Drawn[i + 2]];
+        Color mean((a.color.r + b.color.r + c.color.r) / 3, (a.color.g + b.color.g + c.color.g) / 3,
+                   (a.color.b + b.color.b + c.color.b) / 3, (a.color.a + b.color.a + c.color.a) / 3);
+        // Within a step of white is white, which takes the renderer's fast path.
+        if (mean.r >= 0.99f && mean.g >= 0.99f && mean.b >= 0.99f) mean.r = mean.g = mean.b = 1;
+        if (mean.a >= 0.99f) mean.a = 1;
+        const auto base = static_cast<uint16_t>(m_Flat.size());
+        m_Flat.push_back({a.position, a.uv, mean});
+        m_Flat.push_back({b.position, b.uv, mean});
+        m_Flat.push_back({c.position, c.uv, mean});
+        m_FlatIndices.insert(m_FlatIndices.end(), {base, uint16_t(base + 1), uint16_t(base + 2)});
+        if (m_Flat.size() + 3 > 0xFFFF) {
+            ctx.device.DrawTriangles(tex, m_Flat, m_FlatIndices);
+            m_Flat.clear();
+            m_FlatIndices.clear();
+        }
+    }
+    ctx.device.DrawTriangles(tex, m_Flat, m_FlatIndices);
 }
 
 namespace {

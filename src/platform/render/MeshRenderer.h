@@ -3,6 +3,8 @@
 // object's space, texture coordinates with (0, 0) at the texture's lower-left
 // corner, optional vertex colours, 16-bit indices. Drawn with the material's
 // texture and colour; triangles reaching behind the near plane are skipped.
+// On the software renderer each triangle takes the mean of its corners'
+// colours (flat shading).
 #include "platform/render/Renderer.h"
 #include "platform/render/Vertex.h"
 
@@ -36,6 +38,7 @@ public:
 private:
     bool DrawAsBlit(RenderContext& ctx, const Texture& tex, size_t firstIndex);
     void BlitPair(RenderContext& ctx, const Texture& tex, size_t firstIndex);
+    void DrawTriangles(RenderContext& ctx, const Texture* tex);
 
     Mesh m_Mesh;
     struct {
@@ -47,6 +50,8 @@ private:
     std::vector<Vertex> m_Projected;      // reused every frame
     std::vector<uint8_t> m_Visible;
     std::vector<uint16_t> m_Drawn;
+    std::vector<Vertex> m_Flat;  // flat-shaded copies for the software renderer
+    std::vector<uint16_t> m_FlatIndices;
 };
 
 } // namespace pb

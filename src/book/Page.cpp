@@ -74,11 +74,9 @@ void Page::InitTextBox() {
     RectTransform* slot = id < book->m_aPageTextBoxes.size() ? book->m_aPageTextBoxes[id].Get() : nullptr;
     if (book->m_bWantText && slot) {
         box->SetActive(true);
+        slot->Sync(); // the slots are never shown, so nothing else lays them out
         box->transform().SetLocalPosition(slot->transform().localPosition());
-        if (RectTransform* rt = box->GetComponent<RectTransform>()) {
-            rt->SetSizeDelta(slot->sizeDelta());
-            rt->SetAnchoredPosition(slot->anchoredPosition());
-        }
+        if (RectTransform* rt = box->GetComponent<RectTransform>()) rt->SetSizeDelta(slot->sizeDelta());
     } else {
         box->SetActive(false);
     }

@@ -1,0 +1,217 @@
+// What the reader hears and sees of the bed page: the recorded mix holds the
+// narration exactly on the frames the state dump says it plays, and a
+// picture mid-sentence shows the spoken words coloured.
+#include "BookRun.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioDecoder.h"
+#include "platform/ui/Button.h"
+#include <SDL_image.h>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace pb {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+constexpr int RATE = 48000;
+constexpr int PER_FRAME = RATE / 30;
+
+std::vector<uint8_t> ReadBytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+DecodedAudio Decode(const fs::path& p) {
+    DecodedAudio pcm;
+    std::string err;
+    EXPECT_TRUE(AudioDecoder::Decode(ReadBytes(p), pcm, err)) << p << ": " << err;
+    return pcm;
+}
+
+// Root mean square of channel 0 of frames [from, to).
+double Rms(const DecodedAudio& a, int64_t from, int64_t to) {
+    const int64_t frames = static_cast<int64_t>(a.samples.size()) / a.channels;
+    from = std::max<int64_t>(from, 0);
+    to = std::min(to, frames);
+    if (to <= from) return 0;
+    double sum = 0;
+    for (int64_t i = from; i < to; ++i) {
+        const double v = a.samples[static_cast<size_t>(i * a.channels)];
+        sum += v * v;
+    }
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+// Channel 0 of the clip as the mixer plays it from `seconds` at `rate`:
+// linear interpolation between the clip's own frames.
+std::vector<float> Played(const DecodedAudio& c, double seconds, int n) {
+    std::vector<float> v(static_cast<size_t>(n));
+    const int64_t frames = static_cast<int64_t>(c.samples.size()) / c.channels;
+    const double step = static_cast<double>(c.sampleRate) / RATE;
+    double pos = seconds * c.sampleRate;
+    for (int i = 0; i < n; ++i, pos += step) {
+        const int64_t i0 = static_cast<int64_t>(pos);
+        const float f = static_cast<float>(pos - static_cast<double>(i0));
+        auto at = [&](int64_t k) { return k < frames ? c.samples[static_cast<size_t>(k * c.channels)] : 0.0f; };
+        v[static_cast<size_t>(i)] = at(i0) + (at(i0 + 1) - at(i0)) * f;
+    }
+    return v;
+}
+
+class HeardAndSeenTest : public test::BookRun {
+protected:
+    void SetUp() override {
+        m_Dir = fs::temp_directory_path() / ("pb-heard-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_Dir);
+    }
+    void TearDown() override {
+        BookRun::TearDown();
+        if (!getenv("PB_KEEP_PICTURES")) fs::remove_all(m_Dir);
+        else std::printf("kept %s\n", m_Dir.c_str());
+    }
+    fs::path m_Dir;
+};
+
+// Every frame's window of the recording against the dumps before and after
+// that frame: where nothing plays the mix is silent; where only the
+// narration plays, the window is the clip itself, played from the position
+// the dump before gave to the one the dump after gives.
+TEST_F(HeardAndSeenTest, TheRecordedMixHoldsTheNarrationWhereTheDumpSaysItPlays) {
+    const fs::path wav = m_Dir / "mix.wav";
+    StartBook(wav.string());
+    Click("ReadOnlyButton");
+    for (int i = 0; i < 40 * 30 && !(Last()["page"] == "BED" && Last()["nextPageThrob"] == true); ++i) Frame();
+    ASSERT_EQ(Last()["nextPageThrob"], true);
+    Frames(15);
+    StopBook();
+
+    const DecodedAudio mix = Decode(wav);
+    ASSERT_EQ(mix.sampleRate, RATE);
+    ASSERT_EQ(mix.channels, 2);
+    ASSERT_EQ(static_cast<int64_t>(mix.samples.size()) / 2, static_cast<int64_t>(m_Dumps.size()) * PER_FRAME)
+        << "one window of the mix per frame";
+    std::map<std::string, DecodedAudio> clips;
+    int silent = 0, voiced = 0, loud = 0;
+    double worst = 0;
+    for (size_t j = 1; j < m_Dumps.size(); ++j) {
+        const json& before = m_Dumps[j - 1]["audio"]["playing"];
+        const json& after = m_Dumps[j]["audio"]["playing"];
+        const int64_t w0 = static_cast<int64_t>(j) * PER_FRAME;
+        if (before.empty() && after.empty()) {
+            EXPECT_EQ(Rms(mix, w0, w0 + PER_FRAME), 0.0) << "frame " << j << " should be silent";
+            ++silent;
+            continue;
+        }
+        // Only the narration, playing one clip across the whole window.
+        if (after.size() != 1 || after[0]["object"] != "NarrationSource") continue;
+        const std::string clip = after[0]["clip"];
+        const double t1 = after[0]["time"];
+        const bool started = before.empty() && std::abs(t1 - 1.0 / 30.0) < 1e-4;
+        if (!started && (before.size() != 1 || before[0]["clip"] != clip)) continue;
+        EXPECT_FLOAT_EQ(after[0]["volume"].get<float>(), 1.0f);
+        if (!clips.count(clip)) clips[clip] = Decode(fs::path(PB_BINARY_DIR) / "book" / clip);
+        const double t0 = started ? 0.0 : before[0]["time"].get<double>();
+        const std::vector<float> want = Played(clips[clip], t0, PER_FRAME);
+        double diff = 0, energy = 0;
+        for (int i = 0; i < PER_FRAME; ++i) {
+            const float heard = mix.samples[static_cast<size_t>(2 * (w0 + i))];
+            diff = std::max(diff, static_cast<double>(std::abs(heard - want[static_cast<size_t>(i)])));
+            energy += static_cast<double>(heard) * heard;
+        }
+        worst = std::max(worst, diff);
+        EXPECT_LT(diff, 3e-3) << clip << " " << t0 << "-" << t1 << " s, frame " << j;
+        ++voiced;
+        loud += std::sqrt(energy / PER_FRAME) > 0.01;
+    }
+    EXPECT_GT(silent, 30) << "the title page and the pauses of the reading";
+    EXPECT_GT(voiced, 400) << "three passages, about 17 s";
+    EXPECT_GT(loud, voiced / 2);
+    EXPECT_EQ(clips.size(), 3u);
+    std::printf("mix: %d silent frames, %d voiced frames (%d loud), largest sample difference %.2g\n", silent, voiced,
+                loud, worst);
+}
+
+struct Ink {
+    int spoken = 0; // pixels of the spoken words' colour
+    int unspoken = 0; // pixels of the text's own colour
+};
+
+// Pixels inside the bed page's text box (at the top, between its outlines)
+// near the two colours of its text.
+Ink CountInk(const fs::path& png) {
+    Ink ink;
+    SDL_Surface* raw = IMG_Load(png.string().c_str());
+    EXPECT_NE(raw, nullptr) << png;
+    if (!raw) return ink;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    auto near = [](const uint8_t* p, int r, int g, int b) {
+        return std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b) < 60;
+    };
+    for (int y = s->h * 6 / 100; y < s->h * 19 / 100; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+        for (int x = s->w * 17 / 100; x < s->w * 83 / 100; ++x) {
+            ink.spoken += near(row + 4 * x, 0x34, 0x5a, 0xdc);
+            ink.unspoken += near(row + 4 * x, 0x3b, 0x2a, 0x1f);
+        }
+    }
+    SDL_FreeSurface(s);
+    return ink;
+}
+
+// Three pictures of the first passage: while the page turns (no colour yet),
+// after its first words and near its end. The spoken colour grows as the
+// text's own colour shrinks.
+TEST_F(HeardAndSeenTest, APictureMidSentenceShowsTheSpokenWordsColoured) {
+    StartBook();
+    Click("ReadOnlyButton");
+    auto shootWhen = [&](const std::string& name, auto&& ready) {
+        for (int i = 0; i < 600 && !ready(Last()); ++i) Frame();
+        std::string err;
+        EXPECT_TRUE(ScriptHooks::screenshot && ScriptHooks::screenshot((m_Dir / name).string(), err)) << err;
+        return CountInk(m_Dir / name);
+    };
+    auto word = [](const json& d) { return d["narration"]["word"].get<int>(); };
+    const Ink turning = shootWhen("turning.png", [](const json& d) { return d["animState"] != "IDLE"; });
+    const Ink early = shootWhen("early.png", [&](const json& d) { return d["page"] == "BED" && word(d) >= 3; });
+    const Ink late = shootWhen("late.png", [&](const json& d) { return word(d) >= 7; });
+    EXPECT_EQ(Last()["narration"]["clip"], "narration/bed_1.wav");
+    const std::string box = Last()["textBox"]["text"];
+    EXPECT_EQ(box, "<color=#345adc>This is Tobbin. Tobbin is a little</color> wizard. ");
+    std::printf("ink (spoken, own colour): turning %d, %d; early %d, %d; late %d, %d\n", turning.spoken,
+                turning.unspoken, early.spoken, early.unspoken, late.spoken, late.unspoken);
+    EXPECT_LT(turning.spoken, 20);
+    EXPECT_GT(early.spoken, 500);
+    EXPECT_GT(early.unspoken, 500);
+    EXPECT_GT(late.spoken, early.spoken * 3 / 2);
+    EXPECT_LT(late.unspoken, early.unspoken / 2);
+}
+
+// The credits page's two links open the book's two web addresses (headless:
+// the address is logged).
+TEST_F(HeardAndSeenTest, TheCreditsLinksOpenTheBooksTwoAddresses) {
+    StartBook();
+    json manifest = json::parse(std::ifstream(fs::path(PB_BINARY_DIR) / "book" / "book.json"));
+    for (const char* name : {"ProductLinkButton", "MakerLinkButton"}) {
+        std::string err;
+        GameObject* go = ScriptPlayer::ResolveObjectPath("Main/Book/Canvases/Credits/" + std::string(name), err);
+        ASSERT_NE(go, nullptr) << err;
+        Button* b = go->GetComponent<Button>();
+        ASSERT_NE(b, nullptr);
+        b->onClick().Invoke();
+    }
+    std::vector<std::string> opened;
+    for (const auto& l : Debug::Lines())
+        if (l.text.rfind("Open URL: ", 0) == 0) opened.push_back(l.text);
+    EXPECT_EQ(opened, (std::vector<std::string>{"Open URL: " + manifest["settings"]["productSite"].get<std::string>(),
+                                                "Open URL: " + manifest["settings"]["makerSite"].get<std::string>()}));
+    EXPECT_EQ(Last()["page"], "TITLE") << "the book stays where it is";
+}
+
+} // namespace
+} // namespace pb

@@ -119,12 +119,12 @@ void BM_TriangulatorsAgree(benchmark::State& state) {
                 for (const Vec2& p : pts) std::fprintf(stderr, "  {%.9g, %.9g},\n", p.x, p.y);
                 std::exit(EXIT_FAILURE);
             }
-            fullScans += fast.LastStats().sliverEars;
+            fullScans += fast.LastStats().wideEars;
             earTests += fast.LastStats().earTests;
         }
     }
     state.counters["outlines"] = static_cast<double>(outlines);
-    state.counters["sliver_full_scans"] = static_cast<double>(fullScans);
+    state.counters["wide_ears"] = static_cast<double>(fullScans);
     state.counters["ear_tests"] = static_cast<double>(earTests);
 }
 BENCHMARK(BM_TriangulatorsAgree)->Arg(250000)->Iterations(1)->Unit(benchmark::kSecond);

@@ -1,7 +1,5 @@
 #include "jigsaw/FastPolyLineTriangulator.h"
 
-#include "jigsaw/PolyLineTriangulator.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -20,39 +18,69 @@ namespace {
 // longest edge), so every point that can pass lies in the ear's bounding box
 // widened by 2*sqrt(2)*3e * S * L^2 / (2*area). Twice that is used.
 constexpr double INSIDE_SLACK = 16.0 / 16777216.0;
-// Ears whose widening exceeds this fraction of the span are slivers: every
-// point near them is tested, convex or not.
-constexpr double SLIVER_WIDENING = 1e-4;
-// A corner is strictly convex when the sine of its turn exceeds this; flat and
-// nearly flat corners stay candidates.
-constexpr double FLAT_SINE = 1e-5;
-// Grid cells per outline point (the points lie along the outline, so most
-// cells hold none).
-constexpr double CELLS_PER_POINT = 0.5;
+// The kept cross product of a corner is off its exact value by at most
+// 3e(|t1| + |t2|); this lowers it safely below that.
+constexpr float CROSS_ROUNDING = 4.0f / 16777216.0f;
+// Most ears are widened by less than half a bucket: for them one more bucket
+// on each side covers the widened box. Evaluated in floats, whose relative
+// rounding here is far below the safety factor of INSIDE_SLACK.
+constexpr float FAT_SLACK = static_cast<float>(INSIDE_SLACK);
+// Points per bucket of x.
+constexpr int POINTS_PER_BUCKET = 1;
+
+constexpr float NOT_A_POINT = std::numeric_limits<float>::quiet_NaN();
+
+int RoundUp(int i, int block) { return (i + block - 1) / block * block; }
+
+float RoundDown(double v) {
+    const float f = static_cast<float>(v);
+    return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+float RoundUp(double v) {
+    const float f = static_cast<float>(v);
+    return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
 
 } // namespace
 
-int FastPolyLineTriangulator::CellX(double x) const {
-    const double t = (x - m_GridMinX) * m_CellsPerX;
-    if (!(t >= 1.0)) return 0;  // NaN too
-    if (t >= m_Grid) return m_Grid - 1;
+int FastPolyLineTriangulator::BucketOf(float x) const {
+    float t = (x - m_MinXF) * m_BucketsPerXF;
+    t = t > 0.0f ? t : 0.0f;  // NaN too
+    t = t < m_LastBucketF ? t : m_LastBucketF;
     return static_cast<int>(t);
 }
 
-int FastPolyLineTriangulator::CellY(double y) const {
-    const double t = (y - m_GridMinY) * m_CellsPerY;
-    if (!(t >= 1.0)) return 0;
-    if (t >= m_Grid) return m_Grid - 1;
-    return static_cast<int>(t);
-}
+// A corner's kept values, from its three points and the squared lengths of
+// its two edges.
+struct FastPolyLineTriangulator::Corner {
+    float cross, terms;
+    int flags;
+    Corner(float Ax, float Ay, float Bx, float By, float Cx, float Cy, float ab2, float bc2, float span,
+           float halfBucketWidth) {
+        // PolyLineTriangulator::CornerCross, with its two products kept apart.
+        const float t1 = (Bx - Ax) * (Cy - Ay), t2 = (By - Ay) * (Cx - Ax);
+        cross = t1 - t2;
+        terms = std::fabs(t1) + std::fabs(t2);
+        // Whether, as an ear, the corner is widened by at most half a bucket.
+        // The longest edge is at most 2(|ab|^2 + |bc|^2).
+        const float twiceArea = cross - CROSS_ROUNDING * terms;
+        const bool fat = FAT_SLACK * span * (2.0f * (ab2 + bc2)) <= twiceArea * halfBucketWidth;
+        flags = (PolyLineTriangulator::EPSILON > cross ? 0 : CONVEX) | (fat ? FAT : 0);
+    }
+};
 
-bool FastPolyLineTriangulator::IsCandidate(int k) const {
+void FastPolyLineTriangulator::UpdateCorner(int k) {
     const int p = m_Prev[k], q = m_Next[k];
-    const double e1x = static_cast<double>(m_X[k]) - m_X[p], e1y = static_cast<double>(m_Y[k]) - m_Y[p];
-    const double e2x = static_cast<double>(m_X[q]) - m_X[k], e2y = static_cast<double>(m_Y[q]) - m_Y[k];
-    const double turn = e1x * e2y - e1y * e2x;
-    return !(turn > 0.0 &&
-             turn * turn > FLAT_SINE * FLAT_SINE * (e1x * e1x + e1y * e1y) * (e2x * e2x + e2y * e2y));
+    const Corner corner(m_X[p], m_Y[p], m_X[k], m_Y[k], m_X[q], m_Y[q], m_Length2[p], m_Length2[k], m_SpanF,
+                        m_HalfBucketWidth);
+    m_Cross[k] = corner.cross;
+    m_CrossTerms[k] = corner.terms;
+    m_Flags[k] = corner.flags;
+}
+
+float FastPolyLineTriangulator::Length2(int from, int to) const {
+    const float dx = m_X[to] - m_X[from], dy = m_Y[to] - m_Y[from];
+    return dx * dx + dy * dy;
 }
 
 void FastPolyLineTriangulator::Prepare(const std::vector<Vec2>& pts) {
@@ -64,148 +92,177 @@ void FastPolyLineTriangulator::Prepare(const std::vector<Vec2>& pts) {
     m_Outline.resize(n);
     m_Next.resize(n);
     m_Prev.resize(n);
+    m_Cross.resize(n);
+    m_CrossTerms.resize(n);
+    m_Flags.resize(n);
+    m_Length2.resize(n);
 
     // The same orientation decision as the reference: walk counter-clockwise.
     const bool ccw = 0.0f < PolyLineTriangulator::PolyLineArea(pts);
-    float minX = std::numeric_limits<float>::max(), maxX = -minX, minY = minX, maxY = -minX;
-    bool finite = true;
+    const Vec2* in = pts.data();
+    if (ccw) {
+        for (int k = 0; k < n; ++k) {
+            m_X[k] = in[k].x;
+            m_Y[k] = in[k].y;
+            m_Outline[k] = k;
+        }
+    } else {
+        for (int k = 0; k < n; ++k) {
+            m_X[k] = in[n - 1 - k].x;
+            m_Y[k] = in[n - 1 - k].y;
+            m_Outline[k] = n - 1 - k;
+        }
+    }
+    float minX = m_X[0], maxX = minX, minY = m_Y[0], maxY = minY;
+    int nonFinite = 0;
     for (int k = 0; k < n; ++k) {
-        const int i = ccw ? k : n - 1 - k;
-        m_Outline[k] = i;
-        const float x = pts[i].x, y = pts[i].y;
-        m_X[k] = x;
-        m_Y[k] = y;
-        finite = finite && std::isfinite(x) && std::isfinite(y);
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
+        const float x = m_X[k], y = m_Y[k];
+        minX = x < minX ? x : minX;
+        maxX = x > maxX ? x : maxX;
+        minY = y < minY ? y : minY;
+        maxY = y > maxY ? y : maxY;
+        nonFinite |= !(std::fabs(x) <= std::numeric_limits<float>::max()) |
+                     !(std::fabs(y) <= std::numeric_limits<float>::max());
         m_Next[k] = k + 1;
         m_Prev[k] = k - 1;
     }
     m_Next[n - 1] = 0;
     m_Prev[0] = n - 1;
-    m_UseGrid = finite;
-    if (!m_UseGrid) return;
+    for (int k = 0; k + 1 < n; ++k) m_Length2[k] = Length2(k, k + 1);
+    m_Length2[n - 1] = Length2(n - 1, 0);
 
+    // Buckets only for outlines whose products stay clear of overflow and underflow.
     const double spanX = static_cast<double>(maxX) - minX, spanY = static_cast<double>(maxY) - minY;
     m_Span = std::max(spanX, spanY);
-    m_Grid = std::max(1, static_cast<int>(std::sqrt(n * CELLS_PER_POINT)));
-    m_GridMinX = minX;
-    m_GridMinY = minY;
-    m_CellsPerX = spanX > 0 ? m_Grid / spanX : 0.0;
-    m_CellsPerY = spanY > 0 ? m_Grid / spanY : 0.0;
+    m_UseBuckets = !nonFinite && m_Span >= 1e-12 && m_Span <= 1e12;
+    m_Buckets = std::max(1, n / POINTS_PER_BUCKET);
+    m_MinXF = minX;
+    m_BucketsPerXF = spanX > 0 ? static_cast<float>(m_Buckets / spanX) : 0.0f;
+    m_LastBucketF = static_cast<float>(m_Buckets - 1);
+    // Rounded up and down so that the fat test only errs towards "not fat".
+    m_SpanF = std::nextafter(static_cast<float>(m_Span), std::numeric_limits<float>::infinity());
+    m_HalfBucketWidth =
+        m_UseBuckets && m_Buckets > 1 ? static_cast<float>(0.5 * spanX / m_Buckets) * (1.0f - 1e-6f) : 0.0f;
 
-    // Counting sort of the points into their cells, candidates first in each.
-    const int cells = m_Grid * m_Grid;
-    m_CellStart.assign(cells + 1, 0);
-    m_CellCandidatesEnd.assign(cells, 0);
-    m_CellOf.resize(n);
-    m_EntryOf.resize(n);
-    m_Entries.resize(n);
-    m_IsCandidate.resize(n);
+    // Every corner; those between the ends in one pass that vectorises.
+    UpdateCorner(0);
+    for (int k = 1; k + 1 < n; ++k) {
+        const Corner corner(m_X[k - 1], m_Y[k - 1], m_X[k], m_Y[k], m_X[k + 1], m_Y[k + 1], m_Length2[k - 1],
+                            m_Length2[k], m_SpanF, m_HalfBucketWidth);
+        m_Cross[k] = corner.cross;
+        m_CrossTerms[k] = corner.terms;
+        m_Flags[k] = corner.flags;
+    }
+    UpdateCorner(n - 1);
+    if (!m_UseBuckets) return;
+
+    // Counting sort of the points by bucket.
+    m_Bucket.resize(n);
+    m_BucketStart.assign(m_Buckets + 1, 0);
+    for (int k = 0; k < n; ++k) m_Bucket[k] = BucketOf(m_X[k]);
+    for (int k = 0; k < n; ++k) ++m_BucketStart[m_Bucket[k] + 1];
+    for (int b = 0; b < m_Buckets; ++b) m_BucketStart[b + 1] += m_BucketStart[b];
+    m_Slots = n;
+    m_Live = n;
+    const int padded = RoundUp(n, BLOCK);
+    m_SlotX.assign(padded, NOT_A_POINT);
+    m_SlotY.assign(padded, 0.0f);
+    m_SlotK.resize(padded);
+    m_SlotOf.resize(n);
     for (int k = 0; k < n; ++k) {
-        const int cell = CellY(m_Y[k]) * m_Grid + CellX(m_X[k]);
-        m_CellOf[k] = cell;
-        ++m_CellStart[cell + 1];
-        m_IsCandidate[k] = IsCandidate(k) ? 1 : 0;
-        m_CellCandidatesEnd[cell] += m_IsCandidate[k];
+        const int s = m_BucketStart[m_Bucket[k]]++;
+        m_SlotX[s] = m_X[k];
+        m_SlotY[s] = m_Y[k];
+        m_SlotK[s] = k;
+        m_SlotOf[k] = s;
     }
-    for (int c = 0; c < cells; ++c) m_CellStart[c + 1] += m_CellStart[c];
-    // m_CellEnd serves as the fill position of the candidates, m_CellCandidatesEnd of the others.
-    m_CellEnd.resize(cells);
-    for (int c = 0; c < cells; ++c) {
-        m_CellEnd[c] = m_CellStart[c];
-        m_CellCandidatesEnd[c] += m_CellStart[c];
-    }
-    for (int k = 0; k < n; ++k) {
-        const int cell = m_CellOf[k];
-        const int i = m_IsCandidate[k] ? m_CellEnd[cell]++ : m_CellCandidatesEnd[cell]++;
-        m_Entries[i] = Entry{m_X[k], m_Y[k], k};
-        m_EntryOf[k] = i;
-    }
-    for (int c = 0; c < cells; ++c) {
-        m_CellCandidatesEnd[c] = m_CellEnd[c];
-        m_CellEnd[c] = m_CellStart[c + 1];
-    }
+    // The fill moved every start to the next bucket's.
+    for (int b = m_Buckets; b > 0; --b) m_BucketStart[b] = m_BucketStart[b - 1];
+    m_BucketStart[0] = 0;
 }
 
-void FastPolyLineTriangulator::MoveEntry(int from, int to) {
-    m_Entries[to] = m_Entries[from];
-    m_EntryOf[m_Entries[to].k] = to;
+void FastPolyLineTriangulator::Remove(int k) {
+    m_SlotX[m_SlotOf[k]] = NOT_A_POINT;
+    if (--m_Live * 4 < m_Slots && m_Slots > 4 * BLOCK) Compact();
 }
 
-void FastPolyLineTriangulator::SwapEntries(int i, int j) {
-    std::swap(m_Entries[i], m_Entries[j]);
-    m_EntryOf[m_Entries[i].k] = i;
-    m_EntryOf[m_Entries[j].k] = j;
-}
-
-void FastPolyLineTriangulator::RemoveFromGrid(int k) {
-    const int cell = m_CellOf[k];
-    int hole = m_EntryOf[k];
-    if (m_IsCandidate[k]) {  // close the gap among the candidates, then among the others
-        const int lastCandidate = --m_CellCandidatesEnd[cell];
-        if (hole != lastCandidate) MoveEntry(lastCandidate, hole);
-        hole = lastCandidate;
+void FastPolyLineTriangulator::Compact() {
+    // Keep the bucket order; branch-free.
+    std::fill(m_BucketStart.begin(), m_BucketStart.end(), 0);
+    int w = 0;
+    for (int r = 0; r < m_Slots; ++r) {
+        const int k = m_SlotK[r];
+        m_SlotX[w] = m_SlotX[r];
+        m_SlotY[w] = m_SlotY[r];
+        m_SlotK[w] = k;
+        const bool keep = !std::isnan(m_SlotX[r]);
+        m_SlotOf[k] = keep ? w : m_SlotOf[k];
+        m_BucketStart[m_Bucket[k] + 1] += keep;
+        w += keep;
     }
-    const int last = --m_CellEnd[cell];
-    if (hole != last) MoveEntry(last, hole);
+    for (int b = 0; b < m_Buckets; ++b) m_BucketStart[b + 1] += m_BucketStart[b];
+    std::fill(m_SlotX.begin() + w, m_SlotX.begin() + RoundUp(m_Slots, BLOCK), NOT_A_POINT);
+    m_Slots = w;
 }
 
-void FastPolyLineTriangulator::Reclassify(int k) {
-    const bool candidate = IsCandidate(k);
-    if (candidate == static_cast<bool>(m_IsCandidate[k])) return;
-    m_IsCandidate[k] = candidate ? 1 : 0;
-    const int cell = m_CellOf[k];
-    if (candidate)
-        SwapEntries(m_EntryOf[k], m_CellCandidatesEnd[cell]++);
-    else
-        SwapEntries(m_EntryOf[k], --m_CellCandidatesEnd[cell]);
-}
-
-bool FastPolyLineTriangulator::BlockedByAny(int a, int c) {
-    const float Ax = m_X[a], Ay = m_Y[a], Bx = m_X[m_Next[a]], By = m_Y[m_Next[a]], Cx = m_X[c], Cy = m_Y[c];
+bool FastPolyLineTriangulator::BlockedByAny(int a, int b, int c) {
+    const PolyLineTriangulator::InsideTest inside(m_X[a], m_Y[a], m_X[b], m_Y[b], m_X[c], m_Y[c]);
     for (int k = m_Next[c]; k != a; k = m_Next[k]) {
         ++m_Stats.pointTests;
-        if (PolyLineTriangulator::InsideTriangle(Ax, Ay, Bx, By, Cx, Cy, m_X[k], m_Y[k])) return true;
+        if (inside(m_X[k], m_Y[k])) return true;
     }
     return false;
 }
 
 bool FastPolyLineTriangulator::Blocked(int a, int b, int c) {
     ++m_Stats.earTests;
-    if (!m_UseGrid) return BlockedByAny(a, c);
+    if (!m_UseBuckets) return BlockedByAny(a, b, c);
     const float Ax = m_X[a], Ay = m_Y[a], Bx = m_X[b], By = m_Y[b], Cx = m_X[c], Cy = m_Y[c];
 
-    const double abx = static_cast<double>(Bx) - Ax, aby = static_cast<double>(By) - Ay;
-    const double acx = static_cast<double>(Cx) - Ax, acy = static_cast<double>(Cy) - Ay;
-    const double bcx = static_cast<double>(Cx) - Bx, bcy = static_cast<double>(Cy) - By;
-    const double twiceArea = abx * acy - aby * acx;
-    const double longest2 = std::max(std::max(abx * abx + aby * aby, acx * acx + acy * acy), bcx * bcx + bcy * bcy);
-    int x0 = 0, x1 = m_Grid - 1, y0 = 0, y1 = m_Grid - 1;
-    bool sliver = true;
-    if (twiceArea > 0.0) {  // rounding can leave a corner that passed the test with none
-        const double widening = INSIDE_SLACK * m_Span * longest2 / twiceArea;
-        sliver = !(widening <= SLIVER_WIDENING * m_Span);
-        x0 = CellX(std::min(std::min(Ax, Bx), Cx) - widening);
-        x1 = CellX(std::max(std::max(Ax, Bx), Cx) + widening);
-        y0 = CellY(std::min(std::min(Ay, By), Cy) - widening);
-        y1 = CellY(std::max(std::max(Ay, By), Cy) + widening);
-    }
-    m_Stats.sliverEars += sliver;
-
-    for (int gy = y0; gy <= y1; ++gy) {
-        for (int cell = gy * m_Grid + x0, lastCell = gy * m_Grid + x1; cell <= lastCell; ++cell) {
-            for (int i = m_CellStart[cell], e = sliver ? m_CellEnd[cell] : m_CellCandidatesEnd[cell]; i < e; ++i) {
-                const Entry& p = m_Entries[i];
-                if (p.k == a || p.k == b || p.k == c) continue;
-                ++m_Stats.pointTests;
-                if (PolyLineTriangulator::InsideTriangle(Ax, Ay, Bx, By, Cx, Cy, p.x, p.y)) return true;
-            }
+    // The slots whose x can pass: whole blocks around the buckets of the
+    // widened x range (testing more points never changes the answer).
+    int begin, end;
+    if (m_Flags[b] & FAT) {
+        const int lo = std::min(std::min(m_Bucket[a], m_Bucket[b]), m_Bucket[c]);
+        const int hi = std::max(std::max(m_Bucket[a], m_Bucket[b]), m_Bucket[c]);
+        begin = m_BucketStart[lo > 0 ? lo - 1 : 0];
+        end = m_BucketStart[hi < m_Buckets - 1 ? hi + 2 : m_Buckets];
+    } else {
+        begin = 0;
+        end = m_Slots;
+        const double twiceArea =
+            static_cast<double>(m_Cross[b]) - static_cast<double>(CROSS_ROUNDING) * m_CrossTerms[b];
+        if (twiceArea > 0.0) {
+            const double abx = static_cast<double>(Bx) - Ax, aby = static_cast<double>(By) - Ay;
+            const double acx = static_cast<double>(Cx) - Ax, acy = static_cast<double>(Cy) - Ay;
+            const double bcx = static_cast<double>(Cx) - Bx, bcy = static_cast<double>(Cy) - By;
+            const double longest2 =
+                std::max(std::max(abx * abx + aby * aby, acx * acx + acy * acy), bcx * bcx + bcy * bcy);
+            const double widening = INSIDE_SLACK * m_Span * longest2 / twiceArea;
+            // Rounded outwards to floats: the buckets are those of the points.
+            begin = m_BucketStart[BucketOf(RoundDown(std::min(std::min(Ax, Bx), Cx) - widening))];
+            end = m_BucketStart[BucketOf(RoundUp(std::max(std::max(Ax, Bx), Cx) + widening)) + 1];
         }
+        if (begin == 0 && end == m_Slots) ++m_Stats.wideEars;
     }
-    return false;
+    begin = begin / BLOCK * BLOCK;
+    end = RoundUp(end, BLOCK);
+    m_Stats.pointTests += end - begin;
+
+    // Hide the ear's own corners, test, and put them back.
+    const int sa = m_SlotOf[a], sb = m_SlotOf[b], sc = m_SlotOf[c];
+    m_SlotX[sa] = NOT_A_POINT;
+    m_SlotX[sb] = NOT_A_POINT;
+    m_SlotX[sc] = NOT_A_POINT;
+    const PolyLineTriangulator::InsideTest inside(Ax, Ay, Bx, By, Cx, Cy);
+    const float* xs = m_SlotX.data();
+    const float* ys = m_SlotY.data();
+    int hits = 0;
+    for (int i = begin; i < end; ++i) hits += inside(xs[i], ys[i]);
+    m_SlotX[sa] = Ax;
+    m_SlotX[sb] = Bx;
+    m_SlotX[sc] = Cx;
+    return hits != 0;
 }
 
 bool FastPolyLineTriangulator::TriangulateToCorners(const std::vector<Vec2>& aPolyLinePts,
@@ -214,34 +271,47 @@ bool FastPolyLineTriangulator::TriangulateToCorners(const std::vector<Vec2>& aPo
     if (n < 3) return false;
     Prepare(aPolyLinePts);
 
+    // Room for every triangle; trimmed to those found.
+    const size_t first = aCornersOut.size();
+    aCornersOut.resize(first + 3 * static_cast<size_t>(n - 2));
+    int* out = aCornersOut.data() + first;
+
     int nv = n;
     int count = 2 * nv;  // attempts left, as in the reference
     int m = 0;           // the reference's first corner is at walk position 0
+    bool complete = true;
     while (nv > 2) {
-        if (0 >= (count--)) return false;
+        // Corners that fail the convexity test only cost an attempt each.
+        while (!(m_Flags[m] & CONVEX) && count > 0) {
+            m = m_Next[m];
+            --count;
+        }
+        if (0 >= (count--)) {
+            complete = false;
+            break;
+        }
         const int a = m_Prev[m], c = m_Next[m];
-        const bool convex = !(PolyLineTriangulator::EPSILON >
-                              PolyLineTriangulator::CornerCross(m_X[a], m_Y[a], m_X[m], m_Y[m], m_X[c], m_Y[c]));
-        if (convex && (nv == 3 || !Blocked(a, m, c))) {
-            aCornersOut.push_back(m_Outline[a]);
-            aCornersOut.push_back(m_Outline[m]);
-            aCornersOut.push_back(m_Outline[c]);
+        if (nv == 3 || !Blocked(a, m, c)) {
+            out[0] = m_Outline[a];
+            out[1] = m_Outline[m];
+            out[2] = m_Outline[c];
+            out += 3;
             m_Next[a] = c;
             m_Prev[c] = a;
+            m_Length2[a] = Length2(a, c);
             --nv;
             count = 2 * nv;
-            if (m_UseGrid) {
-                RemoveFromGrid(m);
-                Reclassify(a);
-                Reclassify(c);
-            }
+            if (m_UseBuckets) Remove(m);
+            UpdateCorner(a);
+            UpdateCorner(c);
             // After an ear the reference's walk resumes one corner past its far end.
             m = m_Next[c];
         } else {
             m = c;
         }
     }
-    return true;
+    aCornersOut.resize(static_cast<size_t>(out - aCornersOut.data()));
+    return complete;
 }
 
 bool FastPolyLineTriangulator::Triangulate(const std::vector<Vec2>& aPolyLinePts) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "jigsaw/PolyLineTriangulator.h"
 #include "platform/math/Vec.h"
 
 #include <cstdint>
@@ -8,20 +9,16 @@ namespace pb {
 
 // Ear clipping that yields exactly the triangles of PolyLineTriangulator, in
 // the same order, without its quadratic scans. The walk over the corners is
-// the reference's, on a linked list (removing an ear is O(1)), and whether a
-// corner is an ear is decided by the same single-precision tests; only the set
-// of points tested differs. Instead of every remaining point:
-// - only points in the grid cells covering the ear's bounding box, widened by
-//   a bound on how far outside a triangle the single-precision inside test can
-//   still answer "inside" (skipped points are ones the reference rejects);
-// - of those, for ears that are not slivers, only corners that are not
-//   strictly convex: an ear of a simple polygon that holds any vertex also
-//   holds one that is not convex. For slivers the widened box reaches far
-//   past the triangle, where that argument does not hold, so all points in it
-//   are tested.
-// The first rule holds for any outline with finite coordinates (others take
-// the reference's full scans); the second for simple polygons such as the
-// jigsaw outlines, where the randomised comparison with the reference checks it.
+// the reference's, on a linked list (removing an ear is O(1)), with each
+// corner's convexity kept rather than recomputed; whether a convex corner is
+// an ear is decided by the same single-precision inside test, but on fewer
+// points: only those whose x lies within the ear's bounding box widened by a
+// bound on how far outside a triangle that test can still answer "inside".
+// The points skipped are therefore ones the reference rejects, for any outline
+// with finite coordinates (others take the reference's full scans). The
+// points are kept in rough x order, padded to blocks, with removed ones as
+// NaN, which no inside test accepts, so that the tests run branch-free and
+// vectorised.
 //
 // Keeps its scratch buffers between calls: reuse one instance.
 class FastPolyLineTriangulator {
@@ -37,48 +34,53 @@ public:
 
     // How the ear tests of the last call were answered (for tests and tuning).
     struct Stats {
-        int earTests = 0;     // corners that passed the convexity test with other points left
-        int sliverEars = 0;   // of those, tested against every point near them
-        int pointTests = 0;   // inside-triangle evaluations
+        int earTests = 0;    // convex corners with other points left
+        int wideEars = 0;    // of those, whose widened box covered every point
+        int pointTests = 0;  // inside-triangle evaluations (lanes)
     };
     const Stats& LastStats() const { return m_Stats; }
 
 private:
-    struct Entry {
-        float x, y;
-        int k;  // walk position
-    };
+    static constexpr int BLOCK = 4;
+
+    struct Corner;
     void Prepare(const std::vector<Vec2>& pts);
-    // Whether any remaining point other than a, b, c passes the inside test of
-    // the convex corner (a, b, c).
+    void UpdateCorner(int k);
+    float Length2(int from, int to) const;
     bool Blocked(int a, int b, int c);
-    bool BlockedByAny(int a, int c);
-    int CellX(double x) const;
-    int CellY(double y) const;
-    bool IsCandidate(int k) const;
-    void Reclassify(int k);
-    void MoveEntry(int from, int to);
-    void SwapEntries(int i, int j);
-    void RemoveFromGrid(int k);
+    bool BlockedByAny(int a, int b, int c);
+    int BucketOf(float x) const;
+    void Remove(int k);
+    void Compact();
 
     int m_N = 0;
-    bool m_UseGrid = true;  // false for non-finite outlines
-    double m_Span = 0;      // largest coordinate range of the outline
+    bool m_UseBuckets = true;  // false for non-finite outlines
+    double m_Span = 0;         // largest coordinate range of the outline
+    int m_Buckets = 1;
+    float m_MinXF = 0, m_BucketsPerXF = 0, m_LastBucketF = 0;
+    float m_SpanF = 0, m_HalfBucketWidth = 0;
     Stats m_Stats;
-    std::vector<float> m_X, m_Y;      // by walk position
-    std::vector<int> m_Outline;       // walk position -> index in the outline
-    std::vector<int> m_Next, m_Prev;  // the remaining polygon
 
-    // Uniform grid over the outline's bounding box. Cell c holds the remaining
-    // points m_Entries[m_CellStart[c] .. m_CellEnd[c]), the candidates (corners
-    // not strictly convex) first, up to m_CellCandidatesEnd[c].
-    int m_Grid = 1;
-    double m_GridMinX = 0, m_GridMinY = 0, m_CellsPerX = 0, m_CellsPerY = 0;
-    std::vector<int> m_CellStart, m_CellCandidatesEnd, m_CellEnd;
-    std::vector<Entry> m_Entries;
-    std::vector<int> m_EntryOf;      // walk position -> index in m_Entries
-    std::vector<int> m_CellOf;       // walk position -> cell
-    std::vector<uint8_t> m_IsCandidate;  // by walk position
+    // By walk position.
+    std::vector<float> m_X, m_Y;
+    std::vector<int> m_Outline;       // index in the outline
+    std::vector<int> m_Next, m_Prev;  // the remaining polygon
+    std::vector<float> m_Cross;       // the corner's cross product (twice its signed area)
+    std::vector<float> m_CrossTerms;  // |t1| + |t2| of that product, for its rounding
+    // CONVEX: passes the reference's corner test. FAT: as an ear, widened by
+    // at most half a bucket.
+    enum : int { CONVEX = 1, FAT = 2 };
+    std::vector<int> m_Flags;
+    std::vector<float> m_Length2;  // squared length of the edge to the next corner
+    std::vector<int> m_Bucket;
+    std::vector<int> m_SlotOf;
+
+    // The remaining points by bucket of x: bucket b holds the slots
+    // m_BucketStart[b] .. m_BucketStart[b + 1]; removed points are NaN.
+    std::vector<float> m_SlotX, m_SlotY;
+    std::vector<int> m_SlotK;
+    std::vector<int> m_BucketStart;
+    int m_Slots = 0, m_Live = 0;
 
     std::vector<int> m_Corners;
 };

@@ -24,20 +24,28 @@ public:
     // Whether the corner at position v of the remaining polygon (positions
     // u, v, w of the n entries of V) is an ear.
     static bool Snip(const std::vector<Vec2>& aPolyLinePts, int u, int v, int w, int n, const std::vector<int>& V);
-    // Points on an edge or a corner count as inside. Inline: the fast
-    // triangulator must evaluate exactly these roundings.
+    // Points on an edge or a corner count as inside.
     static bool InsideTriangle(float Ax, float Ay, float Bx, float By, float Cx, float Cy, float Px, float Py) {
-        const float ax = Cx - Bx, ay = Cy - By;
-        const float bx = Ax - Cx, by = Ay - Cy;
-        const float cx = Bx - Ax, cy = By - Ay;
-        const float apx = Px - Ax, apy = Py - Ay;
-        const float bpx = Px - Bx, bpy = Py - By;
-        const float cpx = Px - Cx, cpy = Py - Cy;
-        const float aCROSSbp = ax * bpy - ay * bpx;
-        const float cCROSSap = cx * apy - cy * apx;
-        const float bCROSScp = bx * cpy - by * cpx;
-        return aCROSSbp >= 0.0f && bCROSScp >= 0.0f && cCROSSap >= 0.0f;
+        return InsideTest(Ax, Ay, Bx, By, Cx, Cy)(Px, Py);
     }
+    // InsideTriangle's arithmetic with the triangle's edges formed once, for
+    // testing many points; branch-free so that loops over points vectorise.
+    struct InsideTest {
+        float Ax, Ay, Bx, By, Cx, Cy;
+        float ax, ay, bx, by, cx, cy;
+        InsideTest(float Ax_, float Ay_, float Bx_, float By_, float Cx_, float Cy_)
+            : Ax(Ax_), Ay(Ay_), Bx(Bx_), By(By_), Cx(Cx_), Cy(Cy_),
+              ax(Cx_ - Bx_), ay(Cy_ - By_), bx(Ax_ - Cx_), by(Ay_ - Cy_), cx(Bx_ - Ax_), cy(By_ - Ay_) {}
+        bool operator()(float Px, float Py) const {
+            const float apx = Px - Ax, apy = Py - Ay;
+            const float bpx = Px - Bx, bpy = Py - By;
+            const float cpx = Px - Cx, cpy = Py - Cy;
+            const float aCROSSbp = ax * bpy - ay * bpx;
+            const float cCROSSap = cx * apy - cy * apx;
+            const float bCROSScp = bx * cpy - by * cpx;
+            return (aCROSSbp >= 0.0f) & (bCROSScp >= 0.0f) & (cCROSSap >= 0.0f);
+        }
+    };
     // The ear's own corner test: twice the signed area of A, B, C.
     static float CornerCross(float Ax, float Ay, float Bx, float By, float Cx, float Cy) {
         return ((Bx - Ax) * (Cy - Ay)) - ((By - Ay) * (Cx - Ax));

@@ -1,6 +1,7 @@
 #include "jigsaw/FastPolyLineTriangulator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -30,6 +31,20 @@ constexpr int POINTS_PER_BUCKET = 1;
 
 constexpr float NOT_A_POINT = std::numeric_limits<float>::quiet_NaN();
 
+// Four lanes of single-precision arithmetic, each rounded as the scalar one.
+typedef float Floats __attribute__((vector_size(16)));
+typedef int Ints __attribute__((vector_size(16)));
+Floats Load(const float* p) {
+    Floats v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+bool Any(Ints mask) {
+    uint64_t halves[2];
+    std::memcpy(halves, &mask, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
 int RoundUp(int i, int block) { return (i + block - 1) / block * block; }
 
 float RoundDown(double v) {
@@ -50,32 +65,10 @@ int FastPolyLineTriangulator::BucketOf(float x) const {
     return static_cast<int>(t);
 }
 
-// A corner's kept values, from its three points and the squared lengths of
-// its two edges.
-struct FastPolyLineTriangulator::Corner {
-    float cross, terms;
-    int flags;
-    Corner(float Ax, float Ay, float Bx, float By, float Cx, float Cy, float ab2, float bc2, float span,
-           float halfBucketWidth) {
-        // PolyLineTriangulator::CornerCross, with its two products kept apart.
-        const float t1 = (Bx - Ax) * (Cy - Ay), t2 = (By - Ay) * (Cx - Ax);
-        cross = t1 - t2;
-        terms = std::fabs(t1) + std::fabs(t2);
-        // Whether, as an ear, the corner is widened by at most half a bucket.
-        // The longest edge is at most 2(|ab|^2 + |bc|^2).
-        const float twiceArea = cross - CROSS_ROUNDING * terms;
-        const bool fat = FAT_SLACK * span * (2.0f * (ab2 + bc2)) <= twiceArea * halfBucketWidth;
-        flags = (PolyLineTriangulator::EPSILON > cross ? 0 : CONVEX) | (fat ? FAT : 0);
-    }
-};
-
 void FastPolyLineTriangulator::UpdateCorner(int k) {
     const int p = m_Prev[k], q = m_Next[k];
-    const Corner corner(m_X[p], m_Y[p], m_X[k], m_Y[k], m_X[q], m_Y[q], m_Length2[p], m_Length2[k], m_SpanF,
-                        m_HalfBucketWidth);
-    m_Cross[k] = corner.cross;
-    m_CrossTerms[k] = corner.terms;
-    m_Flags[k] = corner.flags;
+    m_Convex[k] = !(PolyLineTriangulator::EPSILON >
+                    PolyLineTriangulator::CornerCross(m_X[p], m_Y[p], m_X[k], m_Y[k], m_X[q], m_Y[q]));
 }
 
 float FastPolyLineTriangulator::Length2(int from, int to) const {
@@ -92,9 +85,7 @@ void FastPolyLineTriangulator::Prepare(const std::vector<Vec2>& pts) {
     m_Outline.resize(n);
     m_Next.resize(n);
     m_Prev.resize(n);
-    m_Cross.resize(n);
-    m_CrossTerms.resize(n);
-    m_Flags.resize(n);
+    m_Convex.resize(n);
     m_Length2.resize(n);
 
     // The same orientation decision as the reference: walk counter-clockwise.
@@ -139,19 +130,20 @@ void FastPolyLineTriangulator::Prepare(const std::vector<Vec2>& pts) {
     m_MinXF = minX;
     m_BucketsPerXF = spanX > 0 ? static_cast<float>(m_Buckets / spanX) : 0.0f;
     m_LastBucketF = static_cast<float>(m_Buckets - 1);
+    // A fat ear's box: half a bucket plus the rounding of coordinates as
+    // large as the outline's.
+    const float largest = std::max(std::max(std::fabs(minX), std::fabs(maxX)), std::max(std::fabs(minY), std::fabs(maxY)));
     // Rounded up and down so that the fat test only errs towards "not fat".
     m_SpanF = std::nextafter(static_cast<float>(m_Span), std::numeric_limits<float>::infinity());
     m_HalfBucketWidth =
         m_UseBuckets && m_Buckets > 1 ? static_cast<float>(0.5 * spanX / m_Buckets) * (1.0f - 1e-6f) : 0.0f;
+    m_FatWidening = RoundUp(static_cast<double>(m_HalfBucketWidth) + largest * (4.0 / 16777216.0));
 
     // Every corner; those between the ends in one pass that vectorises.
     UpdateCorner(0);
     for (int k = 1; k + 1 < n; ++k) {
-        const Corner corner(m_X[k - 1], m_Y[k - 1], m_X[k], m_Y[k], m_X[k + 1], m_Y[k + 1], m_Length2[k - 1],
-                            m_Length2[k], m_SpanF, m_HalfBucketWidth);
-        m_Cross[k] = corner.cross;
-        m_CrossTerms[k] = corner.terms;
-        m_Flags[k] = corner.flags;
+        m_Convex[k] = !(PolyLineTriangulator::EPSILON > PolyLineTriangulator::CornerCross(m_X[k - 1], m_Y[k - 1], m_X[k],
+                                                                                       m_Y[k], m_X[k + 1], m_Y[k + 1]));
     }
     UpdateCorner(n - 1);
     if (!m_UseBuckets) return;
@@ -163,46 +155,19 @@ void FastPolyLineTriangulator::Prepare(const std::vector<Vec2>& pts) {
     for (int k = 0; k < n; ++k) ++m_BucketStart[m_Bucket[k] + 1];
     for (int b = 0; b < m_Buckets; ++b) m_BucketStart[b + 1] += m_BucketStart[b];
     m_Slots = n;
-    m_Live = n;
     const int padded = RoundUp(n, BLOCK);
     m_SlotX.assign(padded, NOT_A_POINT);
     m_SlotY.assign(padded, 0.0f);
-    m_SlotK.resize(padded);
     m_SlotOf.resize(n);
     for (int k = 0; k < n; ++k) {
         const int s = m_BucketStart[m_Bucket[k]]++;
         m_SlotX[s] = m_X[k];
         m_SlotY[s] = m_Y[k];
-        m_SlotK[s] = k;
         m_SlotOf[k] = s;
     }
     // The fill moved every start to the next bucket's.
     for (int b = m_Buckets; b > 0; --b) m_BucketStart[b] = m_BucketStart[b - 1];
     m_BucketStart[0] = 0;
-}
-
-void FastPolyLineTriangulator::Remove(int k) {
-    m_SlotX[m_SlotOf[k]] = NOT_A_POINT;
-    if (--m_Live * 4 < m_Slots && m_Slots > 4 * BLOCK) Compact();
-}
-
-void FastPolyLineTriangulator::Compact() {
-    // Keep the bucket order; branch-free.
-    std::fill(m_BucketStart.begin(), m_BucketStart.end(), 0);
-    int w = 0;
-    for (int r = 0; r < m_Slots; ++r) {
-        const int k = m_SlotK[r];
-        m_SlotX[w] = m_SlotX[r];
-        m_SlotY[w] = m_SlotY[r];
-        m_SlotK[w] = k;
-        const bool keep = !std::isnan(m_SlotX[r]);
-        m_SlotOf[k] = keep ? w : m_SlotOf[k];
-        m_BucketStart[m_Bucket[k] + 1] += keep;
-        w += keep;
-    }
-    for (int b = 0; b < m_Buckets; ++b) m_BucketStart[b + 1] += m_BucketStart[b];
-    std::fill(m_SlotX.begin() + w, m_SlotX.begin() + RoundUp(m_Slots, BLOCK), NOT_A_POINT);
-    m_Slots = w;
 }
 
 bool FastPolyLineTriangulator::BlockedByAny(int a, int b, int c) {
@@ -218,20 +183,25 @@ bool FastPolyLineTriangulator::Blocked(int a, int b, int c) {
     ++m_Stats.earTests;
     if (!m_UseBuckets) return BlockedByAny(a, b, c);
     const float Ax = m_X[a], Ay = m_Y[a], Bx = m_X[b], By = m_Y[b], Cx = m_X[c], Cy = m_Y[c];
+    const float minX = std::min(std::min(Ax, Bx), Cx), maxX = std::max(std::max(Ax, Bx), Cx);
+    const float minY = std::min(std::min(Ay, By), Cy), maxY = std::max(std::max(Ay, By), Cy);
 
-    // The slots whose x can pass: whole blocks around the buckets of the
-    // widened x range (testing more points never changes the answer).
-    int begin, end;
-    if (m_Flags[b] & FAT) {
-        const int lo = std::min(std::min(m_Bucket[a], m_Bucket[b]), m_Bucket[c]);
-        const int hi = std::max(std::max(m_Bucket[a], m_Bucket[b]), m_Bucket[c]);
-        begin = m_BucketStart[lo > 0 ? lo - 1 : 0];
-        end = m_BucketStart[hi < m_Buckets - 1 ? hi + 2 : m_Buckets];
+    // The widened box, rounded outwards. Most ears are widened by less than
+    // m_HalfBucketWidth, tested in floats without a division (with the longest
+    // edge at most 2(|ab|^2 + |bc|^2) and the cross product lowered below its
+    // rounding); the rest get their widening worked out.
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    float xlo = -INF, xhi = INF, ylo = -INF, yhi = INF;
+    const float t1 = (Bx - Ax) * (Cy - Ay), t2 = (By - Ay) * (Cx - Ax);
+    const float twiceAreaF = (t1 - t2) - CROSS_ROUNDING * (std::fabs(t1) + std::fabs(t2));
+    if (FAT_SLACK * m_SpanF * (2.0f * (m_Length2[a] + m_Length2[b])) <= twiceAreaF * m_HalfBucketWidth) {
+        xlo = minX - m_FatWidening;
+        xhi = maxX + m_FatWidening;
+        ylo = minY - m_FatWidening;
+        yhi = maxY + m_FatWidening;
     } else {
-        begin = 0;
-        end = m_Slots;
-        const double twiceArea =
-            static_cast<double>(m_Cross[b]) - static_cast<double>(CROSS_ROUNDING) * m_CrossTerms[b];
+        const double twiceArea = static_cast<double>(t1 - t2) -
+                                 static_cast<double>(CROSS_ROUNDING) * (std::fabs(t1) + std::fabs(t2));
         if (twiceArea > 0.0) {
             const double abx = static_cast<double>(Bx) - Ax, aby = static_cast<double>(By) - Ay;
             const double acx = static_cast<double>(Cx) - Ax, acy = static_cast<double>(Cy) - Ay;
@@ -239,30 +209,43 @@ bool FastPolyLineTriangulator::Blocked(int a, int b, int c) {
             const double longest2 =
                 std::max(std::max(abx * abx + aby * aby, acx * acx + acy * acy), bcx * bcx + bcy * bcy);
             const double widening = INSIDE_SLACK * m_Span * longest2 / twiceArea;
-            // Rounded outwards to floats: the buckets are those of the points.
-            begin = m_BucketStart[BucketOf(RoundDown(std::min(std::min(Ax, Bx), Cx) - widening))];
-            end = m_BucketStart[BucketOf(RoundUp(std::max(std::max(Ax, Bx), Cx) + widening)) + 1];
+            xlo = RoundDown(minX - widening);
+            xhi = RoundUp(maxX + widening);
+            ylo = RoundDown(minY - widening);
+            yhi = RoundUp(maxY + widening);
         }
-        if (begin == 0 && end == m_Slots) ++m_Stats.wideEars;
     }
-    begin = begin / BLOCK * BLOCK;
-    end = RoundUp(end, BLOCK);
+    // Whole blocks around the buckets of the box's x range: testing more
+    // points never changes the answer.
+    const int begin = m_BucketStart[BucketOf(xlo)] / BLOCK * BLOCK;
+    const int end = RoundUp(m_BucketStart[BucketOf(xhi) + 1], BLOCK);
     m_Stats.pointTests += end - begin;
+    m_Stats.wideEars += begin == 0 && end >= m_Slots;
 
-    // Hide the ear's own corners, test, and put them back.
+    // Hide the ear's own corners, test, and put them back. Each block is
+    // tested against the box first, and only when a point lies in it against
+    // the triangle.
     const int sa = m_SlotOf[a], sb = m_SlotOf[b], sc = m_SlotOf[c];
     m_SlotX[sa] = NOT_A_POINT;
     m_SlotX[sb] = NOT_A_POINT;
     m_SlotX[sc] = NOT_A_POINT;
     const PolyLineTriangulator::InsideTest inside(Ax, Ay, Bx, By, Cx, Cy);
+    const Floats zero = {};
+    const Floats boxXlo = zero + xlo, boxXhi = zero + xhi, boxYlo = zero + ylo, boxYhi = zero + yhi;
     const float* xs = m_SlotX.data();
     const float* ys = m_SlotY.data();
-    int hits = 0;
-    for (int i = begin; i < end; ++i) hits += inside(xs[i], ys[i]);
+    bool blocked = false;
+    for (int i = begin; i < end; i += BLOCK) {
+        const Floats x = Load(xs + i), y = Load(ys + i);
+        if (Any((x >= boxXlo) & (x <= boxXhi) & (y >= boxYlo) & (y <= boxYhi)) && Any(inside.Test(x, y))) {
+            blocked = true;
+            break;
+        }
+    }
     m_SlotX[sa] = Ax;
     m_SlotX[sb] = Bx;
     m_SlotX[sc] = Cx;
-    return hits != 0;
+    return blocked;
 }
 
 bool FastPolyLineTriangulator::TriangulateToCorners(const std::vector<Vec2>& aPolyLinePts,
@@ -282,7 +265,7 @@ bool FastPolyLineTriangulator::TriangulateToCorners(const std::vector<Vec2>& aPo
     bool complete = true;
     while (nv > 2) {
         // Corners that fail the convexity test only cost an attempt each.
-        while (!(m_Flags[m] & CONVEX) && count > 0) {
+        while (!m_Convex[m] && count > 0) {
             m = m_Next[m];
             --count;
         }
@@ -301,7 +284,8 @@ bool FastPolyLineTriangulator::TriangulateToCorners(const std::vector<Vec2>& aPo
             m_Length2[a] = Length2(a, c);
             --nv;
             count = 2 * nv;
-            if (m_UseBuckets) Remove(m);
+            // A clipped corner stays in its slot as a NaN, which no test accepts.
+            if (m_UseBuckets) m_SlotX[m_SlotOf[m]] = NOT_A_POINT;
             UpdateCorner(a);
             UpdateCorner(c);
             // After an ear the reference's walk resumes one corner past its far end.

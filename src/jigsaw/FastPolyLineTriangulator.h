@@ -43,34 +43,26 @@ public:
 private:
     static constexpr int BLOCK = 4;
 
-    struct Corner;
     void Prepare(const std::vector<Vec2>& pts);
     void UpdateCorner(int k);
     float Length2(int from, int to) const;
     bool Blocked(int a, int b, int c);
     bool BlockedByAny(int a, int b, int c);
     int BucketOf(float x) const;
-    void Remove(int k);
-    void Compact();
 
     int m_N = 0;
     bool m_UseBuckets = true;  // false for non-finite outlines
     double m_Span = 0;         // largest coordinate range of the outline
     int m_Buckets = 1;
     float m_MinXF = 0, m_BucketsPerXF = 0, m_LastBucketF = 0;
-    float m_SpanF = 0, m_HalfBucketWidth = 0;
+    float m_SpanF = 0, m_HalfBucketWidth = 0, m_FatWidening = 0;
     Stats m_Stats;
 
     // By walk position.
     std::vector<float> m_X, m_Y;
     std::vector<int> m_Outline;       // index in the outline
     std::vector<int> m_Next, m_Prev;  // the remaining polygon
-    std::vector<float> m_Cross;       // the corner's cross product (twice its signed area)
-    std::vector<float> m_CrossTerms;  // |t1| + |t2| of that product, for its rounding
-    // CONVEX: passes the reference's corner test. FAT: as an ear, widened by
-    // at most half a bucket.
-    enum : int { CONVEX = 1, FAT = 2 };
-    std::vector<int> m_Flags;
+    std::vector<int> m_Convex;     // passes the reference's corner test
     std::vector<float> m_Length2;  // squared length of the edge to the next corner
     std::vector<int> m_Bucket;
     std::vector<int> m_SlotOf;
@@ -78,9 +70,8 @@ private:
     // The remaining points by bucket of x: bucket b holds the slots
     // m_BucketStart[b] .. m_BucketStart[b + 1]; removed points are NaN.
     std::vector<float> m_SlotX, m_SlotY;
-    std::vector<int> m_SlotK;
     std::vector<int> m_BucketStart;
-    int m_Slots = 0, m_Live = 0;
+    int m_Slots = 0;
 
     std::vector<int> m_Corners;
 };

@@ -29,22 +29,25 @@ public:
         return InsideTest(Ax, Ay, Bx, By, Cx, Cy)(Px, Py);
     }
     // InsideTriangle's arithmetic with the triangle's edges formed once, for
-    // testing many points; branch-free so that loops over points vectorise.
+    // testing many points. Test also takes vectors of points (lanes are
+    // rounded alike), giving a mask per lane.
     struct InsideTest {
         float Ax, Ay, Bx, By, Cx, Cy;
         float ax, ay, bx, by, cx, cy;
         InsideTest(float Ax_, float Ay_, float Bx_, float By_, float Cx_, float Cy_)
             : Ax(Ax_), Ay(Ay_), Bx(Bx_), By(By_), Cx(Cx_), Cy(Cy_),
               ax(Cx_ - Bx_), ay(Cy_ - By_), bx(Ax_ - Cx_), by(Ay_ - Cy_), cx(Bx_ - Ax_), cy(By_ - Ay_) {}
-        bool operator()(float Px, float Py) const {
-            const float apx = Px - Ax, apy = Py - Ay;
-            const float bpx = Px - Bx, bpy = Py - By;
-            const float cpx = Px - Cx, cpy = Py - Cy;
-            const float aCROSSbp = ax * bpy - ay * bpx;
-            const float cCROSSap = cx * apy - cy * apx;
-            const float bCROSScp = bx * cpy - by * cpx;
+        template <class T>
+        auto Test(T Px, T Py) const {
+            const T apx = Px - Ax, apy = Py - Ay;
+            const T bpx = Px - Bx, bpy = Py - By;
+            const T cpx = Px - Cx, cpy = Py - Cy;
+            const T aCROSSbp = ax * bpy - ay * bpx;
+            const T cCROSSap = cx * apy - cy * apx;
+            const T bCROSScp = bx * cpy - by * cpx;
             return (aCROSSbp >= 0.0f) & (bCROSScp >= 0.0f) & (cCROSSap >= 0.0f);
         }
+        bool operator()(float Px, float Py) const { return Test(Px, Py) != 0; }
     };
     // The ear's own corner test: twice the signed area of A, B, C.
     static float CornerCross(float Ax, float Ay, float Bx, float By, float Cx, float Cy) {

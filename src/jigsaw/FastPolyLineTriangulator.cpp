@@ -20,18 +20,18 @@ namespace {
 // widened by 2*sqrt(2)*3e * S * L^2 / (2*area). Twice that is used.
 constexpr double INSIDE_SLACK = 16.0 / 16777216.0;
 // The kept cross product of a corner is off its exact value by at most
-// 3e(|t1| + |t2|); this lowers it safely below that.
-constexpr float CROSS_ROUNDING = 4.0f / 16777216.0f;
-// Most ears are widened by less than half a bucket: for them one more bucket
-// on each side covers the widened box. Evaluated in floats, whose relative
-// rounding here is far below the safety factor of INSIDE_SLACK.
+// 3e(|t1| + |t2|), and lowering it by this rounds once more.
+constexpr float CROSS_ROUNDING = 8.0f / 16777216.0f;
+// INSIDE_SLACK for the test whether an ear is fat, in floats: their relative
+// rounding there is far below INSIDE_SLACK's factor of two.
 constexpr float FAT_SLACK = static_cast<float>(INSIDE_SLACK);
 // Points per bucket of x.
 constexpr int POINTS_PER_BUCKET = 1;
 
 constexpr float NOT_A_POINT = std::numeric_limits<float>::quiet_NaN();
 
-// Four lanes of single-precision arithmetic, each rounded as the scalar one.
+// Four lanes of single-precision arithmetic, each rounded as the scalar one
+// (the vector extension of GCC and clang, our compilers on every target).
 typedef float Floats __attribute__((vector_size(16)));
 typedef int Ints __attribute__((vector_size(16)));
 Floats Load(const float* p) {
@@ -78,7 +78,6 @@ float FastPolyLineTriangulator::Length2(int from, int to) const {
 
 void FastPolyLineTriangulator::Prepare(const std::vector<Vec2>& pts) {
     const int n = static_cast<int>(pts.size());
-    m_N = n;
     m_Stats = Stats{};
     m_X.resize(n);
     m_Y.resize(n);
@@ -112,8 +111,8 @@ void FastPolyLineTriangulator::Prepare(const std::vector<Vec2>& pts) {
         maxX = x > maxX ? x : maxX;
         minY = y < minY ? y : minY;
         maxY = y > maxY ? y : maxY;
-        nonFinite |= !(std::fabs(x) <= std::numeric_limits<float>::max()) |
-                     !(std::fabs(y) <= std::numeric_limits<float>::max());
+        nonFinite |= static_cast<int>(!(std::fabs(x) <= std::numeric_limits<float>::max())) |
+                     static_cast<int>(!(std::fabs(y) <= std::numeric_limits<float>::max()));
         m_Next[k] = k + 1;
         m_Prev[k] = k - 1;
     }
@@ -130,13 +129,14 @@ void FastPolyLineTriangulator::Prepare(const std::vector<Vec2>& pts) {
     m_MinXF = minX;
     m_BucketsPerXF = spanX > 0 ? static_cast<float>(m_Buckets / spanX) : 0.0f;
     m_LastBucketF = static_cast<float>(m_Buckets - 1);
-    // A fat ear's box: half a bucket plus the rounding of coordinates as
-    // large as the outline's.
-    const float largest = std::max(std::max(std::fabs(minX), std::fabs(maxX)), std::max(std::fabs(minY), std::fabs(maxY)));
-    // Rounded up and down so that the fat test only errs towards "not fat".
-    m_SpanF = std::nextafter(static_cast<float>(m_Span), std::numeric_limits<float>::infinity());
+    // Fat ears are those widened by at most half a bucket's width; their box
+    // is widened by that plus the rounding of coordinates as large as the
+    // outline's. Rounded so that the fat test only errs towards "not fat".
+    m_SpanF = RoundUp(m_Span);
     m_HalfBucketWidth =
         m_UseBuckets && m_Buckets > 1 ? static_cast<float>(0.5 * spanX / m_Buckets) * (1.0f - 1e-6f) : 0.0f;
+    const float largest =
+        std::max(std::max(std::fabs(minX), std::fabs(maxX)), std::max(std::fabs(minY), std::fabs(maxY)));
     m_FatWidening = RoundUp(static_cast<double>(m_HalfBucketWidth) + largest * (4.0 / 16777216.0));
 
     // Every corner; those between the ends in one pass that vectorises.
@@ -186,10 +186,11 @@ bool FastPolyLineTriangulator::Blocked(int a, int b, int c) {
     const float minX = std::min(std::min(Ax, Bx), Cx), maxX = std::max(std::max(Ax, Bx), Cx);
     const float minY = std::min(std::min(Ay, By), Cy), maxY = std::max(std::max(Ay, By), Cy);
 
-    // The widened box, rounded outwards. Most ears are widened by less than
-    // m_HalfBucketWidth, tested in floats without a division (with the longest
-    // edge at most 2(|ab|^2 + |bc|^2) and the cross product lowered below its
-    // rounding); the rest get their widening worked out.
+    // The widened box, rounded outwards. Most ears are fat, which is tested in
+    // floats without a division (the longest edge is at most
+    // 2(|ab|^2 + |bc|^2), the cross product is lowered below its rounding); the
+    // rest get their widening worked out, and those with no certain area
+    // (slivers) are tested against every point.
     constexpr float INF = std::numeric_limits<float>::infinity();
     float xlo = -INF, xhi = INF, ylo = -INF, yhi = INF;
     const float t1 = (Bx - Ax) * (Cy - Ay), t2 = (By - Ay) * (Cx - Ax);

@@ -14,14 +14,14 @@ bool PieceMesh::Build(const PuzzleElement& xElement, FastPolyLineTriangulator& t
     if (corners.size() > 65536) throw std::length_error("piece mesh exceeds 16-bit indices");
 
     const Rect& R = xElement.m_TheTextureRect;
-    vertices.clear();
-    indices.clear();
-    vertices.reserve(corners.size());
-    indices.reserve(corners.size());
-    for (size_t k = 0; k < corners.size(); ++k) {
-        const Vec2 p = xElement.aPtsInSpriteTextureSpace[corners[k]];
-        vertices.emplace_back(Mathf::Clamp(p.x - R.x, 0.0f, R.width), Mathf::Clamp(p.y - R.y, 0.0f, R.height));
-        indices.push_back(static_cast<uint16_t>(k));
+    const Vec2* pts = xElement.aPtsInSpriteTextureSpace.data();
+    const size_t count = corners.size();
+    vertices.resize(count);
+    indices.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        const Vec2 p = pts[corners[k]];
+        vertices[k] = Vec2(Mathf::Clamp(p.x - R.x, 0.0f, R.width), Mathf::Clamp(p.y - R.y, 0.0f, R.height));
+        indices[k] = static_cast<uint16_t>(k);
     }
     return complete;
 }

@@ -84,12 +84,23 @@ TEST(PuzzleGeometry, EdgeKindsAreStraightOnTheBorderAndComplementaryInside) {
     }
 }
 
-TEST(PuzzleGeometry, EachInnerEdgeTakesOneDraw) {
+// One draw per inner edge, row by row, each cell's bottom before its right.
+TEST(PuzzleGeometry, InnerEdgesAreDrawnInGridOrder) {
     const int cols = 5, rows = 4;
-    Generate(cols, rows, 800, 600, 42);
+    const auto grid = Generate(cols, rows, 800, 600, 42);
     const uint32_t afterGeneration = Random::NextU32();
     Random::Seed(42);
-    for (int i = 0; i < (cols - 1) * rows + cols * (rows - 1); ++i) Random::Range(1, 3);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const PuzzleElement& e = grid[r * cols + c];
+            if (r < rows - 1) {
+                EXPECT_EQ(e.bottom, Random::Range(1, 3)) << r << "," << c;
+            }
+            if (c < cols - 1) {
+                EXPECT_EQ(e.right, Random::Range(1, 3)) << r << "," << c;
+            }
+        }
+    }
     EXPECT_EQ(Random::NextU32(), afterGeneration);
 }
 
@@ -243,34 +254,38 @@ TEST(PuzzleGeometry, WorldLayoutPutsTheTopLeftCornerAtTheOrigin) {
     EXPECT_EQ(PuzzleGeometry::PiecePositionInWorld(0, 0, cell), Vec3(0, 0, 0));
 }
 
+// Every piece triangulates into n - 2 triangles, and its mesh is that
+// triangulation inside the sprite rectangle. The reference is run on the
+// smaller grids (the comparison tests cover the fast one against it).
 TEST(PuzzleGeometry, EveryPieceTriangulatesCompletely) {
     FastPolyLineTriangulator fast;
     PieceMesh mesh;
-    struct Case { int cols, rows, W, H; };
-    for (const Case& k : {Case{4, 3, 1024, 768}, Case{2, 2, 64, 64}, Case{35, 35, 2048, 1536},
-                          Case{9, 2, 333, 1999}}) {
-        for (uint64_t seed : {0u, 500u}) {
-            for (const PuzzleElement& e : Generate(k.cols, k.rows, k.W, k.H, seed)) {
-                SCOPED_TRACE(testing::Message() << k.cols << "x" << k.rows << " piece " << e.m_iIndexX << ","
-                                                << e.m_iIndexY << " seed " << seed);
-                const size_t n = e.aPtsInSpriteTextureSpace.size();
+    struct Case { int cols, rows, W, H; uint64_t seed; bool reference; };
+    for (const Case& k : {Case{4, 3, 1024, 768, 0, true}, Case{4, 3, 1024, 768, 500, true},
+                          Case{2, 2, 64, 64, 1, true}, Case{9, 2, 333, 1999, 2, true},
+                          Case{35, 35, 2048, 1536, 3, false}}) {
+        for (const PuzzleElement& e : Generate(k.cols, k.rows, k.W, k.H, k.seed)) {
+            SCOPED_TRACE(testing::Message() << k.cols << "x" << k.rows << " piece " << e.m_iIndexX << ","
+                                            << e.m_iIndexY << " seed " << k.seed);
+            const size_t n = e.aPtsInSpriteTextureSpace.size();
+            ASSERT_TRUE(mesh.Build(e, fast));
+            const std::vector<int>& corners = fast.Corners();
+            if (k.reference) {
                 std::vector<int> ref;
                 ASSERT_TRUE(PolyLineTriangulator::TriangulateToCorners(e.aPtsInSpriteTextureSpace, ref));
-                EXPECT_EQ(ref.size(), 3 * (n - 2));
-
-                ASSERT_TRUE(mesh.Build(e, fast));
-                EXPECT_EQ(fast.Corners(), ref);
-                ASSERT_EQ(mesh.vertices.size(), 3 * (n - 2));
-                ASSERT_EQ(mesh.indices.size(), 3 * (n - 2));
-                const Rect& R = e.m_TheTextureRect;
-                for (size_t i = 0; i < mesh.vertices.size(); ++i) {
-                    EXPECT_EQ(mesh.indices[i], i);
-                    const Vec2 v = mesh.vertices[i];
-                    ASSERT_TRUE(v.x >= 0 && v.x <= R.width && v.y >= 0 && v.y <= R.height);
-                    const Vec2 p = e.aPtsInSpriteTextureSpace[ref[i]];
-                    EXPECT_NEAR(v.x, p.x - R.x, 1e-3f);
-                    EXPECT_NEAR(v.y, p.y - R.y, 1e-3f);
-                }
+                EXPECT_EQ(corners, ref);
+            }
+            ASSERT_EQ(corners.size(), 3 * (n - 2));
+            ASSERT_EQ(mesh.vertices.size(), 3 * (n - 2));
+            ASSERT_EQ(mesh.indices.size(), 3 * (n - 2));
+            const Rect& R = e.m_TheTextureRect;
+            for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+                ASSERT_EQ(mesh.indices[i], i);
+                const Vec2 v = mesh.vertices[i];
+                ASSERT_TRUE(v.x >= 0 && v.x <= R.width && v.y >= 0 && v.y <= R.height);
+                const Vec2 p = e.aPtsInSpriteTextureSpace[corners[i]];
+                ASSERT_NEAR(v.x, p.x - R.x, 1e-3f);
+                ASSERT_NEAR(v.y, p.y - R.y, 1e-3f);
             }
         }
     }

@@ -1,8 +1,10 @@
 #pragma once
-// Randomised jigsaw outlines for comparing the two triangulators: pieces of
-// random grids and pictures, with random edge kinds, turned by a quarter-turn
-// multiple (coordinates stay exact) or by any angle (they round), walked either
-// way round and from any start point.
+// Randomised outlines for comparing the two triangulators. Jigsaw outlines:
+// pieces of random grids and pictures, with random edge kinds, turned by a
+// quarter-turn multiple (coordinates stay exact) or by any angle (they round),
+// walked either way round and from any start point. Other polygons: star
+// shapes, points on a small lattice (collinear and repeated points), and
+// random points (self-crossing).
 #include "jigsaw/PuzzleElement.h"
 #include "jigsaw/PuzzleGeometry.h"
 
@@ -42,7 +44,32 @@ public:
         std::rotate(out.begin(), out.begin() + Int(0, static_cast<int>(out.size()) - 1), out.end());
     }
 
+    // The next polygon that is not a jigsaw outline.
+    void NextPolygon(std::vector<Vec2>& out) {
+        const int n = Int(3, 200);
+        out.resize(static_cast<size_t>(n));
+        const float scale = std::uniform_real_distribution<float>(0.01f, 5000.0f)(m_Rng);
+        const Vec2 origin(Real(-3000, 3000), Real(-3000, 3000));
+        switch (Int(0, 2)) {
+            case 0:  // star-shaped, simple
+                for (int i = 0; i < n; ++i) {
+                    const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+                    const float r = scale * Real(0.2f, 1.0f);
+                    out[i] = origin + Vec2(r * std::cos(angle), r * std::sin(angle));
+                }
+                break;
+            case 1:  // a 6 x 6 lattice
+                for (Vec2& p : out) p = origin + Vec2(static_cast<float>(Int(0, 5)), static_cast<float>(Int(0, 5))) * scale;
+                break;
+            default:
+                for (Vec2& p : out) p = origin + Vec2(Real(0, scale), Real(0, scale));
+                break;
+        }
+        if (Int(0, 1)) std::reverse(out.begin(), out.end());
+    }
+
     int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_Rng); }
+    float Real(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(m_Rng); }
 
 private:
     static void QuarterTurns(std::vector<Vec2>& pts, int turns) {

@@ -7,7 +7,7 @@
 
 namespace pb {
 
-class Texture;
+class TextureAsset;
 
 // One cell of the jigsaw grid: its four edge kinds, its place in the grid and
 // the outline cut from the picture.
@@ -23,7 +23,7 @@ public:
     int right = 0;
     int m_iIndexX = 0;  // column, 0 = leftmost
     int m_iIndexY = 0;  // row counted from the bottom of the picture
-    std::shared_ptr<Texture> texture;
+    std::shared_ptr<TextureAsset> texture;  // the picture the cell is cut from
     Vec2 m_Pivot;                     // fraction of m_TheTextureRect
     Vec2 m_PivotPointInTextureSpace;  // the cell's top-left corner in pixels
     Rect m_TheTextureRect;            // outline's bounding box in pixels
@@ -32,7 +32,7 @@ public:
 
     // A grid is allocated before it is filled; empty slots look like this.
     PuzzleElement() = default;
-    PuzzleElement(int _top, int _left, int _bottom, int _right, std::shared_ptr<Texture> _srcTexture)
+    PuzzleElement(int _top, int _left, int _bottom, int _right, std::shared_ptr<TextureAsset> _srcTexture)
         : top(_top), left(_left), bottom(_bottom), right(_right), texture(std::move(_srcTexture)) {}
 };
 

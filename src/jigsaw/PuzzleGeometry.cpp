@@ -71,7 +71,7 @@ uint64_t PuzzleGeometry::SeedFromWallClock(std::chrono::system_clock::time_point
 }
 
 Vec2 PuzzleGeometry::GeneratePuzzlePieces(std::vector<PuzzleElement>& puzzleGrid, int _cols, int _rows,
-                                          int _elementBaseSize, const std::shared_ptr<Texture>& _image,
+                                          int _elementBaseSize, const std::shared_ptr<TextureAsset>& _image,
                                           int imageWidth, int imageHeight) {
     if (_cols < 1 || _rows < 1 ||
         puzzleGrid.size() != static_cast<size_t>(_cols) * static_cast<size_t>(_rows)) {

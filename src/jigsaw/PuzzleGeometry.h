@@ -51,7 +51,7 @@ public:
     // H / _rows / _elementBaseSize). _image is only handed to the elements.
     // Throws std::length_error when the grid has the wrong size.
     static Vec2 GeneratePuzzlePieces(std::vector<PuzzleElement>& puzzleGrid, int _cols, int _rows,
-                                     int _elementBaseSize, const std::shared_ptr<Texture>& _image,
+                                     int _elementBaseSize, const std::shared_ptr<TextureAsset>& _image,
                                      int imageWidth, int imageHeight);
 
     // Builds aUnitPts (clockwise from the cell's top-left corner) and

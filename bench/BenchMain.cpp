@@ -1,4 +1,4 @@
-// The one main of pb_bench; every other file of bench/ only registers benchmarks.
+// The one main of pb_bench; each bench/*.cpp only registers its benchmarks.
 #include <benchmark/benchmark.h>
 
 BENCHMARK_MAIN();

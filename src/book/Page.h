@@ -1,0 +1,67 @@
+#pragma once
+#include "book/TheBook.h"
+#include "platform/core/Behaviour.h"
+#include "platform/data/EnumTable.h"
+#include "platform/data/HookList.h"
+#include <array>
+
+namespace pb {
+
+// One page of the book: its picture, narration, sound hotspots, button
+// layout, links to its neighbours and the hook lists through which the page's
+// activity joins in the turns. Lives on the root object of the page's scene
+// (the title page lives in the main scene).
+class Page : public Behaviour {
+public:
+    using PAGE_ID = TheBook::PAGE_ID;
+    PB_ENUM_CLASS(JIGSAW_BUTTON, NONE, TOP_LEFT, TOP_RIGHT, BOTTOM_RIGHT, BOTTOM_LEFT)
+    PB_ENUM_CLASS(NEXT_PAGE_BUTTON, NONE, TOP_RIGHT, MID_RIGHT, BOTTOM_RIGHT)
+    PB_ENUM_CLASS(PREV_PAGE_BUTTON, NONE, TOP_LEFT, MID_LEFT, BOTTOM_LEFT)
+
+    static void Reflect(TypeBuilder<Page>& t);
+    void Start() override;
+
+    // Neighbours by the book's mode and visited locations; pure queries.
+    PAGE_ID GetNextPageID() const;
+    PAGE_ID GetPrevPageID() const;
+    // The neighbour's page, or none while its scene loads (the ask starts the load).
+    Page* GetNextPage() const;
+    Page* GetPrevPage() const;
+
+    void SetCanUnload(bool bCanUnload) { m_bCanUnloadPage = bCanUnload; }
+    bool CanUnload() const { return m_bCanUnloadPage; }
+    void Unload() { m_UnloadPageFn.Invoke(); }
+    // Calls the next-page override when it has a bound call.
+    bool OverrideTurnToNextPage();
+
+    PAGE_ID m_ThisPageID = PAGE_ID::TITLE;
+    TheBook::CANVAS_TYPE m_eCanvasType = TheBook::CANVAS_TYPE::BASIC_PAGE;
+    JIGSAW_BUTTON m_eJigsawButtonPos = JIGSAW_BUTTON::BOTTOM_LEFT;
+    NEXT_PAGE_BUTTON m_NextPageButtonNoText = NEXT_PAGE_BUTTON::BOTTOM_RIGHT;
+    PREV_PAGE_BUTTON m_PrevPageButtonNoText = PREV_PAGE_BUTTON::BOTTOM_LEFT;
+    NEXT_PAGE_BUTTON m_NextPageButtonWithText = NEXT_PAGE_BUTTON::BOTTOM_RIGHT;
+    PREV_PAGE_BUTTON m_PrevPageButtonWithText = PREV_PAGE_BUTTON::BOTTOM_LEFT;
+    bool m_bShowHomeButton = true;
+    Ref<GameObject> m_StampingTobbinSprite;
+    PAGE_ID m_PrevPage = PAGE_ID::TITLE;
+    PAGE_ID m_NextPage = PAGE_ID::TITLE;
+    bool m_bBehaviourChangesAccordingToMode = false;
+    std::array<PAGE_ID, 2> m_aPrevPages{PAGE_ID::TITLE, PAGE_ID::TITLE};
+    std::array<PAGE_ID, 2> m_aNextPages{PAGE_ID::TITLE, PAGE_ID::TITLE};
+    bool m_bPlayThemeTune = false;
+    HookList m_PreActivateFunction;
+    HookList m_InitFunction;
+    HookList m_PostPageTurnFunction;
+    HookList m_OverrideShowTextButton;
+    HookList m_OverrideOnClickTextButton;
+    HookList m_OverrideNextPageButton;
+    HookList m_OverrideNextButtonThrob;
+    HookList m_UnloadPageFn;
+    bool m_bResetVisited = false;
+    bool m_bHaveVisitedFarm = false;
+    bool m_bHaveVisitedFlorist = false;
+    bool m_bHaveVisitedShop = false;
+    bool m_bCanUnloadPage = false;
+};
+
+} // namespace pb

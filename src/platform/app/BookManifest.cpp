@@ -1,0 +1,44 @@
+#include "BookManifest.h"
+#include "platform/data/Assets.h"
+#include <nlohmann/json.hpp>
+
+namespace pb {
+namespace {
+BookManifest& manifest() {
+    static BookManifest m;
+    return m;
+}
+} // namespace
+
+bool BookManifest::Load(std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!Assets::ReadFile("book.json", bytes, error)) return false;
+    auto j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        error = "book.json: malformed JSON";
+        return false;
+    }
+    BookManifest m;
+    if (j.contains("title") && j["title"].is_string()) m.title = j["title"];
+    if (j.contains("startScene")) {
+        if (!j["startScene"].is_string()) {
+            error = "book.json: /startScene: expected a string";
+            return false;
+        }
+        m.startScene = j["startScene"];
+    }
+    if (j.contains("settings") && j["settings"].is_object())
+        for (auto it = j["settings"].begin(); it != j["settings"].end(); ++it)
+            if (it.value().is_string()) m.settings[it.key()] = it.value().get<std::string>();
+    manifest() = std::move(m);
+    return true;
+}
+
+const BookManifest& BookManifest::Get() { return manifest(); }
+
+std::string BookManifest::Setting(const std::string& key) {
+    auto it = manifest().settings.find(key);
+    return it == manifest().settings.end() ? std::string() : it->second;
+}
+
+} // namespace pb

@@ -1,0 +1,123 @@
+#include "Engine.h"
+#include "Application.h"
+#include "BookManifest.h"
+#include "platform/core/Debug.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
+#include "platform/core/Worker.h"
+#include "platform/core/World.h"
+#include "platform/data/Assets.h"
+#include "platform/input/Input.h"
+#include "platform/math/Random.h"
+#include "platform/routine/RoutineScheduler.h"
+#include <SDL.h>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace pb {
+namespace {
+struct Factory {
+    const char* name;
+    int order;
+    SystemFactory make;
+};
+std::vector<Factory>& factories() {
+    static std::vector<Factory> f;
+    return f;
+}
+double NowSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+void RegisterSystemFactory(const char* name, int order, SystemFactory f) { factories().push_back({name, order, f}); }
+
+Engine& Engine::Get() {
+    static Engine e;
+    return e;
+}
+
+void Engine::Init(const EngineConfig& cfg) {
+    if (m_bInit) Shutdown();
+    m_Config = cfg;
+    Time::Reset();
+    Time::SetVirtualWallClock(cfg.headless, cfg.seed);
+    Random::Seed(cfg.seed);
+    Application::Reset(cfg.headless);
+    Screen::SetSize(cfg.width, cfg.height);
+    Input::Reset();
+    Assets::SetRoot(cfg.contentRoot);
+    Worker::Start(cfg.threadedWorker);
+    auto fs = factories();
+    std::stable_sort(fs.begin(), fs.end(), [](const Factory& a, const Factory& b) { return a.order < b.order; });
+    for (auto& f : fs) m_Systems.push_back(f.make());
+    for (auto& s : m_Systems) s->Init(m_Config);
+    m_LastTicks = NowSeconds();
+    m_bInit = true;
+}
+
+bool Engine::LoadStartScene(std::string& error) {
+    if (!BookManifest::Load(error)) return false;
+    const std::string& start = BookManifest::Get().startScene;
+    if (!SceneManager::LoadScene(start, LoadSceneMode::Single)) {
+        error = "cannot load the start-up scene \"" + start + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool Engine::RunFrame() {
+    if (Application::quitRequested()) return false;
+    double dt = m_Config.fixedDt;
+    if (!m_Config.headless) {
+        double now = NowSeconds();
+        dt = std::clamp(now - m_LastTicks, 0.0, 0.1);
+        m_LastTicks = now;
+    }
+    Time::Advance(dt);
+    World& w = World::Get();
+    RoutineScheduler& routines = RoutineScheduler::Get();
+
+    for (auto& s : m_Systems) s->PollEvents();
+    Input::BeginFrame();
+    Worker::Pump(m_Config.deterministic && m_Config.headless);
+    SceneManager::ProcessLoads();
+    for (auto& s : m_Systems) s->BeforeUpdate();
+    w.RunStarts();
+    w.RunUpdates();
+    routines.ResumeFrame();
+    for (auto& s : m_Systems) s->AfterRoutines();
+    w.RunLateUpdates();
+    routines.ResumeEndOfFrame();
+    w.ProcessDestroys();
+    SceneManager::ProcessUnloads();
+    for (auto& s : m_Systems) s->Render();
+    for (auto& s : m_Systems) s->Audio(dt);
+    return !Application::quitRequested();
+}
+
+void Engine::RunLoop() {
+    while (RunFrame()) {
+        int fps = Application::targetFrameRate();
+        if (fps > 0) {
+            double frame = 1.0 / fps;
+            double spent = NowSeconds() - m_LastTicks;
+            if (spent < frame) std::this_thread::sleep_for(std::chrono::duration<double>(frame - spent));
+        }
+    }
+}
+
+void Engine::Shutdown() {
+    if (!m_bInit) return;
+    World::Get().Reset();
+    SceneManager::Reset();
+    for (auto it = m_Systems.rbegin(); it != m_Systems.rend(); ++it) (*it)->Shutdown();
+    m_Systems.clear();
+    Worker::Stop();
+    Assets::Clear();
+    m_bInit = false;
+}
+
+} // namespace pb

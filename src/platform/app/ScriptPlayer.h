@@ -1,0 +1,57 @@
+#pragma once
+#include "platform/math/Vec.h"
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pb {
+
+class Engine;
+class GameObject;
+
+// What the headless player needs from drawing and the UI, filled in by those
+// subsystems when they start.
+struct ScriptHooks {
+    // Writes the last drawn frame to a PNG file.
+    static inline std::function<bool(const std::string& file, std::string& error)> screenshot;
+    // Screen point (pixels, bottom-left origin) at the centre of a UI object.
+    static inline std::function<bool(GameObject* go, Vec2& screen, std::string& error)> screenPointOf;
+    // The built-in tour of a headless run without a script; returns the exit code.
+    static inline std::function<int(Engine&)> tour;
+};
+
+// Plays a script of commands, one a line, '#' starts a comment:
+//   frames N | wait SECONDS | tap X Y | press X Y | move X Y | release X Y
+//   click PATH | key escape | screenshot FILE.png | state FILE.json | quit
+// Pixel coordinates count from the top-left of the frame, as in a screenshot.
+class ScriptPlayer {
+public:
+    bool Parse(const std::string& text, const std::string& fileLabel, std::string& error);
+    bool LoadFile(const std::string& path, std::string& error);
+    // Runs the script (and stops the engine at its end); 0 on success, and
+    // otherwise the error, naming the line, is in lastError().
+    int Run(Engine& engine);
+    const std::string& lastError() const { return m_Error; }
+
+    // A '/'-separated path from a scene (or a root object), or a bare name
+    // that exactly one active object has.
+    static GameObject* ResolveObjectPath(const std::string& path, std::string& error);
+
+private:
+    enum class Op { Frames, Wait, Tap, Press, Move, Release, Click, Key, Screenshot, State, Quit };
+    struct Command {
+        Op op;
+        int line;
+        double number = 0;
+        float x = 0, y = 0;
+        std::string text;
+    };
+    bool Fail(const Command& c, const std::string& msg);
+    bool Frames(Engine& e, int n);
+    std::vector<Command> m_Commands;
+    std::string m_File;
+    std::string m_Error;
+    bool m_bQuit = false;
+};
+
+} // namespace pb

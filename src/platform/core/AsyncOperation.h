@@ -1,0 +1,43 @@
+#pragma once
+#include <memory>
+
+namespace pb {
+
+struct AsyncOpState {
+    bool done = false;
+    float progress = 0.0f;
+    bool failed = false;
+};
+
+// Result of an operation that completes over later frames (a scene load, an
+// unload, an asset release). Copies share the same state; a routine can
+// co_await it.
+class AsyncOperation {
+public:
+    AsyncOperation() = default;
+    explicit AsyncOperation(std::shared_ptr<AsyncOpState> s) : m_State(std::move(s)) {}
+    static AsyncOperation Make() { return AsyncOperation(std::make_shared<AsyncOpState>()); }
+    static AsyncOperation Completed() {
+        auto s = std::make_shared<AsyncOpState>();
+        s->done = true;
+        s->progress = 1.0f;
+        return AsyncOperation(std::move(s));
+    }
+
+    bool valid() const { return m_State != nullptr; }
+    bool isDone() const { return m_State && m_State->done; }
+    bool failed() const { return m_State && m_State->failed; }
+    float progress() const { return m_State ? m_State->progress : 0.0f; }
+    void Complete(bool bFailed = false) const {
+        if (!m_State) return;
+        m_State->failed = bFailed;
+        m_State->progress = 1.0f;
+        m_State->done = true;
+    }
+    const std::shared_ptr<AsyncOpState>& state() const { return m_State; }
+
+private:
+    std::shared_ptr<AsyncOpState> m_State;
+};
+
+} // namespace pb

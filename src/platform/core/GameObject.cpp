@@ -1,0 +1,119 @@
+#include "GameObject.h"
+#include "Behaviour.h"
+#include "Scene.h"
+#include "World.h"
+#include "platform/data/TypeRegistry.h"
+#include <unordered_map>
+
+namespace pb {
+
+GameObject::GameObject(std::string name) : m_Name(std::move(name)) {}
+GameObject::~GameObject() = default;
+
+void GameObject::SetActive(bool bActive) {
+    if (m_bActiveSelf == bActive) return;
+    m_bActiveSelf = bActive;
+    World::Get().RefreshActive(this);
+}
+
+void GameObject::AttachComponent(std::unique_ptr<Behaviour> c, const TypeInfo* type) {
+    Behaviour* b = c.get();
+    b->m_Owner = this;
+    b->m_Type = type ? type : TypeRegistry::Get().Find(typeid(*b));
+    m_Components.push_back(std::move(c));
+    World::Get().OnBehaviourAttached(b);
+}
+
+Behaviour* GameObject::AddComponent(const TypeInfo& type) {
+    if (!type.create) return nullptr;
+    std::unique_ptr<Behaviour> c = type.create();
+    Behaviour* raw = c.get();
+    AttachComponent(std::move(c), &type);
+    return raw;
+}
+
+GameObject* GameObject::Create(std::string name, Transform* parent) {
+    auto go = std::make_unique<GameObject>(std::move(name));
+    GameObject* raw = go.get();
+    if (parent) {
+        raw->m_Scene = parent->gameObject()->scene();
+        parent->Attach(std::move(go));
+    } else {
+        Scene* s = World::Get().activeScene();
+        if (!s) s = World::Get().CreateScene("Untitled");
+        raw->m_Scene = s;
+        s->m_Roots.push_back(std::move(go));
+    }
+    World::Get().RefreshActive(raw);
+    return raw;
+}
+
+namespace {
+
+struct CloneMap {
+    std::unordered_map<uint64_t, Object*> map;
+    static uint64_t Key(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
+    void Add(const Object& from, Object& to) { map[Key(from.GetId())] = &to; }
+    Object* Find(ObjectId id) const {
+        auto it = map.find(Key(id));
+        return it == map.end() ? nullptr : it->second;
+    }
+};
+
+GameObject* CloneTree(const GameObject& src, Transform* parent, CloneMap& map,
+                      std::vector<std::pair<const Behaviour*, Behaviour*>>& comps) {
+    GameObject* dst = GameObject::Create(src.name(), parent);
+    map.Add(src, *dst);
+    map.Add(src.transform(), dst->transform());
+    dst->SetActive(src.activeSelf());
+    Transform& t = dst->transform();
+    t.SetLocalPosition(src.transform().localPosition());
+    t.SetLocalRotation(src.transform().localRotation());
+    t.SetLocalScale(src.transform().localScale());
+    for (auto& c : src.components()) {
+        const TypeInfo* type = c->typeInfo();
+        if (!type || !type->create) continue; // only data-described behaviours can be copied
+        Behaviour* nc = dst->AddComponent(*type);
+        nc->SetEnabled(c->enabled());
+        map.Add(*c, *nc);
+        comps.emplace_back(c.get(), nc);
+    }
+    for (int i = 0; i < src.transform().childCount(); ++i)
+        CloneTree(*src.transform().GetChild(i)->gameObject(), &t, map, comps);
+    return dst;
+}
+
+} // namespace
+
+GameObject* GameObject::Instantiate(const GameObject& tmpl, Transform* parent, bool worldPositionStays) {
+    World& w = World::Get();
+    w.BeginInstantiate();
+    CloneMap map;
+    std::vector<std::pair<const Behaviour*, Behaviour*>> comps;
+    GameObject* root = CloneTree(tmpl, parent, map, comps);
+    // Templates are kept inactive in their scene so they do not show; their
+    // copies start active.
+    root->SetActive(true);
+    if (worldPositionStays) {
+        root->transform().SetPosition(tmpl.transform().position());
+        root->transform().SetRotation(tmpl.transform().rotation());
+    }
+    auto remap = [&](ObjectId id) -> Object* { return map.Find(id); };
+    for (auto& [from, to] : comps) to->typeInfo()->CopyFields(*from, *to, remap);
+    w.EndInstantiate();
+    return root;
+}
+
+GameObject* GameObject::Instantiate(const GameObject& tmpl, Transform* parent, Vec3 worldPos, Quat worldRot) {
+    World& w = World::Get();
+    w.BeginInstantiate();
+    GameObject* root = Instantiate(tmpl, parent, false);
+    root->transform().SetPosition(worldPos);
+    root->transform().SetRotation(worldRot);
+    w.EndInstantiate();
+    return root;
+}
+
+void Destroy(Object* obj, float delay) { World::Get().RequestDestroy(obj, delay); }
+
+} // namespace pb

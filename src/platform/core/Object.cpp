@@ -1,0 +1,54 @@
+#include "Object.h"
+
+namespace pb {
+namespace {
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+struct Table {
+    std::vector<Slot> slots;
+    std::vector<uint32_t> freeList;
+    size_t live = 0;
+};
+Table& table() {
+    static Table t;
+    return t;
+}
+} // namespace
+
+ObjectId ObjectTable::Register(Object* obj) {
+    Table& t = table();
+    uint32_t index;
+    if (!t.freeList.empty()) {
+        index = t.freeList.back();
+        t.freeList.pop_back();
+    } else {
+        index = static_cast<uint32_t>(t.slots.size());
+        t.slots.push_back({});
+    }
+    t.slots[index].object = obj;
+    ++t.live;
+    return {index, t.slots[index].generation};
+}
+
+void ObjectTable::Unregister(ObjectId id) {
+    Table& t = table();
+    if (id.index >= t.slots.size() || t.slots[id.index].generation != id.generation) return;
+    Slot& s = t.slots[id.index];
+    s.object = nullptr;
+    if (++s.generation == 0) s.generation = 1; // 0 is reserved for the null id
+    t.freeList.push_back(id.index);
+    --t.live;
+}
+
+Object* ObjectTable::Resolve(ObjectId id) {
+    Table& t = table();
+    if (id.index >= t.slots.size()) return nullptr;
+    const Slot& s = t.slots[id.index];
+    return s.generation == id.generation ? s.object : nullptr;
+}
+
+size_t ObjectTable::LiveCount() { return table().live; }
+
+} // namespace pb

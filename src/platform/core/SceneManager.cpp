@@ -1,0 +1,165 @@
+#include "SceneManager.h"
+#include "Behaviour.h"
+#include "Debug.h"
+#include "Scene.h"
+#include "Worker.h"
+#include "World.h"
+#include "platform/data/Assets.h"
+#include "platform/data/SceneLoader.h"
+#include <vector>
+
+namespace pb {
+namespace {
+
+struct PendingLoad {
+    std::string name;
+    LoadSceneMode mode;
+    AsyncOperation op;
+    std::shared_ptr<ParsedScene> parsed;
+    bool ready = false;
+};
+
+struct Listener {
+    Ref<Behaviour> owner;
+    bool hasOwner;
+    std::function<void(Scene&, LoadSceneMode)> fn;
+};
+
+struct State {
+    std::vector<std::shared_ptr<PendingLoad>> loads;
+    std::vector<std::pair<std::string, AsyncOperation>> unloads;
+    std::vector<Listener> listeners;
+};
+State& st() {
+    static State s;
+    return s;
+}
+
+Scene* Finish(const ParsedScene& parsed, const std::string& name, LoadSceneMode mode) {
+    World& w = World::Get();
+    if (mode == LoadSceneMode::Single)
+        while (!w.scenes().empty()) w.DestroySceneNow(w.scenes().back().get());
+    Scene* scene = w.CreateScene(name);
+    if (mode == LoadSceneMode::Single) w.SetActiveScene(scene);
+    ContentErrors errors;
+    errors.Append(parsed.errors);
+    w.BeginInstantiate();
+    SceneLoader::Instantiate(parsed, *scene, errors);
+    errors.Report();
+    w.MarkLoaded(scene);
+    w.EndInstantiate();
+    // Listeners may add listeners.
+    for (size_t i = 0; i < st().listeners.size(); ++i) {
+        Listener& l = st().listeners[i];
+        if (l.hasOwner && !l.owner) continue;
+        auto fn = l.fn;
+        fn(*scene, mode);
+    }
+    return scene;
+}
+
+} // namespace
+
+AsyncOperation SceneManager::LoadSceneAsync(std::string name, LoadSceneMode mode) {
+    auto load = std::make_shared<PendingLoad>();
+    load->name = std::move(name);
+    load->mode = mode;
+    load->op = AsyncOperation::Make();
+    st().loads.push_back(load);
+    // Stage one on the worker: read and parse. Stage two: decode the assets
+    // that are not cached yet.
+    Worker::Submit([load] { load->parsed = std::make_shared<ParsedScene>(SceneLoader::ParseFile(load->name)); },
+                   [load] {
+                       Assets::Prefetch(load->parsed->assets, [load] { load->ready = true; });
+                   });
+    return load->op;
+}
+
+Scene* SceneManager::LoadScene(std::string name, LoadSceneMode mode) {
+    ParsedScene parsed = SceneLoader::ParseFile(name);
+    if (!parsed.ok()) {
+        parsed.errors.Report();
+        return nullptr;
+    }
+    return Finish(parsed, name, mode);
+}
+
+Scene* SceneManager::LoadSceneFromText(std::string_view text, std::string name, LoadSceneMode mode) {
+    ParsedScene parsed = SceneLoader::ParseText(text, name);
+    parsed.name = name;
+    if (!parsed.ok()) {
+        parsed.errors.Report();
+        return nullptr;
+    }
+    return Finish(parsed, name, mode);
+}
+
+void SceneManager::ProcessLoads() {
+    // In request order: a later load never overtakes an earlier one.
+    while (!st().loads.empty() && st().loads.front()->ready) {
+        std::shared_ptr<PendingLoad> load = st().loads.front();
+        st().loads.erase(st().loads.begin());
+        if (!load->parsed->ok()) {
+            load->parsed->errors.Report();
+            load->op.Complete(true);
+            continue;
+        }
+        Finish(*load->parsed, load->name, load->mode);
+        load->op.Complete();
+    }
+}
+
+AsyncOperation SceneManager::UnloadSceneAsync(std::string_view name) {
+    AsyncOperation op = AsyncOperation::Make();
+    st().unloads.emplace_back(std::string(name), op);
+    return op;
+}
+
+AsyncOperation SceneManager::UnloadUnusedAssets() { return Assets::UnloadUnusedAssets(); }
+
+void SceneManager::ProcessUnloads() {
+    if (!st().unloads.empty()) {
+        auto unloads = std::move(st().unloads);
+        st().unloads.clear();
+        for (auto& [name, op] : unloads) {
+            Scene* s = World::Get().FindScene(name);
+            bool found = s && s->isLoaded();
+            if (found) World::Get().DestroySceneNow(s);
+            op.Complete(!found);
+        }
+    }
+    Assets::ProcessPendingReleases();
+}
+
+Scene* SceneManager::GetSceneByName(std::string_view name) {
+    Scene* s = World::Get().FindScene(name);
+    return s && s->isLoaded() ? s : nullptr;
+}
+
+Scene* SceneManager::GetActiveScene() { return World::Get().activeScene(); }
+int SceneManager::sceneCount() { return static_cast<int>(World::Get().scenes().size()); }
+Scene* SceneManager::GetSceneAt(int i) {
+    auto& v = World::Get().scenes();
+    return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)].get() : nullptr;
+}
+
+void SceneManager::AddSceneLoadedListener(Behaviour* owner, std::function<void(Scene&, LoadSceneMode)> fn) {
+    st().listeners.push_back({owner, owner != nullptr, std::move(fn)});
+}
+
+void SceneManager::RemoveSceneLoadedListeners(const Behaviour* owner) {
+    auto& l = st().listeners;
+    for (size_t i = 0; i < l.size();)
+        if (l[i].owner.Get() == owner) l.erase(l.begin() + static_cast<std::ptrdiff_t>(i));
+        else ++i;
+}
+
+size_t SceneManager::PendingLoads() { return st().loads.size(); }
+
+void SceneManager::Reset() {
+    st().loads.clear();
+    st().unloads.clear();
+    st().listeners.clear();
+}
+
+} // namespace pb

@@ -1,0 +1,49 @@
+#pragma once
+#include "AsyncOperation.h"
+#include "Ref.h"
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace pb {
+
+class Behaviour;
+class Scene;
+
+enum class LoadSceneMode { Single, Additive };
+
+// Scenes by name from the content folder's scenes/ directory. Loads are
+// asynchronous: the file is read, parsed and its assets decoded on the worker,
+// the objects are made on the frame loop at the start of a later frame.
+class SceneManager {
+public:
+    static AsyncOperation LoadSceneAsync(std::string name, LoadSceneMode mode);
+    // Now, on this thread (start-up, tools, tests). nullptr when the file is
+    // missing or unreadable; content problems are reported and skipped.
+    static Scene* LoadScene(std::string name, LoadSceneMode mode);
+    static Scene* LoadSceneFromText(std::string_view text, std::string name, LoadSceneMode mode);
+
+    // Unloads at the end of the frame; done from then on.
+    static AsyncOperation UnloadSceneAsync(std::string_view name);
+    static AsyncOperation UnloadUnusedAssets();
+
+    // A loaded scene of that name, or nullptr ("not valid").
+    static Scene* GetSceneByName(std::string_view name);
+    static Scene* GetActiveScene();
+    static int sceneCount();
+    static Scene* GetSceneAt(int i);
+
+    // Called, after every scene finishes loading, with the scene and its mode;
+    // dropped when owner is destroyed.
+    static void AddSceneLoadedListener(Behaviour* owner, std::function<void(Scene&, LoadSceneMode)> fn);
+    static void RemoveSceneLoadedListeners(const Behaviour* owner);
+
+    // Frame loop: finish loads whose data is ready (start of frame); carry out
+    // unloads and asset releases (end of frame).
+    static void ProcessLoads();
+    static void ProcessUnloads();
+    static size_t PendingLoads();
+    static void Reset();
+};
+
+} // namespace pb

@@ -1,0 +1,60 @@
+#pragma once
+// Value types of particle systems and how scene data gives them.
+#include "platform/data/FieldTraits.h"
+#include "platform/math/Color.h"
+#include "platform/math/Vec.h"
+
+namespace pb {
+
+// A value drawn uniformly between two constants for each particle; one
+// number in scene data is both ends, [min, max] two.
+struct FloatRange {
+    float min = 0, max = 0;
+    constexpr FloatRange() = default;
+    constexpr FloatRange(float v) : min(v), max(v) {}
+    constexpr FloatRange(float lo, float hi) : min(lo), max(hi) {}
+    constexpr bool operator==(const FloatRange&) const = default;
+};
+
+// Particles emitted at once at a time of the system's cycle, repeated
+// `cycles` times `interval` seconds apart.
+struct ParticleBurst {
+    float time = 0;
+    int count = 10;
+    int cycles = 1;
+    float interval = 0.01f;
+    constexpr bool operator==(const ParticleBurst&) const = default;
+};
+
+// One live particle, in world space.
+struct Particle {
+    Vec3 position;
+    Vec3 velocity;
+    float age = 0;
+    float lifetime = 1;
+    float size = 1;     // start size; the drawn size is Size()
+    float rotation = 0; // degrees about the view axis
+    Color color;        // start colour; the drawn colour is Tint()
+};
+
+template <>
+struct FieldTraits<FloatRange> : BasicFieldTraits<FloatRange> {
+    static const char* Name() { return "range"; }
+    static bool Read(const json& j, FloatRange& v, LoadContext& ctx, const std::string& p);
+    static void Write(const FloatRange& v, json& j) {
+        if (v.min == v.max) j = v.min;
+        else j = json::array({v.min, v.max});
+    }
+};
+
+template <>
+struct FieldTraits<ParticleBurst> : BasicFieldTraits<ParticleBurst> {
+    static const char* Name() { return "burst"; }
+    // {"time": 0, "count": 30, "cycles": 1, "interval": 0.01}
+    static bool Read(const json& j, ParticleBurst& v, LoadContext& ctx, const std::string& p);
+    static void Write(const ParticleBurst& v, json& j) {
+        j = json{{"time", v.time}, {"count", v.count}, {"cycles", v.cycles}, {"interval", v.interval}};
+    }
+};
+
+} // namespace pb

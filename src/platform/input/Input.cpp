@@ -1,0 +1,61 @@
+#include "Input.h"
+#include <algorithm>
+
+namespace pb {
+
+static bool InRange(int b) { return b >= 0 && b < 3; }
+
+bool Input::GetMouseButton(int b) { return InRange(b) && s.held[b]; }
+bool Input::GetMouseButtonDown(int b) { return InRange(b) && s.down[b]; }
+bool Input::GetMouseButtonUp(int b) { return InRange(b) && s.up[b]; }
+bool Input::GetKeyDown(Key k) { return s.keyDown[static_cast<int>(k)]; }
+bool Input::GetKey(Key k) { return s.keyHeld[static_cast<int>(k)]; }
+
+void Input::Queue(const InputEvent& e) { s.queue.push_back(e); }
+
+void Input::BeginFrame() {
+    for (int i = 0; i < 3; ++i) s.down[i] = s.up[i] = false;
+    for (bool& k : s.keyDown) k = false;
+    s.frameEvents.swap(s.queue);
+    s.queue.clear();
+    for (const InputEvent& e : s.frameEvents) {
+        switch (e.type) {
+        case InputEvent::Type::TouchDown:
+            if (std::find(s.fingers.begin(), s.fingers.end(), e.finger) == s.fingers.end()) s.fingers.push_back(e.finger);
+            s.touches = static_cast<int>(s.fingers.size());
+            break;
+        case InputEvent::Type::TouchUp:
+            s.fingers.erase(std::remove(s.fingers.begin(), s.fingers.end(), e.finger), s.fingers.end());
+            s.touches = static_cast<int>(s.fingers.size());
+            break;
+        case InputEvent::Type::PointerDown:
+            s.pointer = e.position;
+            if (InRange(e.button)) {
+                s.held[e.button] = true;
+                s.down[e.button] = true;
+            }
+            break;
+        case InputEvent::Type::PointerUp:
+            s.pointer = e.position;
+            if (InRange(e.button)) {
+                s.held[e.button] = false;
+                s.up[e.button] = true;
+            }
+            break;
+        case InputEvent::Type::PointerMove:
+            s.pointer = e.position;
+            break;
+        case InputEvent::Type::KeyDown:
+            if (!s.keyHeld[static_cast<int>(e.key)]) s.keyDown[static_cast<int>(e.key)] = true;
+            s.keyHeld[static_cast<int>(e.key)] = true;
+            break;
+        case InputEvent::Type::KeyUp:
+            s.keyHeld[static_cast<int>(e.key)] = false;
+            break;
+        }
+    }
+}
+
+void Input::Reset() { s = detail::InputState{}; }
+
+} // namespace pb

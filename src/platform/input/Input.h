@@ -1,0 +1,61 @@
+#pragma once
+#include "platform/math/Vec.h"
+#include <cstdint>
+#include <vector>
+
+namespace pb {
+
+enum class Key { Escape, Back, Space, Enter, Left, Right, F12 };
+
+// One event from the device or from the headless player's script; both go
+// through the same queue, applied at the start of the next frame.
+struct InputEvent {
+    enum class Type : uint8_t { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp, TouchDown, TouchUp };
+    Type type;
+    int button = 0; // 0 primary, 1 secondary, 2 middle
+    Vec2 position;  // pixels, origin at the bottom-left of the screen
+    Key key = Key::Escape;
+    int64_t finger = 0;
+};
+
+namespace detail {
+struct InputState {
+    Vec2 pointer;
+    bool held[3] = {false, false, false};
+    bool down[3] = {false, false, false};
+    bool up[3] = {false, false, false};
+    bool keyHeld[8] = {};
+    bool keyDown[8] = {};
+    int touches = 0;
+    std::vector<int64_t> fingers;
+    std::vector<InputEvent> queue;
+    std::vector<InputEvent> frameEvents;
+};
+} // namespace detail
+
+// Pointer and key state for the current frame. Screen positions are in
+// pixels with the origin at the bottom-left, y up, like the world.
+class Input {
+public:
+    static Vec2 mousePosition() { return s.pointer; }
+    static bool GetMouseButton(int button);
+    static bool GetMouseButtonDown(int button);
+    static bool GetMouseButtonUp(int button);
+    static int touchCount() { return s.touches; }
+    static bool GetKeyDown(Key k);
+    static bool GetKey(Key k);
+    // The Escape key or the device's back key went down this frame.
+    static bool BackPressed() { return GetKeyDown(Key::Escape) || GetKeyDown(Key::Back); }
+
+    // Engine side.
+    static void Queue(const InputEvent& e);
+    static void BeginFrame();
+    static void Reset();
+    static const InputEvent* FrameEventsBegin() { return s.frameEvents.data(); }
+    static size_t FrameEventCount() { return s.frameEvents.size(); }
+
+private:
+    static inline detail::InputState s;
+};
+
+} // namespace pb

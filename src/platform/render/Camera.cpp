@@ -1,0 +1,127 @@
+#include "platform/render/Camera.h"
+
+#include "platform/render/EnabledList.h"
+
+#include "platform/app/Application.h"
+#include "platform/data/Reflect.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace pb {
+
+Camera::~Camera() { OnDisable(); }
+
+void Camera::OnEnable() { EnabledList<Camera>::Add(this, m_bListed); }
+void Camera::OnDisable() { EnabledList<Camera>::Remove(this, m_bListed); }
+const std::vector<Camera*>& Camera::Enabled() { return EnabledList<Camera>::Items(); }
+
+int Camera::pixelWidth() const { return m_TargetTexture ? m_TargetTexture->width() : Screen::width(); }
+int Camera::pixelHeight() const { return m_TargetTexture ? m_TargetTexture->height() : Screen::height(); }
+float Camera::aspect() const {
+    const int h = pixelHeight();
+    return h > 0 ? static_cast<float>(pixelWidth()) / static_cast<float>(h) : 1.0f;
+}
+
+Vec2 Camera::HalfExtent() const {
+    const float halfHeight =
+        m_bOrthographic ? m_fOrthographicSize
+                        : std::tan(m_fFieldOfView * 0.5f * std::numbers::pi_v<float> / 180.0f);
+    return {halfHeight * aspect(), halfHeight};
+}
+
+Mat4 Camera::worldToCameraMatrix() const {
+    // Scale does not change what a camera sees.
+    return Mat4::TRS(transform().position(), transform().rotation(), Vec3::One()).AffineInverse();
+}
+
+Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
+    const Vec3 c = worldToCameraMatrix().MultiplyPoint(world);
+    const Vec2 half = HalfExtent();
+    const float k = m_bOrthographic ? 1.0f : (c.z != 0 ? 1.0f / c.z : 0.0f);
+    return {0.5f + 0.5f * c.x * k / half.x, 0.5f + 0.5f * c.y * k / half.y, c.z};
+}
+
+Vec3 Camera::ViewportToWorldPoint(Vec3 v) const {
+    const Vec2 half = HalfExtent();
+    const float k = m_bOrthographic ? 1.0f : v.z;
+    const Vec3 c{(v.x - 0.5f) * 2.0f * half.x * k, (v.y - 0.5f) * 2.0f * half.y * k, v.z};
+    return Mat4::TRS(transform().position(), transform().rotation(), Vec3::One()).MultiplyPoint(c);
+}
+
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
+    const Vec3 v = WorldToViewportPoint(world);
+    return {v.x * static_cast<float>(pixelWidth()), v.y * static_cast<float>(pixelHeight()), v.z};
+}
+
+Vec3 Camera::ScreenToWorldPoint(Vec3 s) const {
+    const float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
+    return ViewportToWorldPoint({w > 0 ? s.x / w : 0, h > 0 ? s.y / h : 0, s.z});
+}
+
+void Camera::Render() {
+    if (RenderDevice* d = RenderSystem::Device()) RenderWith(*d);
+}
+
+void Camera::RenderWith(RenderDevice& device) {
+    Texture* target = nullptr;
+    if (m_TargetTexture) {
+        target = m_TargetTexture->GetTexture(device);
+        if (!target) return;
+    }
+    if (target) {
+        RenderDevice::TargetScope into(device, *target);
+        // Cleared to an opaque colour, the texture stays opaque whatever is
+        // blended onto it; then showing it needs no blending, which in the
+        // software renderer is about three times cheaper.
+        if (m_eClearFlags == SOLID_COLOR) target->SetOpaque(Color::ToByte(m_BackgroundColor.a) == 255);
+        DrawView(device);
+    } else {
+        device.SetTarget(nullptr);
+        DrawView(device);
+    }
+}
+
+void Camera::DrawView(RenderDevice& device) {
+    if (m_eClearFlags == SOLID_COLOR) device.Clear(m_BackgroundColor);
+    RenderContext ctx(device, *this);
+    m_Items.clear();
+    size_t seq = 0;
+    for (Renderer* r : Renderer::Enabled()) {
+        ++seq;
+        if (!r->isActiveAndEnabled()) continue;
+        const int layer = r->layer();
+        if (layer < 0 || layer > 31 || !(static_cast<unsigned>(m_iCullingMask) & (1u << layer))) continue;
+        Vec2 unused;
+        float d = 0;
+        ctx.Project(r->transform().position(), unused, d);
+        m_Items.push_back({r, d, seq});
+    }
+    std::sort(m_Items.begin(), m_Items.end(), [](const Item& a, const Item& b) {
+        if (a.renderer->sortingOrder() != b.renderer->sortingOrder())
+            return a.renderer->sortingOrder() < b.renderer->sortingOrder();
+        if (a.depth != b.depth) return a.depth > b.depth;
+        return a.sequence < b.sequence;
+    });
+    for (const Item& it : m_Items) it.renderer->Draw(ctx);
+    RenderSystem::RunCameraHook(*this, ctx);
+}
+
+void Camera::Reflect(TypeBuilder<Camera>& t) {
+    t.Field("m_bOrthographic", &Camera::m_bOrthographic)
+        .Field("m_fOrthographicSize", &Camera::m_fOrthographicSize)
+        .Field("m_fFieldOfView", &Camera::m_fFieldOfView)
+        .Field("m_fNearClipPlane", &Camera::m_fNearClipPlane)
+        .Field("m_fDepth", &Camera::m_fDepth)
+        .Field("m_eClearFlags", &Camera::m_eClearFlags)
+        .Field("m_BackgroundColor", &Camera::m_BackgroundColor)
+        .Field("m_iCullingMask", &Camera::m_iCullingMask)
+        .Field("m_TargetTexture", &Camera::m_TargetTexture);
+}
+
+PB_REGISTER_TYPE(Camera)
+
+} // namespace pb

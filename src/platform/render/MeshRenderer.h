@@ -1,0 +1,57 @@
+#pragma once
+// A textured triangle mesh in 3D (the book's turning page): vertices in the
+// object's space, texture coordinates with (0, 0) at the texture's lower-left
+// corner, optional vertex colours, 16-bit indices. Drawn with the material's
+// texture and colour; triangles reaching behind the near plane are skipped.
+// On the software renderer each triangle takes the mean of its corners'
+// colours (flat shading).
+#include "platform/render/Renderer.h"
+#include "platform/render/Vertex.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pb {
+
+struct Mesh {
+    std::vector<Vec3> vertices;
+    std::vector<Vec2> uv;         // one per vertex, or empty
+    std::vector<Color> colors;    // one per vertex, or empty (white)
+    std::vector<uint16_t> triangles;
+};
+
+class MeshRenderer final : public Renderer {
+public:
+    Mesh& mesh() { return m_Mesh; }
+    const Mesh& mesh() const { return m_Mesh; }
+    void SetMesh(Mesh m) { m_Mesh = std::move(m); }
+    // Skip triangles seen from behind; front faces wind clockwise as seen.
+    bool cullBackFaces() const { return m_bCullBackFaces; }
+    void SetCullBackFaces(bool b) { m_bCullBackFaces = b; }
+
+    Bounds bounds() const override;
+    void Draw(RenderContext& ctx) override;
+
+    static void Reflect(TypeBuilder<MeshRenderer>& t);
+
+private:
+    bool DrawAsBlit(RenderContext& ctx, const Texture& tex, size_t firstIndex);
+    void BlitPair(RenderContext& ctx, const Texture& tex, size_t firstIndex);
+    void DrawTriangles(RenderContext& ctx, const Texture* tex);
+
+    Mesh m_Mesh;
+    struct {
+        std::array<Vec2, 4> corners;
+        Vec2 uvTopLeft, uvBottomRight;
+        Color color;
+    } m_Blit;
+    bool m_bCullBackFaces = false;
+    std::vector<Vertex> m_Projected;      // reused every frame
+    std::vector<uint8_t> m_Visible;
+    std::vector<uint16_t> m_Drawn;
+    std::vector<Vertex> m_Flat;  // flat-shaded copies for the software renderer
+    std::vector<uint16_t> m_FlatIndices;
+};
+
+} // namespace pb

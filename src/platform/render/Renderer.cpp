@@ -1,0 +1,61 @@
+#include "platform/render/Renderer.h"
+
+#include "platform/render/EnabledList.h"
+
+#include "platform/data/Reflect.h"
+#include "platform/render/Camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pb {
+
+RenderContext::RenderContext(RenderDevice& d, Camera& c)
+    : device(d), camera(c), width(c.pixelWidth()), height(c.pixelHeight()), m_WorldToCamera(c.worldToCameraMatrix()),
+      m_bOrtho(c.orthographic()), m_fNear(c.nearClipPlane()) {
+    const Vec2 half = c.HalfExtent();
+    m_fScaleX = half.x > 0 ? static_cast<float>(width) * 0.5f / half.x : 0.0f;
+    m_fScaleY = half.y > 0 ? static_cast<float>(height) * 0.5f / half.y : 0.0f;
+}
+
+bool RenderContext::Project(Vec3 world, Vec2& target, float& depth) const {
+    const Vec3 c = m_WorldToCamera.MultiplyPoint(world);
+    depth = c.z;
+    float sx = m_fScaleX, sy = m_fScaleY;
+    if (!m_bOrtho) {
+        if (c.z < m_fNear) return false;
+        sx /= c.z;
+        sy /= c.z;
+    }
+    target = {static_cast<float>(width) * 0.5f + c.x * sx, static_cast<float>(height) * 0.5f - c.y * sy};
+    return true;
+}
+
+Renderer::~Renderer() { OnDisable(); }
+
+void Renderer::OnEnable() { EnabledList<Renderer>::Add(this, m_bListed); }
+void Renderer::OnDisable() { EnabledList<Renderer>::Remove(this, m_bListed); }
+const std::vector<Renderer*>& Renderer::Enabled() { return EnabledList<Renderer>::Items(); }
+
+void Renderer::SetSharedMaterial(std::shared_ptr<Material> m) {
+    m_Material = std::move(m);
+    m_bOwnMaterial = false;
+}
+
+Material& Renderer::material() {
+    if (!m_bOwnMaterial) {
+        m_Material = m_Material ? m_Material->Clone() : Material::Create();
+        m_bOwnMaterial = true;
+    }
+    return *m_Material;
+}
+
+void Renderer::Reflect(TypeBuilder<Renderer>& t) {
+    t.Field("m_Material", &Renderer::m_Material)
+        .Field("m_iSortingOrder", &Renderer::m_iSortingOrder)
+        .Field("m_iLayer", &Renderer::m_iLayer);
+}
+
+PB_REGISTER_TYPE(Renderer)
+
+} // namespace pb

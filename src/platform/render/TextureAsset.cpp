@@ -1,0 +1,146 @@
+#include "platform/render/TextureAsset.h"
+
+#include "platform/app/Application.h"
+#include "platform/data/Assets.h"
+#include "platform/data/FieldTraits.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/render/RenderSystem.h"
+
+#include <filesystem>
+
+namespace pb {
+
+namespace {
+
+struct DecodedImage final : DecodedAsset {
+    Image image;
+};
+
+// Gives a texture back to the running device's pool: page pictures come and
+// go at the same size, so the next one reuses it.
+void Recycle(Texture& t) {
+    if (RenderDevice* d = RenderSystem::Device(); d && d->Owns(t)) d->Recycle(std::move(t));
+}
+
+} // namespace
+
+std::string TextureAsset::name() const { return std::filesystem::path(path()).stem().string(); }
+
+std::shared_ptr<Texture2D> Texture2D::FromImage(Image image, std::string path) {
+    std::shared_ptr<Texture2D> t(new Texture2D());
+    t->m_Image = std::move(image);
+    t->SetPath(std::move(path));
+    return t;
+}
+
+Texture2D::~Texture2D() { Recycle(m_Texture); }
+
+Texture* Texture2D::GetTexture(RenderDevice& device) {
+    if (device.Owns(m_Texture)) return &m_Texture;
+    if (m_Image.Empty()) return nullptr;
+    std::string error;
+    if (!device.Upload(m_Image, m_Texture, error)) return nullptr;
+    return &m_Texture;
+}
+
+void Texture2D::RegisterAssetType() {
+    AssetTypeInfo info;
+    info.name = "Texture2D";
+    info.type = typeid(Texture2D);
+    info.decode = [](std::vector<uint8_t>&& bytes, const std::string& path,
+                     std::string& error) -> std::unique_ptr<DecodedAsset> {
+        auto d = std::make_unique<DecodedImage>();
+        d->image = Image::Decode(std::as_bytes(std::span<const uint8_t>(bytes)), path, error);
+        if (d->image.Empty()) return nullptr;
+        return d;
+    };
+    info.finalize = [](std::unique_ptr<DecodedAsset> decoded, const std::string& path,
+                       std::string& error) -> std::shared_ptr<Asset> {
+        auto* d = dynamic_cast<DecodedImage*>(decoded.get());
+        if (!d) {
+            error = path + ": not an image";
+            return nullptr;
+        }
+        auto t = FromImage(std::move(d->image), path);
+        // Uploaded now, on the frame loop, so that its first frame on screen
+        // costs nothing more.
+        if (RenderDevice* device = RenderSystem::Device()) t->GetTexture(*device);
+        return t;
+    };
+    Assets::RegisterType(std::move(info));
+}
+
+std::shared_ptr<RenderTexture> RenderTexture::Create(int width, int height, std::string name) {
+    std::shared_ptr<RenderTexture> t(new RenderTexture());
+    t->m_iWidth = std::max(0, width);
+    t->m_iHeight = std::max(0, height);
+    t->SetPath(std::move(name));
+    return t;
+}
+
+RenderTexture::~RenderTexture() { Recycle(m_Texture); }
+
+int RenderTexture::width() const { return m_iWidth > 0 ? m_iWidth : Screen::width(); }
+int RenderTexture::height() const { return m_iHeight > 0 ? m_iHeight : Screen::height(); }
+
+Texture* RenderTexture::GetTexture(RenderDevice& device) {
+    const int w = width(), h = height();
+    if (device.Owns(m_Texture) && m_Texture.Width() == w && m_Texture.Height() == h) return &m_Texture;
+    if (device.Owns(m_Texture)) device.Recycle(std::move(m_Texture));
+    m_Texture = device.CreateTexture(w, h, Texture::Kind::Target);
+    if (m_Texture.Empty()) return nullptr;
+    // A new target starts transparent rather than with another texture's leftovers.
+    RenderDevice::TargetScope into(device, m_Texture);
+    device.Clear(Color::Clear());
+    return &m_Texture;
+}
+
+const Image& RenderTexture::Pixels(RenderDevice& device) {
+    m_ReadBack = {};
+    if (Texture* t = GetTexture(device)) m_ReadBack = device.ReadTexture(*t);
+    return m_ReadBack;
+}
+
+std::shared_ptr<RenderTexture> RenderTexture::ReadField(const nlohmann::json& j, LoadContext& ctx,
+                                                        const std::string& p) {
+    std::string name;
+    int w = 0, h = 0;
+    if (j.is_string()) {
+        name = j.get<std::string>();
+    } else if (j.is_object() && j.contains("name") && j["name"].is_string()) {
+        name = j["name"].get<std::string>();
+        for (const char* key : {"width", "height"}) {
+            if (!j.contains(key)) continue;
+            if (!j[key].is_number_integer() || j[key].get<int>() < 0) {
+                ctx.Error(p + "/" + key, "expected a size in pixels (0: the screen's)");
+                return nullptr;
+            }
+            (key[0] == 'w' ? w : h) = j[key].get<int>();
+        }
+    } else {
+        ctx.Error(p, "expected a render texture name or {\"name\", \"width\", \"height\"}, found " + JsonTypeName(j));
+        return nullptr;
+    }
+    if (name.empty()) {
+        ctx.Error(p, "a render texture needs a name");
+        return nullptr;
+    }
+    const std::string key = "rendertexture:" + name;
+    if (auto cached = std::dynamic_pointer_cast<RenderTexture>(Assets::FindCached(typeid(RenderTexture), key))) {
+        if ((w && cached->m_iWidth != w) || (h && cached->m_iHeight != h))
+            ctx.Error(p, "render texture \"" + name + "\" was declared with another size");
+        return cached;
+    }
+    auto t = Create(w, h, name);
+    Assets::Insert(typeid(RenderTexture), key, t);
+    t->SetPath(name);
+    return t;
+}
+
+} // namespace pb
+
+namespace pb {
+namespace {
+const bool g_Texture2DRegistered = (Texture2D::RegisterAssetType(), true);
+} // namespace
+} // namespace pb

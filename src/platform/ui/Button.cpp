@@ -1,0 +1,67 @@
+#include "platform/ui/Button.h"
+
+#include "platform/data/Reflect.h"
+#include "platform/ui/Graphic.h"
+
+namespace pb {
+
+Graphic* Button::targetGraphic() const {
+    if (Graphic* g = m_TargetGraphic.Get()) return g;
+    return GetComponent<Graphic>();
+}
+
+void Button::SetTargetGraphic(Graphic* g) {
+    if (Graphic* old = targetGraphic()) old->SetTintColor(Color::White());
+    m_TargetGraphic = g;
+    ApplyTint();
+}
+
+void Button::SetInteractable(bool b) {
+    m_bInteractable = b;
+    if (!b) m_bPressed = false;
+    ApplyTint();
+}
+
+void Button::ApplyTint() {
+    Graphic* g = targetGraphic();
+    if (!g) return;
+    g->SetTintColor(!m_bInteractable ? m_DisabledColor : m_bPressed ? m_PressedColor : m_NormalColor);
+}
+
+void Button::Awake() { ApplyTint(); }
+
+void Button::OnDisable() {
+    m_bPressed = false;
+    ApplyTint();
+}
+
+void Button::OnPointerDown(const PointerEventData& e) {
+    if (!m_bInteractable || e.button != PointerEventData::InputButton::Left) return;
+    m_bPressed = true;
+    ApplyTint();
+}
+
+void Button::OnPointerUp(const PointerEventData& e) {
+    if (e.button != PointerEventData::InputButton::Left) return;
+    m_bPressed = false;
+    ApplyTint();
+}
+
+void Button::OnPointerClick(const PointerEventData& e) {
+    if (!m_bInteractable || !isActiveAndEnabled() || e.button != PointerEventData::InputButton::Left) return;
+    m_OnClick.Invoke();
+}
+
+void Button::Reflect(TypeBuilder<Button>& t) {
+    t.Field("m_OnClick", &Button::m_OnClick)
+        .Field("m_bInteractable", &Button::m_bInteractable)
+        .Field("m_TargetGraphic", &Button::m_TargetGraphic)
+        .Field("m_NormalColor", &Button::m_NormalColor)
+        .Field("m_PressedColor", &Button::m_PressedColor)
+        .Field("m_DisabledColor", &Button::m_DisabledColor)
+        .Method("SetInteractable", &Button::SetInteractable);
+}
+
+PB_REGISTER_TYPE(Button)
+
+} // namespace pb

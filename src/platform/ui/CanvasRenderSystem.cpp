@@ -1,0 +1,59 @@
+#include "platform/ui/CanvasRenderSystem.h"
+
+#include "platform/render/Camera.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasDrawContext.h"
+#include "platform/ui/Graphic.h"
+
+#include <algorithm>
+
+namespace pb {
+
+namespace {
+std::vector<Canvas*>& Scratch() {
+    static std::vector<Canvas*> v;
+    return v;
+}
+
+void DrawTree(GameObject* go, CanvasDrawContext& ctx) {
+    if (!go->activeInHierarchy()) return;
+    const auto& cs = go->components();
+    for (size_t i = 0; i < cs.size(); ++i)
+        if (auto* g = dynamic_cast<Graphic*>(cs[i].get()); g && g->enabled()) g->Draw(ctx);
+    const Transform& t = go->transform();
+    for (int i = 0; i < t.childCount(); ++i) DrawTree(t.GetChild(i)->gameObject(), ctx);
+}
+} // namespace
+
+void CanvasRenderSystem::DrawCanvases(RenderDevice& device, const Camera* camera, const RenderContext* rc) {
+    std::vector<Canvas*>& list = Scratch();
+    list.clear();
+    for (Canvas* c : Canvas::Enabled())
+        if (c->isActiveAndEnabled() && c->isRootCanvas() && c->eventCamera() == camera) list.push_back(c);
+    if (list.empty()) return;
+    // An insertion sort: stable, and without std::stable_sort's buffer.
+    for (size_t i = 1; i < list.size(); ++i)
+        for (size_t j = i; j > 0 && list[j]->sortingOrder() < list[j - 1]->sortingOrder(); --j)
+            std::swap(list[j], list[j - 1]);
+    CanvasDrawContext ctx{device, rc, static_cast<float>(device.TargetHeight())};
+    for (Canvas* c : list) {
+        c->UpdateLayout();
+        DrawTree(c->gameObject(), ctx);
+    }
+}
+
+void CanvasRenderSystem::Init(const EngineConfig&) {
+    RenderSystem::SetCameraHook([](Camera& cam, RenderContext& ctx) { DrawCanvases(ctx.device, &cam, &ctx); });
+    RenderSystem::SetOverlayHook([](RenderDevice& d) { DrawCanvases(d, nullptr, nullptr); });
+}
+
+void CanvasRenderSystem::Shutdown() {
+    RenderSystem::SetCameraHook(nullptr);
+    RenderSystem::SetOverlayHook(nullptr);
+}
+
+PB_REGISTER_SYSTEM(CanvasRenderSystem, 55)
+
+} // namespace pb

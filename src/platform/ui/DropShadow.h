@@ -1,0 +1,29 @@
+#pragma once
+// A shadow drawn under the graphic on the same object: the graphic again, in
+// one colour, moved by the effect distance (in the graphic's layout units,
+// y up).
+#include "platform/core/Behaviour.h"
+#include "platform/math/Color.h"
+#include "platform/math/Vec.h"
+
+namespace pb {
+
+class DropShadow final : public Behaviour {
+public:
+    Vec2 effectDistance() const { return m_EffectDistance; }
+    void SetEffectDistance(Vec2 d) { m_EffectDistance = d; }
+    Color effectColor() const { return m_EffectColor; }
+    void SetEffectColor(Color c) { m_EffectColor = c; }
+    // The shadow's alpha is multiplied by the graphic's.
+    bool useGraphicAlpha() const { return m_bUseGraphicAlpha; }
+    void SetUseGraphicAlpha(bool b) { m_bUseGraphicAlpha = b; }
+
+    static void Reflect(TypeBuilder<DropShadow>& t);
+
+private:
+    Vec2 m_EffectDistance{0.05f, -0.05f};
+    Color m_EffectColor{0, 0, 0, 0.5f};
+    bool m_bUseGraphicAlpha = true;
+};
+
+} // namespace pb

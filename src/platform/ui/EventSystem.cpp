@@ -1,0 +1,239 @@
+#include "platform/ui/EventSystem.h"
+
+#include "platform/app/ScriptPlayer.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/CameraDisplay.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/PointerHandlers.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/RectTransformUtility.h"
+
+namespace pb {
+
+namespace {
+
+struct PressState {
+    PointerEventData data;
+    bool held = false;
+};
+PressState g_Press[3];
+
+// Canvases higher up this order are hit first.
+struct CanvasRank {
+    int kind;  // 2 overlay, 1 camera onto the screen, 0 camera into a texture
+    float depth;
+    int sortingOrder;
+    size_t index;
+    bool operator<(const CanvasRank& o) const {
+        if (kind != o.kind) return kind < o.kind;
+        if (depth != o.depth) return depth < o.depth;
+        if (sortingOrder != o.sortingOrder) return sortingOrder < o.sortingOrder;
+        return index < o.index;
+    }
+};
+
+// The last hit in drawing order below `go`, depth first.
+void RaycastTree(GameObject* go, Vec3 o, Vec3 d, RaycastResult& hit) {
+    if (!go->activeInHierarchy()) return;
+    for (auto& c : go->components()) {
+        auto* g = dynamic_cast<Graphic*>(c.get());
+        if (!g || !g->enabled() || !g->raycastTarget()) continue;
+        const RectTransform* rt = g->rectTransform();
+        Vec2 local;
+        if (rt && RectTransformUtility::RayToLocalPoint(*rt, o, d, local) && g->Raycast(local)) {
+            hit.gameObject = go;
+            hit.graphic = g;
+            hit.localPoint = local;
+        }
+    }
+    const Transform& t = go->transform();
+    for (int i = 0; i < t.childCount(); ++i) RaycastTree(t.GetChild(i)->gameObject(), o, d, hit);
+}
+
+template <class H> H* HandlerOn(GameObject* go) {
+    if (!go || !go->activeInHierarchy()) return nullptr;
+    for (auto& c : go->components())
+        if (auto* h = dynamic_cast<H*>(c.get()); h && c->isActiveAndEnabled()) return h;
+    return nullptr;
+}
+
+// The nearest object from `go` upwards with a handler of the kind.
+template <class H> GameObject* HandlerObject(GameObject* go) {
+    for (Transform* t = go ? &go->transform() : nullptr; t; t = t->parent())
+        if (HandlerOn<H>(t->gameObject())) return t->gameObject();
+    return nullptr;
+}
+
+// Every handler of the kind on the object, each called once.
+template <class H, class F> void Execute(GameObject* go, F&& call) {
+    if (!go || !go->activeInHierarchy()) return;
+    const auto& cs = go->components();
+    for (size_t i = 0; i < cs.size(); ++i)
+        if (auto* h = dynamic_cast<H*>(cs[i].get()); h && cs[i]->isActiveAndEnabled()) call(*h);
+}
+
+void Move(PressState& p, Vec2 pos, const RaycastResult& hit) {
+    PointerEventData& e = p.data;
+    e.delta = pos - e.position;
+    e.position = pos;
+    e.pointerCurrent = hit.gameObject;
+    e.enterEventCamera = hit.camera;
+    GameObject* drag = e.pointerDrag.Get();
+    if (!drag) return;
+    if (!e.dragging && Vec2::Distance(pos, e.pressPosition) >= EventSystem::DRAG_THRESHOLD) {
+        e.dragging = true;
+        Execute<BeginDragHandler>(drag, [&](BeginDragHandler& h) { h.OnBeginDrag(e); });
+    }
+    if (!e.dragging || e.delta == Vec2{}) return;
+    // A drag takes the press from any other object: it will not be clicked.
+    if (GameObject* press = e.pointerPress.Get(); press && press != drag) {
+        Execute<PointerUpHandler>(press, [&](PointerUpHandler& h) { h.OnPointerUp(e); });
+        e.eligibleForClick = false;
+        e.pointerPress = nullptr;
+    }
+    Execute<DragHandler>(drag, [&](DragHandler& h) { h.OnDrag(e); });
+}
+
+void Down(PressState& p, PointerEventData::InputButton button, Vec2 pos, const RaycastResult& hit) {
+    PointerEventData& e = p.data;
+    e = PointerEventData{};
+    e.button = button;
+    e.position = e.pressPosition = pos;
+    e.eligibleForClick = true;
+    e.pointerCurrent = e.rawPointerPress = hit.gameObject;
+    e.pressEventCamera = e.enterEventCamera = hit.camera;
+    p.held = true;
+    GameObject* press = HandlerObject<PointerDownHandler>(hit.gameObject);
+    if (!press) press = HandlerObject<PointerClickHandler>(hit.gameObject);
+    e.pointerPress = press;
+    e.pointerDrag = HandlerObject<DragHandler>(hit.gameObject);
+    e.clickCount = 1;
+    Execute<PointerDownHandler>(press, [&](PointerDownHandler& h) { h.OnPointerDown(e); });
+}
+
+void Up(PressState& p, Vec2 pos, const RaycastResult& hit) {
+    PointerEventData& e = p.data;
+    if (!(pos == e.position)) Move(p, pos, hit);
+    e.pointerCurrent = hit.gameObject;
+    e.enterEventCamera = hit.camera;
+    GameObject* press = e.pointerPress.Get();
+    Execute<PointerUpHandler>(press, [&](PointerUpHandler& h) { h.OnPointerUp(e); });
+    if (press && e.eligibleForClick && HandlerObject<PointerClickHandler>(hit.gameObject) == press)
+        Execute<PointerClickHandler>(press, [&](PointerClickHandler& h) { h.OnPointerClick(e); });
+    if (GameObject* drag = e.pointerDrag.Get(); drag && e.dragging)
+        Execute<EndDragHandler>(drag, [&](EndDragHandler& h) { h.OnEndDrag(e); });
+    p.held = false;
+    e.pointerPress = e.rawPointerPress = e.pointerDrag = nullptr;
+    e.dragging = false;
+    e.eligibleForClick = false;
+}
+
+bool ScreenPointOf(GameObject* go, Vec2& screen, std::string& error) {
+    const RectTransform* rt = go ? go->GetComponent<RectTransform>() : nullptr;
+    if (!rt) {
+        error = "\"" + (go ? go->name() : std::string("?")) + "\" is not a user-interface object";
+        return false;
+    }
+    Canvas* canvas = nullptr;
+    for (Transform* t = &go->transform(); t; t = t->parent())
+        if (Canvas* c = t->gameObject()->GetComponent<Canvas>(); c && c->enabled()) canvas = c;
+    if (!canvas) {
+        error = "\"" + go->name() + "\" is on no canvas";
+        return false;
+    }
+    canvas->UpdateLayout();
+    const Rect r = rt->rect();
+    screen = RectTransformUtility::WorldToScreenPoint(canvas->eventCamera(),
+                                                      go->transform().TransformPoint(Vec3{r.center(), 0}));
+    return true;
+}
+
+} // namespace
+
+bool EventSystem::Raycast(Vec2 screen, RaycastResult& hit) {
+    hit = RaycastResult{};
+    bool found = false;
+    CanvasRank best{};
+    const auto& canvases = Canvas::Enabled();
+    for (size_t i = 0; i < canvases.size(); ++i) {
+        Canvas* c = canvases[i];
+        if (!c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
+        Camera* cam = c->eventCamera();
+        if (cam && !cam->isActiveAndEnabled()) continue;
+        Vec2 px;
+        if (cam && cam->targetTexture() && !CameraDisplay::ScreenToCameraPixel(*cam, screen, px)) continue;
+        const CanvasRank rank{!cam ? 2 : cam->targetTexture() ? 0 : 1, cam ? cam->depth() : 0.0f, c->sortingOrder(), i};
+        if (found && rank < best) continue;
+        Vec3 o, d;
+        RectTransformUtility::ScreenPointToRay(cam, screen, o, d);
+        RaycastResult h;
+        RaycastTree(c->gameObject(), o, d, h);
+        if (!h.gameObject) continue;
+        h.canvas = c;
+        h.camera = cam;
+        hit = h;
+        best = rank;
+        found = true;
+    }
+    return found;
+}
+
+bool EventSystem::IsPointerOverGameObject() {
+    RaycastResult hit;
+    return Raycast(Input::mousePosition(), hit);
+}
+
+void EventSystem::UpdateLayouts() {
+    for (Canvas* c : Canvas::Enabled())
+        if (c->isActiveAndEnabled() && c->isRootCanvas()) c->UpdateLayout();
+}
+
+void EventSystem::Process(const InputEvent& ev) {
+    using T = InputEvent::Type;
+    if (ev.type != T::PointerDown && ev.type != T::PointerUp && ev.type != T::PointerMove) return;
+    RaycastResult hit;
+    Raycast(ev.position, hit);
+    if (ev.type == T::PointerMove) {
+        for (PressState& p : g_Press)
+            if (p.held) Move(p, ev.position, hit);
+        return;
+    }
+    if (ev.button < 0 || ev.button > 2) return;
+    PressState& p = g_Press[ev.button];
+    if (ev.type == T::PointerDown) {
+        if (p.held) Up(p, p.data.position, hit);  // a release the device never sent
+        Down(p, static_cast<PointerEventData::InputButton>(ev.button), ev.position, hit);
+    } else if (p.held) {
+        Up(p, ev.position, hit);
+    }
+}
+
+const PointerEventData& EventSystem::PointerState(PointerEventData::InputButton b) {
+    return g_Press[static_cast<int>(b)].data;
+}
+
+void EventSystem::ResetState() {
+    for (PressState& p : g_Press) p = PressState{};
+}
+
+void EventSystem::Init(const EngineConfig&) {
+    ResetState();
+    ScriptHooks::screenPointOf = ScreenPointOf;
+}
+
+void EventSystem::Shutdown() {
+    ScriptHooks::screenPointOf = nullptr;
+    ResetState();
+}
+
+void EventSystem::BeforeUpdate() {
+    UpdateLayouts();
+    const InputEvent* events = Input::FrameEventsBegin();
+    for (size_t i = 0; i < Input::FrameEventCount(); ++i) Process(events[i]);
+}
+
+PB_REGISTER_SYSTEM(EventSystem, 40)
+
+} // namespace pb

@@ -1,0 +1,85 @@
+#include "platform/ui/Graphic.h"
+
+#include "platform/data/Reflect.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasDrawContext.h"
+#include "platform/ui/DropShadow.h"
+#include "platform/ui/RectTransform.h"
+
+#include <cmath>
+
+namespace pb {
+
+namespace {
+// Layout that falls on whole pixels but for rounding is drawn on them, so that
+// edges do not wander by a pixel with the float error of the transforms.
+float Snap(float v) {
+    const float r = std::round(v);
+    return std::fabs(v - r) < 0.01f ? r : v;
+}
+} // namespace
+
+bool CanvasDrawContext::Project(Vec3 world, Vec2& target) const {
+    if (!camera) {
+        target = {Snap(world.x), Snap(targetHeight - world.y)};
+        return true;
+    }
+    float depth = 0;
+    if (!camera->Project(world, target, depth)) return false;
+    target = {Snap(target.x), Snap(target.y)};
+    return true;
+}
+
+bool CanvasDrawContext::ProjectQuad(const Vec3 w[4], std::array<Vec2, 4>& q) const {
+    return Project(w[1], q[0]) && Project(w[2], q[1]) && Project(w[3], q[2]) && Project(w[0], q[3]);
+}
+
+RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
+
+Canvas* Graphic::canvas() const {
+    Canvas* found = nullptr;
+    for (Transform* t = &transform(); t; t = t->parent()) {
+        Canvas* c = t->gameObject()->GetComponent<Canvas>();
+        if (c && c->enabled()) found = c;
+    }
+    return found;
+}
+
+bool Graphic::Raycast(Vec2 p) const {
+    const RectTransform* rt = rectTransform();
+    return rt && rt->rect().Contains(p);
+}
+
+bool Graphic::TargetQuad(CanvasDrawContext& ctx, std::array<Vec2, 4>& quad) const {
+    const RectTransform* rt = rectTransform();
+    if (!rt) return false;
+    Vec3 w[4];
+    rt->GetWorldCorners(w);
+    return ctx.ProjectQuad(w, quad);
+}
+
+void Graphic::Draw(CanvasDrawContext& ctx) {
+    const Color c = m_Color * m_Tint;
+    if (const DropShadow* s = GetComponent<DropShadow>(); s && s->isActiveAndEnabled()) {
+        // The shadow's distance is in the graphic's own units; on the target
+        // it is the difference of two projected points.
+        const Transform& t = transform();
+        Vec2 a, b;
+        if (ctx.Project(t.TransformPoint({0, 0, 0}), a) &&
+            ctx.Project(t.TransformPoint(Vec3{s->effectDistance(), 0}), b)) {
+            Color sc = s->effectColor();
+            if (s->useGraphicAlpha()) sc.a *= c.a;
+            if (sc.a > 0) DrawGraphic(ctx, sc, b - a, true);
+        }
+    }
+    if (c.a > 0) DrawGraphic(ctx, c, {}, false);
+}
+
+void Graphic::Reflect(TypeBuilder<Graphic>& t) {
+    t.Field("m_Color", &Graphic::m_Color).Field("m_bRaycastTarget", &Graphic::m_bRaycastTarget);
+}
+
+PB_REGISTER_TYPE(Graphic)
+
+} // namespace pb

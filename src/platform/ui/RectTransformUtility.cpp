@@ -1,0 +1,54 @@
+#include "platform/ui/RectTransformUtility.h"
+
+#include "platform/render/Camera.h"
+#include "platform/ui/CameraDisplay.h"
+#include "platform/ui/RectTransform.h"
+
+#include <cmath>
+
+namespace pb {
+
+void RectTransformUtility::ScreenPointToRay(const Camera* camera, Vec2 screen, Vec3& origin, Vec3& direction) {
+    if (!camera) {
+        origin = {screen.x, screen.y, -1};
+        direction = {0, 0, 1};
+        return;
+    }
+    Vec2 px;
+    CameraDisplay::ScreenToCameraPixel(*camera, screen, px);
+    const float nearZ = camera->nearClipPlane();
+    origin = camera->ScreenToWorldPoint({px.x, px.y, nearZ});
+    direction = (camera->ScreenToWorldPoint({px.x, px.y, nearZ + 1.0f}) - origin).Normalized();
+}
+
+bool RectTransformUtility::RayToLocalPoint(const RectTransform& rect, Vec3 origin, Vec3 direction, Vec2& local) {
+    rect.Sync();
+    const Transform& t = rect.transform();
+    const Vec3 n = t.rotation() * Vec3{0, 0, 1};
+    const float denom = Vec3::Dot(direction, n);
+    if (std::fabs(denom) < 1e-8f) return false;
+    const float dist = Vec3::Dot(t.position() - origin, n) / denom;
+    if (dist < 0) return false;
+    local = t.InverseTransformPoint(origin + direction * dist).xy();
+    return true;
+}
+
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screen,
+                                                              const Camera* camera, Vec2& local) {
+    Vec3 o, d;
+    ScreenPointToRay(camera, screen, o, d);
+    return RayToLocalPoint(rect, o, d, local);
+}
+
+bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rect, Vec2 screen, const Camera* camera) {
+    Vec2 local;
+    return ScreenPointToLocalPointInRectangle(rect, screen, camera, local) && rect.rect().Contains(local);
+}
+
+Vec2 RectTransformUtility::WorldToScreenPoint(const Camera* camera, Vec3 world) {
+    if (!camera) return world.xy();
+    const Vec3 px = camera->WorldToScreenPoint(world);
+    return CameraDisplay::CameraPixelToScreen(*camera, px.xy());
+}
+
+} // namespace pb

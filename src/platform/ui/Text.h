@@ -1,0 +1,59 @@
+#pragma once
+// Text in a layout rectangle: a string with inline colour markup
+// (<color=#rrggbb>…</color>), a font size in layout units, the graphic's
+// colour for unmarked text, alignment and word wrapping. Laid out by a
+// TextBlock at the size the rectangle has on its target, so it stays sharp at
+// any resolution; a re-coloured word only rewrites vertex colours.
+#include "platform/data/EnumTable.h"
+#include "platform/ui/FontAsset.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/TextBlock.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace pb {
+
+class Text final : public Graphic {
+public:
+    PB_ENUM(ALIGNMENT, UPPER_LEFT, UPPER_CENTER, UPPER_RIGHT, MIDDLE_LEFT, MIDDLE_CENTER, MIDDLE_RIGHT, LOWER_LEFT,
+            LOWER_CENTER, LOWER_RIGHT, ALIGNMENT_MAX)
+
+    const std::string& text() const { return m_Text; }
+    void SetText(std::string_view s) { m_Text.assign(s.data(), s.size()); }
+    float fontSize() const { return m_fFontSize; }
+    void SetFontSize(float s) { m_fFontSize = s; }
+    ALIGNMENT alignment() const { return m_eAlignment; }
+    void SetAlignment(ALIGNMENT a) { m_eAlignment = a; }
+    bool wrap() const { return m_bWrap; }
+    void SetWrap(bool b) { m_bWrap = b; }
+    float lineSpacing() const { return m_fLineSpacing; }
+    void SetLineSpacing(float s) { m_fLineSpacing = s; }
+    // Null: the book's typeface (FontAsset::DEFAULT_PATH).
+    const std::shared_ptr<FontAsset>& font() const { return m_Font; }
+    void SetFont(std::shared_ptr<FontAsset> f) { m_Font = std::move(f); }
+
+    // The layout as last drawn (target pixels), for tests and tools.
+    TextBlock& block() { return m_Block; }
+
+    void Awake() override;
+    static void Reflect(TypeBuilder<Text>& t);
+
+protected:
+    void DrawGraphic(CanvasDrawContext& ctx, Color color, Vec2 offset, bool shadow) override;
+
+private:
+    bool Prepare(CanvasDrawContext& ctx);
+
+    std::string m_Text;
+    std::shared_ptr<FontAsset> m_Font;
+    float m_fFontSize = 0.5f;
+    ALIGNMENT m_eAlignment = UPPER_LEFT;
+    bool m_bWrap = true;
+    float m_fLineSpacing = 1.0f;
+    TextBlock m_Block;
+    std::shared_ptr<FontAsset> m_Used;
+};
+
+} // namespace pb

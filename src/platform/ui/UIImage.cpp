@@ -1,0 +1,72 @@
+#include "platform/ui/UIImage.h"
+
+#include "platform/data/Reflect.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/ui/CanvasDrawContext.h"
+#include "platform/ui/RectTransform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pb {
+
+void UIImage::DrawGraphic(CanvasDrawContext& ctx, Color color, Vec2 offset, bool) {
+    const RectTransform* rt = rectTransform();
+    if (!rt) return;
+    Rect r = rt->rect();
+    if (m_Sprite && m_bPreserveAspect && r.width > 0 && r.height > 0 && m_Sprite->rect().height > 0) {
+        const float spriteAspect = m_Sprite->rect().width / m_Sprite->rect().height;
+        const Vec2 p = rt->pivot();
+        if (spriteAspect > r.width / r.height) {
+            const float h = r.width / spriteAspect;
+            r.y += (r.height - h) * p.y;
+            r.height = h;
+        } else {
+            const float w = r.height * spriteAspect;
+            r.x += (r.width - w) * p.x;
+            r.width = w;
+        }
+    }
+    const Mat4 m = transform().localToWorldMatrix();
+    const Vec3 w[4] = {m.MultiplyPoint({r.xMin(), r.yMin(), 0}), m.MultiplyPoint({r.xMin(), r.yMax(), 0}),
+                       m.MultiplyPoint({r.xMax(), r.yMax(), 0}), m.MultiplyPoint({r.xMax(), r.yMin(), 0})};
+    std::array<Vec2, 4> q;
+    if (!ctx.ProjectQuad(w, q)) return;
+    for (Vec2& v : q) v += offset;
+
+    Texture* tex = nullptr;
+    if (m_Sprite && m_Sprite->texture()) tex = m_Sprite->texture()->GetTexture(ctx.device);
+    if (!tex) {
+        if (m_Sprite) return;  // a sprite whose texture cannot be made draws nothing
+        const bool axisAligned = q[0].y == q[1].y && q[3].y == q[2].y && q[0].x == q[3].x && q[1].x == q[2].x;
+        if (axisAligned) {
+            const float x0 = std::min(q[0].x, q[1].x), y0 = std::min(q[0].y, q[3].y);
+            ctx.device.FillRect({x0, y0, std::abs(q[1].x - q[0].x), std::abs(q[3].y - q[0].y)}, color);
+        } else {
+            const Vertex v[4] = {{q[0], {}, color}, {q[1], {}, color}, {q[2], {}, color}, {q[3], {}, color}};
+            static const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+            ctx.device.DrawTriangles(nullptr, v, idx);
+        }
+        return;
+    }
+    const Rect sr = m_Sprite->rect();
+    const float texH = static_cast<float>(m_Sprite->texture()->height());
+    const Rect src(sr.x, texH - sr.y - sr.height, sr.width, sr.height);
+    // A shadow is the picture multiplied by the shadow's colour: with the
+    // usual dark colour, its silhouette.
+    ctx.device.DrawQuad(*tex, q, src, color);
+}
+
+void UIImage::Reflect(TypeBuilder<UIImage>& t) {
+    t.Base<Graphic>()
+        .Field("m_Sprite", &UIImage::m_Sprite)
+        .Field("m_bPreserveAspect", &UIImage::m_bPreserveAspect);
+}
+
+} // namespace pb
+
+namespace {
+const bool pb_registered_UIImage =
+    (::pb::TypeRegistry::Enqueue([](::pb::TypeRegistry& r) { ::pb::RegisterBehaviourType<::pb::UIImage>(r, "Image"); }),
+     true);
+} // namespace

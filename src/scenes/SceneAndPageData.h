@@ -1,0 +1,32 @@
+#pragma once
+#include "book/TheBook.h"
+#include "platform/core/Behaviour.h"
+#include <string>
+
+namespace pb {
+
+class Page;
+
+// One entry of the page-scene registry: the page's scene and, once loaded,
+// its Page record.
+class SceneAndPageData : public Behaviour {
+public:
+    static void Reflect(TypeBuilder<SceneAndPageData>& t);
+
+    bool IsLoaded() const { return m_bIsLoaded; }
+    bool IsLoading() const { return m_bIsLoading; }
+    Page* GetPage() const { return m_ThePage.Get(); }
+    void LoadStarted() { m_bIsLoading = true; }
+    void LoadFinished(Page* xPage);
+    // Lets the page's unload hook run, then forgets the page.
+    void Unload();
+
+    TheBook::PAGE_ID m_PageID = TheBook::PAGE_ID::TITLE;
+    std::string m_SceneName;
+    bool m_AlwaysInMem = false;
+    bool m_bIsLoaded = false;
+    bool m_bIsLoading = false;
+    Ref<Page> m_ThePage;
+};
+
+} // namespace pb

@@ -1,0 +1,115 @@
+// The real executable, headless, driven by scripts.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PlayerRun {
+    int code;
+    std::string err;
+};
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Dir = fs::temp_directory_path() / ("pb-player-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir);
+    }
+    void TearDown() override { fs::remove_all(m_Dir); }
+    PlayerRun Play(const std::string& script, const std::string& extra = "") {
+        fs::path s = m_Dir / "script.txt";
+        std::ofstream(s) << script;
+        fs::path errFile = m_Dir / "stderr.txt";
+        std::string cmd = std::string(PB_BINARY_DIR) + "/picturebook --headless --content " + PB_SOURCE_DIR +
+                          "/tests/data/minibook --script " + s.string() + " " + extra + " 2> " + errFile.string();
+        int status = std::system(cmd.c_str());
+        std::stringstream ss;
+        ss << std::ifstream(errFile).rdbuf();
+        return {WEXITSTATUS(status), ss.str()};
+    }
+    fs::path m_Dir;
+};
+
+TEST_F(PlayerTest, FramesThenStateWritesTheDump) {
+    fs::path out = m_Dir / "out.json";
+    PlayerRun r = Play("# three frames, then the dump\nframes 3\nstate " + out.string() + "\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream f(out);
+    ASSERT_TRUE(f) << "no dump written";
+    nlohmann::json j = nlohmann::json::parse(f);
+    EXPECT_EQ(j["frame"], 3);
+    EXPECT_NEAR(j["time"].get<double>(), 0.1, 1e-9);
+    ASSERT_EQ(j["scenes"].size(), 1u);
+    EXPECT_EQ(j["scenes"][0]["name"], "Startup");
+    EXPECT_EQ(j["scenes"][0]["roots"][0]["name"], "Startup");
+    EXPECT_TRUE(j["log"].is_array());
+}
+
+TEST_F(PlayerTest, TheFrameStepFollowsDt) {
+    fs::path out = m_Dir / "out.json";
+    PlayerRun r = Play("wait 0.5\nstate " + out.string() + "\n", "--dt 0.05");
+    ASSERT_EQ(r.code, 0) << r.err;
+    nlohmann::json j = nlohmann::json::parse(std::ifstream(out));
+    EXPECT_EQ(j["frame"], 10);
+}
+
+struct BadLine {
+    const char* script;
+    const char* message;
+};
+
+class BadScriptTest : public PlayerTest, public ::testing::WithParamInterface<BadLine> {};
+
+TEST_P(BadScriptTest, ExitsNonZeroAndNamesTheLine) {
+    PlayerRun r = Play(GetParam().script);
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadScriptTest,
+    ::testing::Values(BadLine{"frames 1\njump 3\n", "script.txt:2: unknown command \"jump\""},
+                      BadLine{"frames x\n", "script.txt:1: frames needs a whole number"},
+                      BadLine{"frames 1\n\ntap 10\n", "script.txt:3: usage: tap X Y"},
+                      BadLine{"key f1\n", "script.txt:1: unknown key \"f1\""},
+                      BadLine{"frames 1\nclick Startup/Nobody\n", "script.txt:2: no object at \"Startup/Nobody\""}));
+
+} // namespace
+
+namespace {
+
+std::string Capture(const std::string& cmd, int& code) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    code = p ? WEXITSTATUS(pclose(p)) : -1;
+    return out;
+}
+
+TEST(ContentCheckTest, ReportsEveryProblemWithFileAndPlaceAndFails) {
+    int code = 0;
+    std::string out = Capture(std::string(PB_BINARY_DIR) + "/picturebook --check " + PB_SOURCE_DIR + "/tests/data/badbook", code);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out.find("scenes/Startup.json: /objects/0/components/0/type: unknown type \"NoSuchType\""), std::string::npos) << out;
+    EXPECT_NE(out.find("scenes/Startup.json: /objects/1/bogus: unknown key \"bogus\""), std::string::npos) << out;
+    EXPECT_NE(out.find("scenes/Broken.json: line 2, column 1: malformed JSON"), std::string::npos) << out;
+    EXPECT_NE(out.find("3 problems found"), std::string::npos) << out;
+}
+
+TEST(ContentCheckTest, PassesAGoodFolder) {
+    int code = 0;
+    std::string out = Capture(std::string(PB_BINARY_DIR) + "/picturebook --check " + PB_SOURCE_DIR + "/tests/data/minibook", code);
+    EXPECT_EQ(code, 0) << out;
+}
+
+} // namespace

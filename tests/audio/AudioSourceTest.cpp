@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
+#include <nlohmann/json.hpp>
+
+#include "audio/AudioTestUtil.h"
+#include "platform/app/StateDump.h"
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "platform/data/Assets.h"
+#include "support/EngineFixture.h"
+
+namespace pb {
+namespace {
+
+constexpr int RATE = 48000;
+
+std::string Bytes(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+// One second of a constant 0.5 at 48 kHz, 16-bit mono.
+std::string HalfSecondOfHalf() {
+    return Bytes(audiotest::MakeWav({1, 1, RATE, 16}, std::vector<float>(RATE, 0.5f)));
+}
+
+class AudioSourceTest : public test::EngineFixture {
+protected:
+    std::string Errors() const {
+        std::string all;
+        for (auto& l : Debug::Lines())
+            if (l.level == Debug::Level::Error) all += l.text + "\n";
+        return all;
+    }
+    static double OutputRms(const AudioSource& s) {
+        std::array<float, 1024> samples{};
+        s.GetOutputData(samples);
+        return audiotest::Rms(samples);
+    }
+};
+
+TEST_F(AudioSourceTest, SceneFieldsDriveTheSourceAndClipsDecodeOnTheWorker) {
+    WriteFile("sounds/tone.wav", HalfSecondOfHalf());
+    WriteScene("Page", R"({"objects": [
+        {"name": "Narrator", "components": [{"type": "AudioSource", "fields": {
+            "m_Clip": "sounds/tone.wav", "m_fVolume": 0.5, "m_fPitch": 2, "m_bLoop": false, "m_bPlayOnAwake": true}}]},
+        {"name": "Quiet", "components": [{"type": "AudioSource", "fields": {
+            "m_Clip": "sounds/tone.wav", "m_bPlayOnAwake": false, "m_fVolume": 7}}]}]})");
+    // Watch where the clip is decoded.
+    struct Restore {
+        AssetTypeInfo original = *Assets::FindType<AudioClip>();
+        ~Restore() { Assets::RegisterType(original); }
+    } restore;
+    std::atomic<int> offMainThread = 0;
+    AssetTypeInfo spy = restore.original;
+    spy.decode = [&, decode = restore.original.decode, main = std::this_thread::get_id()](
+                     std::vector<uint8_t>&& bytes, const std::string& path, std::string& error) {
+        if (std::this_thread::get_id() != main) ++offMainThread;
+        return decode(std::move(bytes), path, error);
+    };
+    Assets::RegisterType(spy);
+    AsyncOperation op = SceneManager::LoadSceneAsync("Page", LoadSceneMode::Single);
+    while (!op.isDone()) Frames(1);
+    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(offMainThread, 1) << "decoded once, on the worker";
+    Scene* s = SceneManager::GetSceneByName("Page");
+    ASSERT_NE(s, nullptr);
+    AudioSource* narrator = s->GetRoot(0)->GetComponent<AudioSource>();
+    AudioSource* quiet = s->GetRoot(1)->GetComponent<AudioSource>();
+    ASSERT_TRUE(narrator && quiet);
+    ASSERT_NE(narrator->clip(), nullptr);
+    EXPECT_EQ(narrator->clip(), quiet->clip()) << "one clip for one path";
+    EXPECT_EQ(narrator->clip()->Name(), "sounds/tone.wav");
+    EXPECT_FLOAT_EQ(narrator->clip()->Length(), 1.f);
+    EXPECT_EQ(quiet->volume(), 1.f) << "a volume out of range is clamped";
+    EXPECT_FALSE(quiet->isPlaying());
+    EXPECT_TRUE(narrator->isPlaying());
+
+    // The objects appeared at the start of the last frame, whose end mixed
+    // its 1/30 s: seven frames at pitch 2.
+    Frames(6);
+    EXPECT_NEAR(narrator->time(), 14 / 30.0, 1e-4);
+    EXPECT_NEAR(OutputRms(*narrator), 0.25, 1e-3);
+    EXPECT_EQ(OutputRms(*quiet), 0.0);
+    EXPECT_EQ(AudioSource::OutputSampleRate(), RATE);
+    Frames(7);
+    EXPECT_TRUE(narrator->isPlaying());
+    Frames(1); // 0.5 s in all: the clip has ended
+    EXPECT_FALSE(narrator->isPlaying());
+    EXPECT_EQ(narrator->time(), 0.f);
+}
+
+TEST_F(AudioSourceTest, BadClipFilesAreReportedWithSceneFieldAndReason) {
+    WriteFile("sounds/bad.ogg", "OggS and then nothing that makes sense");
+    WriteFile("sounds/cut.wav", HalfSecondOfHalf().substr(0, 500));
+    WriteScene("Bad", R"({"objects": [
+        {"name": "A", "components": [{"type": "AudioSource", "fields": {"m_Clip": "sounds/bad.ogg"}}]},
+        {"name": "B", "components": [{"type": "AudioSource", "fields": {"m_Clip": "sounds/cut.wav"}}]},
+        {"name": "C", "components": [{"type": "AudioSource", "fields": {"m_Clip": "sounds/none.ogg"}}]}]})");
+    Scene* s = SceneManager::LoadScene("Bad", LoadSceneMode::Single);
+    ASSERT_NE(s, nullptr);
+    const std::string errors = Errors();
+    EXPECT_NE(errors.find("scenes/Bad.json: /objects/0/components/0/fields/m_Clip: sounds/bad.ogg: OGG: "),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("scenes/Bad.json: /objects/1/components/0/fields/m_Clip: sounds/cut.wav: WAV: chunk 'data'"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("/objects/2/components/0/fields/m_Clip: missing file \"sounds/none.ogg\""), std::string::npos)
+        << errors;
+    AudioSource* a = s->GetRoot(0)->GetComponent<AudioSource>();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->clip(), nullptr);
+    a->Play();
+    EXPECT_FALSE(a->isPlaying()) << "a source without a clip stays silent";
+}
+
+TEST_F(AudioSourceTest, ATemporarySoundObjectPlaysOutAndGoes) {
+    Assets::Insert(typeid(AudioClip), "sounds/pop.wav",
+                   audiotest::Constant(0.5f, RATE / 10, RATE)); // 0.1 s
+    std::string error;
+    AudioClipRef clip = Assets::Load<AudioClip>("sounds/pop.wav", error);
+    ASSERT_NE(clip, nullptr) << error;
+    GameObject* go = GameObject::Create("Temp Sound");
+    AudioSource* src = go->AddComponent<AudioSource>();
+    EXPECT_FALSE(src->isPlaying()) << "play-on-awake with no clip yet does nothing";
+    src->SetClip(clip);
+    src->SetPitch(0.5f);
+    src->Play();
+    Destroy(go, clip->Length() / 0.5f + 0.5f);
+    Ref<AudioSource> ref = src;
+    Frames(5);
+    ASSERT_TRUE(ref);
+    EXPECT_TRUE(ref->isPlaying());
+    EXPECT_NEAR(ref->time(), 5 / 30.0 * 0.5, 1e-4);
+    nlohmann::json dump = StateDump::Build();
+    ASSERT_EQ(dump["audio"]["playing"].size(), 1u) << dump["audio"].dump();
+    const nlohmann::json& entry = dump["audio"]["playing"][0];
+    EXPECT_EQ(entry["object"], "Temp Sound");
+    EXPECT_EQ(entry["clip"], "sounds/pop.wav");
+    EXPECT_NEAR(entry["time"].get<double>(), 5 / 30.0 * 0.5, 1e-4);
+    EXPECT_EQ(entry["pitch"], 0.5);
+    EXPECT_EQ(entry["volume"], 1.0);
+    Frames(2);
+    EXPECT_FALSE(ref->isPlaying()) << "0.2 s at pitch 0.5";
+    EXPECT_TRUE(StateDump::Build()["audio"]["playing"].empty());
+    Frames(16);
+    EXPECT_FALSE(ref) << "destroyed 0.5 s after its clip ended";
+}
+
+TEST_F(AudioSourceTest, ActivationStopsAndPlaysOnAwakeAgain) {
+    Assets::Insert(typeid(AudioClip), "sounds/loop.wav", audiotest::Sine(375.f, 0.4f, 0.5f, RATE));
+    WriteScene("Loop", R"({"objects": [{"name": "Steam", "components": [{"type": "AudioSource", "fields": {
+        "m_Clip": "sounds/loop.wav", "m_bLoop": true}}]}]})");
+    Scene* s = SceneManager::LoadScene("Loop", LoadSceneMode::Single);
+    ASSERT_NE(s, nullptr);
+    GameObject* go = s->GetRoot(0);
+    AudioSource* src = go->GetComponent<AudioSource>();
+    ASSERT_NE(src, nullptr);
+    Frames(20);
+    EXPECT_TRUE(src->isPlaying()) << "looping past the clip's end";
+    go->SetActive(false);
+    EXPECT_FALSE(src->isPlaying());
+    src->Play();
+    src->PlayOneShot(src->clip());
+    EXPECT_FALSE(src->isPlaying()) << "an inactive source does not play";
+    Frames(2);
+    EXPECT_EQ(OutputRms(*src), 0.0);
+    go->SetActive(true);
+    EXPECT_TRUE(src->isPlaying());
+    Frames(3);
+    EXPECT_NEAR(src->time(), 0.1, 1e-4) << "from the start again";
+    EXPECT_NEAR(OutputRms(*src), 0.4 / std::sqrt(2.0), 2e-3);
+    src->Pause();
+    Frames(3);
+    EXPECT_NEAR(src->time(), 0.1, 1e-4);
+    src->UnPause();
+    EXPECT_TRUE(src->isPlaying());
+}
+
+TEST_F(AudioSourceTest, RunningOutOfVoicesIsSaid) {
+    std::vector<GameObject*> many;
+    for (int i = 0; i < 257; ++i) {
+        many.push_back(GameObject::Create("Source " + std::to_string(i)));
+        many.back()->AddComponent<AudioSource>();
+    }
+    EXPECT_TRUE(LogContains("audio: every mixer voice is taken; the source on \"Source 256\" stays silent"));
+    EXPECT_FALSE(LogContains("\"Source 255\""));
+    Destroy(many.front());
+    Frames(1);
+    GameObject* again = GameObject::Create("Again");
+    AudioSource* src = again->AddComponent<AudioSource>();
+    src->SetClip(audiotest::Constant(0.5f, RATE, RATE));
+    src->Play();
+    EXPECT_TRUE(src->isPlaying()) << "a destroyed source gives its voice back";
+}
+
+TEST(AudioSystem, RecordsTheWholeRunOfAHeadlessEngine) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("pb-audio-record-" + std::to_string(::getpid()));
+    fs::create_directories(root / "scenes");
+    const std::string wav = (root / "run.wav").string();
+    EngineConfig cfg;
+    cfg.headless = true;
+    cfg.contentRoot = root.string();
+    cfg.recordAudioPath = wav;
+    Debug::SetEcho(false);
+    Engine::Get().Init(cfg);
+    ASSERT_NE(AudioSystem::Get(), nullptr);
+    EXPECT_FALSE(AudioSystem::Get()->HasDevice());
+    Engine::Get().RunFrame();
+    GameObject* go = GameObject::Create("Beep");
+    AudioSource* src = go->AddComponent<AudioSource>();
+    src->SetClip(audiotest::Constant(0.25f, RATE / 5, RATE));
+    src->Play();
+    for (int i = 0; i < 29; ++i) Engine::Get().RunFrame();
+    Engine::Get().Shutdown();
+    Debug::SetEcho(true);
+
+    DecodedAudio got;
+    std::string error;
+    ASSERT_TRUE(AudioDecoder::Decode(audiotest::ReadFile(wav), got, error)) << error;
+    EXPECT_EQ(got.sampleRate, RATE);
+    ASSERT_EQ(got.samples.size(), 2u * RATE) << "30 frames of 1/30 s";
+    size_t first = 0, sounding = 0;
+    for (size_t i = 0; i < got.samples.size(); i += 2) {
+        if (got.samples[i] == 0.f) continue;
+        if (!sounding) first = i / 2;
+        ++sounding;
+        EXPECT_EQ(got.samples[i], 0.25f);
+    }
+    EXPECT_EQ(first, static_cast<size_t>(RATE / 30)) << "the sound began in the second frame";
+    EXPECT_EQ(sounding, static_cast<size_t>(RATE / 5));
+    fs::remove_all(root);
+}
+
+} // namespace
+} // namespace pb

@@ -1,0 +1,133 @@
+// Page scenes loaded on demand, one load at a time, and unloaded once left.
+#include "book/Page.h"
+#include "book/TheBook.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneManager.h"
+#include "scenes/MySceneManager.h"
+#include "scenes/SceneAndPageData.h"
+#include "support/EngineFixture.h"
+
+namespace pb {
+namespace {
+
+using PID = TheBook::PAGE_ID;
+
+class SceneRegistryTest : public test::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        std::string entries, refs;
+        const char* names[] = {"", "Bed", "Tree", "DressUp"};
+        for (int i = 0; i < TheBook::PAGE_COUNT; ++i) {
+            std::string scene = i < 4 ? names[i] : "Page" + std::to_string(i);
+            entries += std::string(i ? "," : "") + R"({"id": "e)" + std::to_string(i) +
+                       R"(", "name": "Entry", "components": [{"type": "SceneAndPageData", "fields": {"m_PageID": )" +
+                       std::to_string(i) + R"(, "m_SceneName": ")" + scene + R"(", "m_AlwaysInMem": )" +
+                       (i == 3 ? "true" : "false") + "}}]}";
+            refs += std::string(i ? "," : "") + "\"#e" + std::to_string(i) + "\"";
+            if (i > 0)
+                WriteScene(scene, R"({"objects": [{"name": "Page", "components": [{"type": "Page", "fields": {"m_ThisPageID": )" +
+                                      std::to_string(i) + "}}]}]}");
+        }
+        WriteScene("Main", R"({"objects": [
+            {"id": "title", "name": "Title", "components": [{"type": "Page"}]},
+            {"id": "book", "name": "Book", "components": [{"type": "TheBook", "fields": {"m_TitlePage": "#title"}},
+               {"type": "MySceneManager", "fields": {"m_TitleScreenPage": "#title", "m_ScenePageData": [)" + refs + R"(]}}],
+             "children": [)" + entries + "]}]}");
+        ASSERT_NE(SceneManager::LoadScene("Main", LoadSceneMode::Single), nullptr);
+        Frames(1);
+        reg = MySceneManager::g_Inst.Get();
+        ASSERT_NE(reg, nullptr);
+        Debug::Clear();
+    }
+    int LoadedPageScenes() const {
+        int n = 0;
+        for (auto& s : World::Get().scenes()) n += s->name() != "Main";
+        return n;
+    }
+    std::vector<std::string> Log() const {
+        std::vector<std::string> v;
+        for (auto& l : Debug::Lines()) v.push_back(l.text);
+        return v;
+    }
+    Page* AskUntilLoaded(PID p, int maxFrames = 10) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (Page* page = reg->GetPage(p)) return page;
+            Frames(1);
+        }
+        return nullptr;
+    }
+    MySceneManager* reg = nullptr;
+};
+
+TEST_F(SceneRegistryTest, TheTitlePageIsAnsweredAtOnceAndNeverLoaded) {
+    Page* title = reg->GetPage(PID::TITLE);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->gameObject()->name(), "Title");
+    EXPECT_FALSE(reg->IsLoadInProgress());
+    EXPECT_EQ(reg->GetPage(PID::_PAGE_COUNT_), nullptr) << "no page, and no load";
+    EXPECT_FALSE(reg->IsLoadInProgress());
+}
+
+TEST_F(SceneRegistryTest, TwoAsksInOneFrameStartOneLoad) {
+    EXPECT_EQ(reg->GetPage(PID::BED), nullptr);
+    EXPECT_EQ(reg->GetPage(PID::BED), nullptr);
+    EXPECT_TRUE(reg->GetEntry(1)->IsLoading());
+    Page* bed = AskUntilLoaded(PID::BED);
+    ASSERT_NE(bed, nullptr);
+    EXPECT_EQ(bed->m_ThisPageID, PID::BED);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"MySceneManager: Scene loaded - Bed"}));
+    EXPECT_EQ(LoadedPageScenes(), 1);
+}
+
+TEST_F(SceneRegistryTest, APageAskedForDuringAnotherLoadWaitsForTheCallerToAskAgain) {
+    reg->GetPage(PID::BED);
+    EXPECT_EQ(reg->GetPage(PID::TREE), nullptr);
+    EXPECT_FALSE(reg->GetEntry(2)->IsLoading()) << "the single load slot is busy";
+    ASSERT_NE(AskUntilLoaded(PID::BED), nullptr);
+    Page* tree = AskUntilLoaded(PID::TREE);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->m_ThisPageID, PID::TREE) << "each load registers its own page";
+    EXPECT_EQ(reg->GetEntry(1)->GetPage()->m_ThisPageID, PID::BED);
+}
+
+TEST_F(SceneRegistryTest, TheSceneLoadedBeforeIsReleasedOnlyAfterItsPageIsLeft) {
+    Page* bed = AskUntilLoaded(PID::BED);
+    ASSERT_NE(bed, nullptr);
+    Frames(2);
+    Debug::Clear();
+    ASSERT_NE(AskUntilLoaded(PID::TREE), nullptr);
+    Frames(10);
+    EXPECT_TRUE(reg->GetEntry(1)->IsLoaded()) << "still shown: not released";
+    EXPECT_EQ(LoadedPageScenes(), 2);
+    Ref<Page> bedRef = bed;
+    bed->SetCanUnload(true);
+    Frames(6);
+    EXPECT_FALSE(bedRef);
+    EXPECT_FALSE(reg->GetEntry(1)->IsLoaded());
+    EXPECT_EQ(LoadedPageScenes(), 1);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"MySceneManager: Scene loaded - Tree", "Unloaded scene: Bed",
+                                               "Unloaded assets"}));
+}
+
+TEST_F(SceneRegistryTest, AlwaysInMemoryPagesStay) {
+    ASSERT_NE(AskUntilLoaded(PID::DRESS_UP), nullptr);
+    Frames(2);
+    reg->GetEntry(3)->GetPage()->SetCanUnload(true);
+    ASSERT_NE(AskUntilLoaded(PID::BED), nullptr);
+    Frames(10);
+    EXPECT_TRUE(reg->GetEntry(3)->IsLoaded());
+    EXPECT_NE(reg->GetPage(PID::DRESS_UP), nullptr) << "answered at once on a later visit";
+}
+
+TEST_F(SceneRegistryTest, APageSceneWithoutAPageKeepsItsEntryLoadingButFreesTheSlot) {
+    WriteScene("Tree", R"({"objects": [{"name": "NotAPage"}]})");
+    reg->GetPage(PID::TREE);
+    Frames(6);
+    EXPECT_TRUE(reg->GetEntry(2)->IsLoading());
+    EXPECT_EQ(reg->GetPage(PID::TREE), nullptr);
+    EXPECT_NE(AskUntilLoaded(PID::BED), nullptr) << "other pages still load";
+}
+
+} // namespace
+} // namespace pb

@@ -1,0 +1,169 @@
+// Every kind of content problem is reported with the file and the place, and
+// loading goes on with the rest of the scene.
+#include "platform/core/Behaviour.h"
+#include "platform/core/SceneManager.h"
+#include "platform/data/Reflect.h"
+#include "support/EngineFixture.h"
+
+namespace pb {
+namespace {
+
+class Blob : public Asset {
+public:
+    size_t size = 0;
+};
+struct DecodedBlob : DecodedAsset {
+    size_t size;
+};
+
+class Sample : public Behaviour {
+public:
+    PB_ENUM(CORNER, TOP_LEFT, TOP_RIGHT, NONE = 7)
+    static void Reflect(TypeBuilder<Sample>& t) {
+        t.Field("m_fSpeed", &Sample::m_fSpeed)
+            .Field("m_eCorner", &Sample::m_eCorner)
+            .Field("m_Target", &Sample::m_Target)
+            .Field("m_Picture", &Sample::m_Picture)
+            .Field("m_aNums", &Sample::m_aNums)
+            .Field("m_OnDone", &Sample::m_OnDone)
+            .Method("Ping", &Sample::Ping)
+            .Method("SetSpeed", &Sample::SetSpeed);
+    }
+    void Ping() { ++pings; }
+    void SetSpeed(float f) { m_fSpeed = f; }
+    float m_fSpeed = 1;
+    CORNER m_eCorner = TOP_LEFT;
+    Ref<GameObject> m_Target;
+    std::shared_ptr<Blob> m_Picture;
+    std::array<int, 2> m_aNums{};
+    HookList m_OnDone;
+    int pings = 0;
+};
+PB_REGISTER_TYPE(Sample)
+
+class LoaderErrorsTest : public test::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        AssetTypeInfo t;
+        t.name = "Blob";
+        t.type = typeid(Blob);
+        t.decode = [](std::vector<uint8_t>&& b, const std::string&, std::string&) {
+            auto d = std::make_unique<DecodedBlob>();
+            d->size = b.size();
+            return std::unique_ptr<DecodedAsset>(std::move(d));
+        };
+        t.finalize = [](std::unique_ptr<DecodedAsset> d, const std::string&, std::string&) {
+            auto b = std::make_shared<Blob>();
+            b->size = static_cast<DecodedBlob&>(*d).size;
+            return std::shared_ptr<Asset>(b);
+        };
+        Assets::RegisterType(t);
+        WriteFile("art/ok.bin", "12345");
+    }
+    std::string Errors() const {
+        std::string all;
+        for (auto& l : Debug::Lines())
+            if (l.level == Debug::Level::Error) all += l.text + "\n";
+        return all;
+    }
+};
+
+struct BadCase {
+    const char* what;
+    const char* components; // the components array of object 0
+    const char* expect;     // the whole message, file and place included
+};
+
+class LoaderErrorsTable : public LoaderErrorsTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(LoaderErrorsTable, NamesTheFileAndThePlace) {
+    const BadCase& c = GetParam();
+    WriteScene("Bad", std::string(R"({"objects": [{"id": "a", "name": "A", "components": )") + c.components +
+                          R"(}, {"id": "b", "name": "B"}]})");
+    Scene* s = SceneManager::LoadScene("Bad", LoadSceneMode::Single);
+    ASSERT_NE(s, nullptr) << "the rest of the scene still loads";
+    EXPECT_EQ(s->rootCount(), 2);
+    EXPECT_NE(Errors().find(c.expect), std::string::npos) << c.what << "\nerrors were:\n" << Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoaderErrorsTable,
+    ::testing::Values(
+        BadCase{"unknown type", R"([{"type": "Nope"}])", "scenes/Bad.json: /objects/0/components/0/type: unknown type \"Nope\""},
+        BadCase{"unknown field", R"([{"type": "Sample", "fields": {"m_fSped": 2}}])",
+                "scenes/Bad.json: /objects/0/components/0/fields/m_fSped: type Sample has no field \"m_fSped\""},
+        BadCase{"wrong value type", R"([{"type": "Sample", "fields": {"m_fSpeed": "fast"}}])",
+                "scenes/Bad.json: /objects/0/components/0/fields/m_fSpeed: expected a number, found a string"},
+        BadCase{"unknown enum name", R"([{"type": "Sample", "fields": {"m_eCorner": "MIDDLE"}}])",
+                "scenes/Bad.json: /objects/0/components/0/fields/m_eCorner: unknown enum name \"MIDDLE\""},
+        BadCase{"dangling reference", R"([{"type": "Sample", "fields": {"m_Target": "#nobody"}}])",
+                "scenes/Bad.json: /objects/0/components/0/fields/m_Target: no object with id \"#nobody\""},
+        BadCase{"missing asset", R"([{"type": "Sample", "fields": {"m_Picture": "art/gone.bin"}}])",
+                "scenes/Bad.json: /objects/0/components/0/fields/m_Picture: missing file \"art/gone.bin\""},
+        BadCase{"path leaving the root", R"([{"type": "Sample", "fields": {"m_Picture": "../../etc/passwd"}}])",
+                "scenes/Bad.json: /objects/0/components/0/fields/m_Picture: asset path \"../../etc/passwd\" leaves the content root"},
+        BadCase{"absolute path", R"([{"type": "Sample", "fields": {"m_Picture": "/etc/passwd"}}])",
+                "/objects/0/components/0/fields/m_Picture: asset path \"/etc/passwd\" is not relative to the content root"},
+        BadCase{"unknown hook method", R"([{"type": "Sample", "fields": {"m_OnDone": [{"target": "#b", "method": "Ping"}]}}])",
+                "scenes/Bad.json: /objects/0/components/0/fields/m_OnDone/0/method: object \"#b\" has no method \"Ping\""},
+        BadCase{"hook argument of the wrong type",
+                R"([{"type": "Sample", "fields": {"m_OnDone": [{"target": "#a", "method": "SetSpeed", "arg": true}]}}])",
+                "/objects/0/components/0/fields/m_OnDone/0/arg: expected a number, found a bool"},
+        BadCase{"too many array entries", R"([{"type": "Sample", "fields": {"m_aNums": [1, 2, 3]}}])",
+                "/objects/0/components/0/fields/m_aNums: expected at most 2 entries, found 3"}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST_F(LoaderErrorsTest, MalformedJsonNamesTheLineAndColumn) {
+    WriteScene("Broken", "{\"objects\": [\n  {\"name\": \"A\",,}\n]}");
+    EXPECT_EQ(SceneManager::LoadScene("Broken", LoadSceneMode::Additive), nullptr);
+    EXPECT_NE(Errors().find("scenes/Broken.json: line 2, column 16: malformed JSON"), std::string::npos) << Errors();
+}
+
+TEST_F(LoaderErrorsTest, GoodDataLoadsEnumsByNameAndNumberReferencesAssetsAndHooks) {
+    WriteScene("Good", R"({"objects": [
+        {"id": "a", "name": "A", "components": [{"type": "Sample", "fields": {
+            "m_fSpeed": 2.5, "m_eCorner": "NONE", "m_Target": "#b", "m_Picture": "art/ok.bin", "m_aNums": [4],
+            "m_OnDone": [{"target": "#b:Sample", "method": "Ping"}, {"target": "#b", "method": "SetSpeed", "arg": 9}]}}]},
+        {"id": "b", "name": "B", "components": [{"type": "Sample", "fields": {"m_eCorner": 1}}]}]})");
+    Scene* s = SceneManager::LoadScene("Good", LoadSceneMode::Single);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(Errors(), "");
+    auto* a = s->GetRoot(0)->GetComponent<Sample>();
+    auto* b = s->GetRoot(1)->GetComponent<Sample>();
+    EXPECT_EQ(a->m_fSpeed, 2.5f);
+    EXPECT_EQ(a->m_eCorner, Sample::NONE);
+    EXPECT_EQ(b->m_eCorner, Sample::TOP_RIGHT);
+    EXPECT_EQ(a->m_Target.Get(), s->GetRoot(1));
+    ASSERT_TRUE(a->m_Picture);
+    EXPECT_EQ(a->m_Picture->size, 5u);
+    EXPECT_EQ(a->m_aNums[0], 4);
+    EXPECT_TRUE(a->m_OnDone.HasBoundCall());
+    EXPECT_FALSE(b->m_OnDone.HasBoundCall());
+    a->m_OnDone.Invoke();
+    EXPECT_EQ(b->pings, 1);
+    EXPECT_EQ(b->m_fSpeed, 9.0f);
+}
+
+TEST_F(LoaderErrorsTest, AssetsNothingHoldsAreReleased) {
+    WriteScene("Pic", R"({"objects": [{"name": "A", "components": [{"type": "Sample", "fields": {"m_Picture": "art/ok.bin"}}]}]})");
+    ASSERT_NE(SceneManager::LoadScene("Pic", LoadSceneMode::Additive), nullptr);
+    EXPECT_EQ(Assets::CachedCount(), 1u);
+    AsyncOperation release = SceneManager::UnloadUnusedAssets();
+    Frames(1);
+    EXPECT_TRUE(release.isDone());
+    EXPECT_EQ(Assets::CachedCount(), 1u) << "the scene still holds it";
+    SceneManager::UnloadSceneAsync("Pic");
+    Frames(1);
+    release = SceneManager::UnloadUnusedAssets();
+    Frames(1);
+    EXPECT_EQ(Assets::CachedCount(), 0u);
+}
+
+} // namespace
+} // namespace pb

@@ -1,0 +1,241 @@
+// The narration step of the content build over a small book: clips and
+// scenes into the built book, only what changed made again, recordings with
+// their label files, and refusals that fail the step.
+#include "narrate/NarrateCache.h"
+#include "narrate/Narrator.h"
+#include "narrate/Pcm16Wav.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioDecoder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace pb::narrate {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+const char* BED = R"({"objects": [
+  {"id": "page", "components": [{"type": "Page", "fields": {"m_Narration": "narration/bed_page.wav", "m_NarrationContainer": "#c"}}],
+   "children": [
+    {"id": "one", "components": [{"type": "NarrationElement", "fields": {"m_TheText": "It was bedtime.", "m_TheSample": "narration/bed_1.wav"}}]},
+    {"id": "two", "components": [{"type": "NarrationElement", "fields": {"m_TheText": "Tobbin's  hat — 22 stars!", "m_TheSample": "narration/bed_2.wav"}}]},
+    {"id": "c", "components": [{"type": "NarrationContainer", "fields": {"m_Elements": ["#one", "#two"]}}]}]}]})";
+
+// No narration, and laid out as no JSON writer would: copied byte for byte.
+const char* PLAIN = "{ \"objects\" : [ {\"name\":\"Sky\" ,\"transform\": {\"position\": [1.50, 2, 0]}} ] }\n";
+
+std::string ElementScene(const std::string& clip, const std::string& text) {
+    return R"({"objects": [{"components": [{"type": "NarrationElement", "fields": {"m_TheSample": ")" + clip +
+           R"(", "m_TheText": ")" + text + R"("}}]}]})";
+}
+
+class NarratorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Dir = fs::temp_directory_path() /
+                ("pb-narrate-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Dir);
+        m_Options.source = m_Dir / "src";
+        m_Options.out = m_Dir / "book";
+        m_Options.cache = m_Dir / "narrate-cache.json";
+        fs::create_directories(m_Options.source / "scenes");
+    }
+    void TearDown() override { fs::remove_all(m_Dir); }
+
+    void Write(const fs::path& rel, std::string_view bytes) {
+        const fs::path p = m_Options.source / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    static std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    json BuiltScene(const std::string& name) const { return json::parse(Read(m_Options.out / "scenes" / name)); }
+    static json Element(const json& scene, int child) {
+        return scene["objects"][0]["children"][child]["components"][0]["fields"];
+    }
+    // Length in seconds of a built clip, as the game will decode it.
+    double BuiltLength(const std::string& clip) const {
+        const std::string bytes = Read(m_Options.out / clip);
+        DecodedAudio pcm;
+        std::string error;
+        EXPECT_TRUE(AudioDecoder::Decode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, pcm, error))
+            << clip << ": " << error;
+        return AudioClip(clip, std::move(pcm)).Length();
+    }
+
+    bool Run() {
+        m_Errors = ContentErrors{};
+        return Narrator::Run(m_Options, m_Summary, m_Errors);
+    }
+    std::string Messages() const {
+        std::string s;
+        for (const auto& e : m_Errors.list()) s += e.ToString() + "\n";
+        return s;
+    }
+
+    fs::path m_Dir;
+    NarrateOptions m_Options;
+    NarrateSummary m_Summary;
+    ContentErrors m_Errors;
+};
+
+TEST_F(NarratorTest, BuildsEveryClipAndSceneAndLeavesTheSourcesAlone) {
+    Write("scenes/Bed.json", BED);
+    Write("scenes/Plain.json", PLAIN);
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.scenes, 2);
+    EXPECT_EQ(m_Summary.narratedScenes, 1);
+    EXPECT_EQ(m_Summary.synthesised, 3);
+
+    EXPECT_EQ(Read(m_Options.source / "scenes/Bed.json"), BED);
+    EXPECT_EQ(Read(m_Options.out / "scenes/Plain.json"), PLAIN);
+
+    const json bed = BuiltScene("Bed.json");
+    const struct {
+        int child;
+        const char* clip;
+        size_t words;
+    } elements[] = {{0, "narration/bed_1.wav", 3}, {1, "narration/bed_2.wav", 6}};
+    for (const auto& e : elements) {
+        const json f = Element(bed, e.child);
+        EXPECT_EQ(f["m_TheSample"], e.clip);
+        ASSERT_TRUE(f.contains("m_WordStartTimes")) << e.clip;
+        const auto t = f["m_WordStartTimes"].get<std::vector<double>>();
+        ASSERT_EQ(t.size(), e.words) << e.clip;
+        const double length = BuiltLength(e.clip);
+        EXPECT_GT(length, 0.5) << e.clip;
+        for (size_t i = 0; i < t.size(); ++i) {
+            EXPECT_LE(t[i], length) << e.clip;
+            if (i) {
+                EXPECT_GE(t[i], t[i - 1]) << e.clip;
+            }
+        }
+    }
+    // The whole-page clip speaks both elements: longer than either.
+    EXPECT_GT(BuiltLength("narration/bed_page.wav"), BuiltLength("narration/bed_2.wav") + 0.5);
+    EXPECT_FALSE(bed["objects"][0]["components"][0]["fields"].contains("m_WordStartTimes"));
+}
+
+TEST_F(NarratorTest, MakesAClipAgainOnlyWhenItsTextOrTheVoiceChanged) {
+    Write("scenes/Bed.json", BED);
+    ASSERT_TRUE(Run()) << Messages();
+    const auto stamp = fs::last_write_time(m_Options.out / "narration/bed_1.wav");
+    const std::string scene = Read(m_Options.out / "scenes/Bed.json");
+
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.synthesised, 0);
+    EXPECT_EQ(m_Summary.unchanged, 3);
+    EXPECT_EQ(fs::last_write_time(m_Options.out / "narration/bed_1.wav"), stamp);
+    EXPECT_EQ(Read(m_Options.out / "scenes/Bed.json"), scene) << "times from the cache are the times made";
+
+    // A new text for one element: that clip and the whole page's.
+    std::string edited = BED;
+    edited.replace(edited.find("It was bedtime."), 15, "It was late.");
+    Write("scenes/Bed.json", edited);
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.synthesised, 2);
+    EXPECT_EQ(m_Summary.unchanged, 1);
+
+    m_Options.voice.rate += 10;
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.synthesised, 3);
+
+    // A clip deleted from the built book is made again.
+    fs::remove(m_Options.out / "narration/bed_2.wav");
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.synthesised, 1);
+    EXPECT_TRUE(fs::exists(m_Options.out / "narration/bed_2.wav"));
+}
+
+TEST_F(NarratorTest, ARecordingWithItsLabelsReplacesTheSyntheticClip) {
+    Write("scenes/Bed.json", BED);
+    ASSERT_TRUE(Run()) << Messages();
+    // A 2-second recording of "It was bedtime." and an OGG one for the second element.
+    const std::string wav = Pcm16Wav::Encode(std::vector<int16_t>(44100, 0), 22050);
+    Write("narration/recorded/bed_1.wav", wav);
+    Write("narration/recorded/bed_1.txt", "0.100000\t0.100000\tIt\n0.400000\t0.600000\twas\n0.9\t0.9\tbedtime.\n");
+    Write("narration/recorded/bed_2.ogg", Read(PB_SOURCE_DIR "/tests/narrate/data/tone_1200ms.ogg"));
+    Write("narration/recorded/bed_2.txt", "0\t0\t\n0.1\t0.1\t\n0.2\t0.2\t\n0.3\t0.3\t\n0.4\t0.4\t\n1.1\t1.2\t\n");
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.recorded, 2);
+    EXPECT_EQ(m_Summary.synthesised, 0);
+    EXPECT_EQ(m_Summary.removed, 1) << "the synthetic bed_2.wav is no longer in the book";
+
+    const json bed = BuiltScene("Bed.json");
+    EXPECT_EQ(Element(bed, 0)["m_WordStartTimes"], json({0.1, 0.4, 0.9}));
+    EXPECT_EQ(Read(m_Options.out / "narration/bed_1.wav"), wav);
+    EXPECT_EQ(Element(bed, 1)["m_TheSample"], "narration/bed_2.ogg");
+    EXPECT_EQ(Element(bed, 1)["m_WordStartTimes"], json({0.0, 0.1, 0.2, 0.3, 0.4, 1.1}));
+    EXPECT_FALSE(fs::exists(m_Options.out / "narration/bed_2.wav"));
+    EXPECT_NEAR(BuiltLength("narration/bed_2.ogg"), 1.2, 0.01);
+
+    // Taking the recording away brings the synthetic clip back.
+    fs::remove(m_Options.source / "narration/recorded/bed_1.wav");
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.synthesised, 1);
+    EXPECT_NE(Read(m_Options.out / "narration/bed_1.wav"), wav);
+}
+
+TEST_F(NarratorTest, ARefusedLabelFileFailsTheStepAndWritesNoScene) {
+    Write("scenes/Bed.json", BED);
+    Write("narration/recorded/bed_2.ogg", Read(PB_SOURCE_DIR "/tests/narrate/data/tone_1200ms.ogg"));
+    Write("narration/recorded/bed_2.txt", "0\t0\t\n0.1\t0.1\t\n0.2\t0.2\t\n0.3\t0.3\t\n1.3\t1.3\t\n");
+    EXPECT_FALSE(Run());
+    const std::string labels = (m_Options.source / "narration/recorded/bed_2.txt").string();
+    EXPECT_EQ(Messages(), labels + ": 5 labels for a text of 6 words; give one label per space-separated word\n" +
+                              labels + ": line 5: label 5 reaches 1.300 s, past the end of the clip (1.200 s)\n");
+    EXPECT_FALSE(fs::exists(m_Options.out / "scenes/Bed.json"));
+
+    // A recording of an element needs its labels.
+    fs::remove(m_Options.source / "narration/recorded/bed_2.txt");
+    EXPECT_FALSE(Run());
+    ASSERT_EQ(m_Errors.size(), 1u);
+    EXPECT_EQ(m_Errors.list()[0].file, labels);
+}
+
+TEST_F(NarratorTest, OneClipPathMeansOneText) {
+    Write("scenes/A.json", ElementScene("narration/shared.wav", "Good night."));
+    Write("scenes/B.json", ElementScene("narration/shared.wav", "Good morning."));
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(Messages(), (m_Options.source / "scenes/B.json").string() +
+                              ": /objects/0/components/0/fields/m_TheSample: the clip \"narration/shared.wav\" is "
+                              "also made at " + (m_Options.source / "scenes/A.json").string() +
+                              ": /objects/0/components/0/fields/m_TheSample from a different text\n");
+    // The same text twice is one clip.
+    Write("scenes/B.json", ElementScene("narration/shared.wav", "Good night."));
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.synthesised + m_Summary.unchanged, 1);
+    EXPECT_EQ(BuiltScene("A.json"), BuiltScene("B.json"));
+}
+
+TEST_F(NarratorTest, AnEmptyBookBuildsAndARemovedSceneLeavesTheBook) {
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.scenes, 0);
+    fs::remove_all(m_Options.source / "scenes");
+    ASSERT_TRUE(Run()) << Messages();
+
+    Write("scenes/Bed.json", BED);
+    Write("scenes/Plain.json", PLAIN);
+    ASSERT_TRUE(Run()) << Messages();
+    fs::remove(m_Options.source / "scenes/Bed.json");
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.removed, 4);
+    EXPECT_FALSE(fs::exists(m_Options.out / "scenes/Bed.json"));
+    EXPECT_FALSE(fs::exists(m_Options.out / "narration/bed_page.wav"));
+    EXPECT_TRUE(fs::exists(m_Options.out / "scenes/Plain.json"));
+}
+
+} // namespace
+} // namespace pb::narrate

@@ -1,0 +1,56 @@
+#pragma once
+// A headless engine per test, with a scratch content folder.
+#include "platform/app/Engine.h"
+#include "platform/core/Debug.h"
+#include "platform/core/World.h"
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace pb::test {
+
+class EngineFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        m_Root = fs::temp_directory_path() /
+                 ("pb-test-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Root);
+        fs::create_directories(m_Root / "scenes");
+        EngineConfig cfg;
+        cfg.headless = true;
+        cfg.fixedDt = Dt();
+        cfg.contentRoot = m_Root.string();
+        cfg.threadedWorker = Threaded();
+        Debug::SetEcho(false);
+        Engine::Get().Init(cfg);
+        Debug::Clear();
+    }
+    void TearDown() override {
+        Engine::Get().Shutdown();
+        Debug::SetEcho(true);
+        std::filesystem::remove_all(m_Root);
+    }
+    virtual double Dt() const { return 1.0 / 30.0; }
+    virtual bool Threaded() const { return true; }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Engine::Get().RunFrame();
+    }
+    void WriteFile(const std::string& rel, const std::string& text) {
+        auto p = m_Root / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    void WriteScene(const std::string& name, const std::string& json) { WriteFile("scenes/" + name + ".json", json); }
+    bool LogContains(const std::string& needle) const {
+        for (auto& l : Debug::Lines())
+            if (l.text.find(needle) != std::string::npos) return true;
+        return false;
+    }
+    std::filesystem::path m_Root;
+};
+
+} // namespace pb::test

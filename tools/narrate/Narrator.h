@@ -1,0 +1,44 @@
+#pragma once
+#include "Synthesiser.h"
+#include "platform/data/ContentErrors.h"
+
+#include <filesystem>
+#include <string>
+
+namespace pb::narrate {
+
+struct NarrateOptions {
+    std::filesystem::path source; // the book's sources: scenes/, narration/recorded/
+    std::filesystem::path out;    // the built book
+    std::filesystem::path cache;  // the manifest of the last run
+    VoiceSettings voice;
+};
+
+struct NarrateSummary {
+    int scenes = 0;
+    int narratedScenes = 0;
+    int synthesised = 0;
+    int unchanged = 0;
+    int recorded = 0;
+    int removed = 0;
+};
+
+// The narration step of the content build: every clip the source scenes name
+// is made (synthesised, or taken from a recording with its label file) into
+// the built book, and every scene is written there with its elements' word
+// start times filled in. The source scenes are never touched.
+class Narrator {
+public:
+    // False when anything was refused; the problems are in `errors`, and no
+    // scene is written then.
+    static bool Run(const NarrateOptions& options, NarrateSummary& summary, ContentErrors& errors);
+
+    // Part of every clip's key: a new version makes every clip again.
+    static const char* ToolVersion() { return "narrate 1"; }
+
+    // Times as written into scenes: whole milliseconds, rounded down so that
+    // order and the clip's end are kept.
+    static double Millis(double seconds);
+};
+
+} // namespace pb::narrate

@@ -11,6 +11,9 @@ list(FILTER PB_SFX_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 add_library(sfx_core OBJECT ${PB_SFX_SOURCES})
 target_include_directories(sfx_core PUBLIC ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(sfx_core PUBLIC pb_engine nlohmann_json::nlohmann_json)
+# Optimised in every build type: a clean debug build renders every recipe, the
+# theme tune alone a minute of stereo samples through a reverb.
+target_compile_options(sfx_core PRIVATE -O2)
 
 add_executable(sfx ${CMAKE_SOURCE_DIR}/tools/sfx/main.cpp)
 target_link_libraries(sfx PRIVATE sfx_core pb_engine)

@@ -295,7 +295,7 @@ public:
         return ok;
     }
 
-    bool Filter(const json& v, const std::string& ptr, FilterSpec& out, std::initializer_list<const char*> extraKeys = {}) {
+    bool Filter(const json& v, const std::string& ptr, FilterSpec& out) {
         if (!Object(v, ptr)) return false;
         if (!v.contains("type")) {
             Fail(ptr, "\"type\" is missing");
@@ -306,7 +306,7 @@ public:
             return false;
         out.type = static_cast<FilterType>(type);
         if (out.type == FilterType::FORMANTS) {
-            CheckKeys(v, ptr, {"type", "bands"}, extraKeys);
+            Keys(v, ptr, {"type", "bands"});
             auto it = v.find("bands");
             if (it == v.end() || !it->is_array() || it->empty()) {
                 Fail(ptr + "/bands", "expected a list of [freq, q, gain] bands");
@@ -329,7 +329,7 @@ public:
             }
             return ok;
         }
-        CheckKeys(v, ptr, {"type", "freq", "q"}, extraKeys);
+        Keys(v, ptr, {"type", "freq", "q"});
         if (!v.contains("freq")) {
             Fail(ptr, "\"freq\" is missing");
             return false;
@@ -466,21 +466,6 @@ public:
     }
 
 private:
-
-    void CheckKeys(const json& v, const std::string& ptr, std::initializer_list<const char*> keys,
-                   std::initializer_list<const char*> extra) {
-        std::vector<const char*> all(keys);
-        all.insert(all.end(), extra.begin(), extra.end());
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            bool known = false;
-            for (const char* k : all) known = known || it.key() == k;
-            if (!known) {
-                std::string list;
-                for (const char* k : all) list += std::string(list.empty() ? "" : ", ") + k;
-                Fail(ptr + "/" + Escape(it.key()), "unknown key \"" + it.key() + "\" (known here: " + list + ")");
-            }
-        }
-    }
 
     bool Positive(const std::vector<Param::Point>& pts, const std::string& ptr) {
         for (const Param::Point& p : pts) {

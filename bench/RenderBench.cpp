@@ -37,31 +37,28 @@ Image Picture(int w, int h, bool opaque) {
     return img;
 }
 
-template <class F>
-double MedianSeconds(int reps, F&& f) {
-    std::vector<double> t;
-    for (int i = 0; i < reps; ++i) {
-        const auto a = std::chrono::steady_clock::now();
-        f();
-        t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-// Runs `body` as the measured loop and reports its mean time over `reference`.
-template <class F>
-void Measure(benchmark::State& state, double reference, F&& body) {
-    const auto a = std::chrono::steady_clock::now();
+// Each iteration runs the reference and then the subject a few times each,
+// timing both blocks: the ratio holds while the machine's load changes during
+// the run, and each side runs with its own data in the caches.
+template <class R, class F>
+void Measure(benchmark::State& state, R&& reference, F&& subject) {
+    using clock = std::chrono::steady_clock;
+    constexpr int BLOCK = 4;
+    double ref = 0, sub = 0;
     int64_t n = 0;
     for (auto _ : state) {
-        body();
-        ++n;
+        const auto a = clock::now();
+        for (int i = 0; i < BLOCK; ++i) reference();
+        const auto b = clock::now();
+        for (int i = 0; i < BLOCK; ++i) subject();
+        const auto c = clock::now();
+        ref += std::chrono::duration<double>(b - a).count();
+        sub += std::chrono::duration<double>(c - b).count();
+        n += BLOCK;
     }
-    const double mean = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count() / double(n);
-    state.counters["ratio"] = mean / reference;
-    state.counters["ms"] = mean * 1e3;
-    state.counters["ref_ms"] = reference * 1e3;
+    state.counters["ratio"] = sub / ref;
+    state.counters["ms"] = sub / double(n) * 1e3;
+    state.counters["ref_ms"] = ref / double(n) * 1e3;
 }
 
 struct Screen {
@@ -85,24 +82,19 @@ struct Screen {
 // Reference: an opaque copy, which the renderer does as a plain memory copy.
 void BM_FullScreenCopyBlended(benchmark::State& state) {
     Screen s;
-    const double ref = MedianSeconds(15, [&] {
-        s.device->DrawTexture(s.opaque, Rect(0, 0, W, H));
-        s.device->Present();
-    });
-    Measure(state, ref, [&] { s.CopyBlended(); });
+    Measure(state, [&] { s.Copy(s.opaque); }, [&] { s.CopyBlended(); });
 }
 BENCHMARK(BM_FullScreenCopyBlended)->Unit(benchmark::kMillisecond);
 
 // Blending texels of alpha 255 (a page drawn through its render texture).
 void BM_FullScreenCopyBlendedSolid(benchmark::State& state) {
     Screen s;
-    const double ref = MedianSeconds(15, [&] { s.Copy(s.opaque); });
-    Measure(state, ref, [&] { s.Copy(s.solidBlended); });
+    Measure(state, [&] { s.Copy(s.opaque); }, [&] { s.Copy(s.solidBlended); });
 }
 BENCHMARK(BM_FullScreenCopyBlendedSolid)->Unit(benchmark::kMillisecond);
 
 // The text box: three lines, the colouring moving on by a word every frame,
-// over a page. Reference: the page's full-screen blended copy alone.
+// over a page. Reference: the page's full-screen blended copy.
 std::vector<std::string> NarrationFrames() {
     const std::string text =
         "Once upon a time a small sheep lived on a green hill by the sea, and every morning she "
@@ -145,14 +137,12 @@ void TextBox(benchmark::State& state, bool changing) {
     text.SetText(frames[0]);
     text.Draw(*s.device);
     if (text.LineCount() != 3) state.SkipWithError("the text box should hold three lines");
-    const double ref = MedianSeconds(15, [&] { s.CopyBlended(); });
-    Measure(state, ref, [&] {
-        s.device->DrawTexture(s.blended, Rect(0, 0, W, H));
+    // The text alone, over the page copied by the reference.
+    Measure(state, [&] { s.CopyBlended(); }, [&] {
         if (changing) text.SetText(frames[f++ % frames.size()]);
         text.Draw(*s.device);
         s.device->Present();
     });
-    state.counters["text_ms"] = state.counters["ms"].value - ref * 1e3;
 }
 void BM_TextBoxColouringEveryFrame(benchmark::State& state) { TextBox(state, true); }
 void BM_TextBoxUnchanged(benchmark::State& state) { TextBox(state, false); }
@@ -176,8 +166,8 @@ void PieceMesh(Vec2 at, float size, std::vector<Vec2>& pts, std::vector<uint16_t
     for (int i = 0; i < N; ++i) idx.insert(idx.end(), {0, uint16_t(1 + i), uint16_t(1 + (i + 1) % N)});
 }
 
-// A screen tiled with cached pieces against one full-screen copy of the same
-// texels, blended (ratio) and with soft alpha (ratio_soft).
+// A screen tiled with cached pieces against one blended full-screen copy of
+// the same texels.
 void BM_ScreenOfCachedPieces(benchmark::State& state) {
     Screen s;
     const Image picture = Picture(W, H, true);
@@ -192,14 +182,11 @@ void BM_ScreenOfCachedPieces(benchmark::State& state) {
             pieces.back().SetMesh(pts, idx);
             if (!pieces.back().Build(*s.device, picture, error)) std::abort();
         }
-    const double ref = MedianSeconds(15, [&] { s.Copy(s.solidBlended); });
-    const double soft = MedianSeconds(15, [&] { s.CopyBlended(); });
-    Measure(state, ref, [&] {
+    Measure(state, [&] { s.Copy(s.solidBlended); }, [&] {
         for (const MeshSprite& p : pieces) p.Draw(*s.device, p.Bounds());
         s.device->Present();
     });
     state.counters["pieces"] = double(pieces.size());
-    state.counters["ratio_soft"] = state.counters["ms"].value / (soft * 1e3);
 }
 BENCHMARK(BM_ScreenOfCachedPieces)->Unit(benchmark::kMillisecond);
 
@@ -221,8 +208,7 @@ void BM_PiecesAsRawTriangles(benchmark::State& state) {
             for (Vec2 p : pts) verts.push_back({p + Vec2(60, 0), {p.x / W, p.y / H}, Color::White()});
             for (uint16_t i : idx) indices.push_back(uint16_t(base + i));
         }
-    const double ref = MedianSeconds(15, [&] { s.CopyBlended(); });
-    Measure(state, ref, [&] {
+    Measure(state, [&] { s.CopyBlended(); }, [&] {
         s.device->DrawTriangles(&picture, verts, indices);
         s.device->Present();
     });
@@ -237,12 +223,11 @@ void BM_UploadPictureReused(benchmark::State& state) {
     const Image picture = Picture(2048, 1536, true);
     std::string error;
     Texture t = device->Upload(picture, error);
-    const double ref = MedianSeconds(9, [&] {
+    Measure(state, [&] {
         Texture fresh = device->CreateTexture(2048, 1536);
         device->Upload(picture, fresh, error);
         // Not recycled: this is what an upload without the pool costs.
-    });
-    Measure(state, ref, [&] { device->Upload(picture, t, error); });
+    }, [&] { device->Upload(picture, t, error); });
 }
 BENCHMARK(BM_UploadPictureReused)->Unit(benchmark::kMillisecond);
 

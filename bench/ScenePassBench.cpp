@@ -48,43 +48,50 @@ struct Scene {
         blended.SetOpaque(false);
     }
     ~Scene() { Engine::Get().Shutdown(); }
-    double ReferenceSeconds() {
-        std::vector<double> t;
-        for (int i = 0; i < 15; ++i) {
-            const auto a = std::chrono::steady_clock::now();
-            device->DrawTexture(blended, Rect(0, 0, W, H));
-            device->Present();
-            t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
-        }
-        std::sort(t.begin(), t.end());
-        return t[t.size() / 2];
-    }
+    // Reference and subject alternate in blocks within each iteration (see RenderBench).
     void Measure(benchmark::State& state, Camera& camera) {
-        const double ref = ReferenceSeconds();
-        const auto a = std::chrono::steady_clock::now();
+        using clock = std::chrono::steady_clock;
+        constexpr int BLOCK = 4;
+        double ref = 0, sub = 0;
         int64_t n = 0;
         for (auto _ : state) {
-            device->BeginFrame();
-            camera.RenderWith(*device);
-            device->Present();
-            ++n;
+            const auto a = clock::now();
+            for (int i = 0; i < BLOCK; ++i) {
+                device->DrawTexture(blended, Rect(0, 0, W, H));
+                device->Present();
+            }
+            const auto b = clock::now();
+            for (int i = 0; i < BLOCK; ++i) {
+                device->BeginFrame();
+                camera.RenderWith(*device);
+                device->Present();
+            }
+            const auto c = clock::now();
+            ref += std::chrono::duration<double>(b - a).count();
+            sub += std::chrono::duration<double>(c - b).count();
+            n += BLOCK;
         }
-        const double mean = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count() / double(n);
-        state.counters["ms"] = mean * 1e3;
-        state.counters["ref_ms"] = ref * 1e3;
-        state.counters["ratio"] = mean / ref;
+        state.counters["ms"] = sub / double(n) * 1e3;
+        state.counters["ref_ms"] = ref / double(n) * 1e3;
+        state.counters["ratio"] = sub / ref;
     }
     RenderDevice* device = nullptr;
     Texture blended;
 };
 
+// The main camera as the start-up set-up leaves it on a 16:9 screen.
+Camera* BookCamera() {
+    GameObject* go = GameObject::Create("Main Camera");
+    go->transform().SetLocalPosition({0, 10, 0});
+    go->transform().SetLocalEulerAngles({90, 0, 0});
+    Camera* cam = go->AddComponent<Camera>();
+    cam->SetFieldOfView(2 * std::atan2(0.42749998f, 10.0f) * 57.29578f);
+    return cam;
+}
+
 void BM_PageAtRest(benchmark::State& state) {
     Scene s;
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->transform().SetLocalPosition({0, 10, 0});
-    camGo->transform().SetLocalEulerAngles({90, 0, 0});
-    Camera* cam = camGo->AddComponent<Camera>();
-    cam->SetFieldOfView(2 * std::atan2(0.42749998f, 10.0f) * 57.29578f);
+    Camera* cam = BookCamera();
     MeshRenderer* page = GameObject::Create("Page")->AddComponent<MeshRenderer>();
     Mesh m;
     m.vertices = {{-0.76f, 0, -0.4275f}, {0.76f, 0, -0.4275f}, {0.76f, 0, 0.4275f}, {-0.76f, 0, 0.4275f}};
@@ -105,11 +112,7 @@ BENCHMARK(BM_PageAtRest)->Unit(benchmark::kMillisecond);
 // which no blit can draw.
 void BM_PageTurning(benchmark::State& state) {
     Scene s;
-    GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->transform().SetLocalPosition({0, 10, 0});
-    camGo->transform().SetLocalEulerAngles({90, 0, 0});
-    Camera* cam = camGo->AddComponent<Camera>();
-    cam->SetFieldOfView(2 * std::atan2(0.42749998f, 10.0f) * 57.29578f);
+    Camera* cam = BookCamera();
     auto rt0 = RenderTexture::Create(0, 0, "RT0"), rt1 = RenderTexture::Create(0, 0, "RT1");
     std::string error;
     // As the page camera leaves them, cleared to an opaque colour: opaque.

@@ -60,6 +60,22 @@ foreach(face Regular Bold)
 endforeach()
 
 # ---------------------------------------------------------------------------
+# Data files the app reads as they are: the book's manifest (start-up scene,
+# settings) and the animator controllers.
+file(GLOB_RECURSE PB_BOOK_DATA CONFIGURE_DEPENDS ${PB_BOOK_SRC}/book.json ${PB_BOOK_SRC}/anim/*.json)
+foreach(src ${PB_BOOK_DATA})
+  file(RELATIVE_PATH rel ${PB_BOOK_SRC} ${src})
+  set(dst ${PB_BOOK_OUT}/${rel})
+  add_custom_command(
+    OUTPUT ${dst}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src} ${dst}
+    DEPENDS ${src}
+    COMMENT "Copying ${rel}"
+    VERBATIM)
+  list(APPEND PB_CONTENT_OUTPUTS ${dst})
+endforeach()
+
+# ---------------------------------------------------------------------------
 # Narration and sounds: (to come) append their outputs to PB_CONTENT_OUTPUTS above
 # this line, with the same pattern: one custom command per output, depending on its
 # source, writing under ${PB_BOOK_OUT}.

@@ -1,11 +1,20 @@
 #include "book/Page.h"
+#include "book/PageSoundEffect.h"
+#include "narration/NarrationContainer.h"
+#include "narration/NarrationElement.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/data/Reflect.h"
+#include "platform/math/Random.h"
+#include "platform/render/Sprite.h"
+#include "platform/ui/RectTransform.h"
 #include "scenes/MySceneManager.h"
 
 namespace pb {
 
 void Page::Reflect(TypeBuilder<Page>& t) {
     t.Field("m_ThisPageID", &Page::m_ThisPageID)
+        .Field("m_PageImage", &Page::m_PageImage)
+        .Field("m_JigsawImage", &Page::m_JigsawImage)
         .Field("m_eCanvasType", &Page::m_eCanvasType)
         .Field("m_eJigsawButtonPos", &Page::m_eJigsawButtonPos)
         .Field("m_NextPageButtonNoText", &Page::m_NextPageButtonNoText)
@@ -19,6 +28,10 @@ void Page::Reflect(TypeBuilder<Page>& t) {
         .Field("m_aPrevPages", &Page::m_aPrevPages)
         .Field("m_aNextPages", &Page::m_aNextPages)
         .Field("m_bPlayThemeTune", &Page::m_bPlayThemeTune)
+        .Field("m_Narration", &Page::m_Narration)
+        .Field("m_NarrationContainer", &Page::m_NarrationContainer)
+        .Field("m_Hint", &Page::m_Hint)
+        .Field("m_aPageSounds", &Page::m_aPageSounds)
         .Field("m_PreActivateFunction", &Page::m_PreActivateFunction)
         .Field("m_InitFunction", &Page::m_InitFunction)
         .Field("m_PostPageTurnFunction", &Page::m_PostPageTurnFunction)
@@ -37,6 +50,75 @@ void Page::Reflect(TypeBuilder<Page>& t) {
 PB_REGISTER_TYPE(Page)
 
 void Page::Start() {
+    TheBook* book = TheBook::g_Inst.Get();
+    m_StampingTobbinSprite = book ? book->GetTobbinContainerForPage(m_ThisPageID) : nullptr;
+}
+
+void Page::InitPreTurn() {
+    if (GameObject* hero = m_StampingTobbinSprite.Get()) hero->SetActive(true);
+    InitTextBox();
+}
+
+void Page::InitPostTurn() {}
+
+void Page::DeInitPage() {
+    if (GameObject* hero = m_StampingTobbinSprite.Get()) hero->SetActive(false);
+}
+
+void Page::InitTextBox() {
+    TheBook* book = TheBook::g_Inst.Get();
+    if (!book) return;
+    GameObject* box = book->m_TheTextBox.Get();
+    if (!box) return;
+    const size_t id = static_cast<size_t>(m_ThisPageID);
+    RectTransform* slot = id < book->m_aPageTextBoxes.size() ? book->m_aPageTextBoxes[id].Get() : nullptr;
+    if (book->m_bWantText && slot) {
+        box->SetActive(true);
+        box->transform().SetLocalPosition(slot->transform().localPosition());
+        if (RectTransform* rt = box->GetComponent<RectTransform>()) {
+            rt->SetSizeDelta(slot->sizeDelta());
+            rt->SetAnchoredPosition(slot->anchoredPosition());
+        }
+    } else {
+        box->SetActive(false);
+    }
+}
+
+GameObject* Page::GetCanvas() const {
+    TheBook* book = TheBook::g_Inst.Get();
+    const size_t i = static_cast<size_t>(m_eCanvasType);
+    return book && i < book->m_aTheCanvases.size() ? book->m_aTheCanvases[i].Get() : nullptr;
+}
+
+bool Page::PlaySoundUnderCursor(Vec2 unitPos) {
+    for (auto& ref : m_aPageSounds) {
+        PageSoundEffect* sound = ref.Get();
+        if (!sound || !IsCursorInsidePageSound(unitPos, *sound)) continue;
+        if (sound->CanPlaySound()) {
+            PlaySound(sound->m_Sound, sound->m_bAllowPitchVar);
+            sound->SoundPlayed();
+        }
+        return true;
+    }
+    return false;
+}
+
+bool Page::IsCursorInsidePageSound(Vec2 unitPos, const PageSoundEffect& s) const {
+    const float x = s.m_TextureSize.x * unitPos.x;
+    if (x < s.m_TopLeftTextureCoords.x || x > s.m_BottomRightTextureCoords.x) return false;
+    const float y = (1.0f - unitPos.y) * s.m_TextureSize.y;
+    return !(y < s.m_TopLeftTextureCoords.y || y > s.m_BottomRightTextureCoords.y);
+}
+
+void Page::PlaySound(const AudioClipRef& clip, bool bAllowPitchVar) {
+    // On an object of its own, so that it plays out even if this page's scene
+    // is unloaded meanwhile.
+    GameObject* go = GameObject::Create("Temp Sound");
+    AudioSource* src = go->AddComponent<AudioSource>();
+    src->SetClip(clip);
+    if (bAllowPitchVar) src->SetPitch(Random::Range(0.95f, 1.05f));
+    src->Play();
+    Destroy(go, (clip ? clip->Length() : 0.0f) + 0.5f);
 }
 
 TheBook::PAGE_ID Page::GetNextPageID() const {

@@ -2,10 +2,18 @@
 #include "book/TheBook.h"
 #include "platform/core/Behaviour.h"
 #include "platform/data/EnumTable.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/data/HookList.h"
 #include <array>
+#include <memory>
+#include <vector>
 
 namespace pb {
+
+class NarrationContainer;
+class NarrationElement;
+class PageSoundEffect;
+class Sprite;
 
 // One page of the book: its picture, narration, sound hotspots, button
 // layout, links to its neighbours and the hook lists through which the page's
@@ -34,7 +42,22 @@ public:
     // Calls the next-page override when it has a bound call.
     bool OverrideTurnToNextPage();
 
+    // The turn's steps of the page itself.
+    void InitPreTurn();
+    void InitPostTurn();
+    void DeInitPage();
+    void InitTextBox();
+    GameObject* GetCanvas() const;
+    const AudioClipRef& GetNarrationSound() const { return m_Narration; }
+
+    // Sound hotspots, for a press in unit coordinates of the page picture.
+    bool PlaySoundUnderCursor(Vec2 unitPos);
+    bool IsCursorInsidePageSound(Vec2 unitPos, const PageSoundEffect& sound) const;
+    void PlaySound(const AudioClipRef& xClip, bool bAllowPitchVar);
+
     PAGE_ID m_ThisPageID = PAGE_ID::TITLE;
+    std::shared_ptr<Sprite> m_PageImage;
+    std::shared_ptr<Sprite> m_JigsawImage;
     TheBook::CANVAS_TYPE m_eCanvasType = TheBook::CANVAS_TYPE::BASIC_PAGE;
     JIGSAW_BUTTON m_eJigsawButtonPos = JIGSAW_BUTTON::BOTTOM_LEFT;
     NEXT_PAGE_BUTTON m_NextPageButtonNoText = NEXT_PAGE_BUTTON::BOTTOM_RIGHT;
@@ -49,6 +72,10 @@ public:
     std::array<PAGE_ID, 2> m_aPrevPages{PAGE_ID::TITLE, PAGE_ID::TITLE};
     std::array<PAGE_ID, 2> m_aNextPages{PAGE_ID::TITLE, PAGE_ID::TITLE};
     bool m_bPlayThemeTune = false;
+    AudioClipRef m_Narration;
+    Ref<NarrationContainer> m_NarrationContainer;
+    Ref<NarrationElement> m_Hint;
+    std::vector<Ref<PageSoundEffect>> m_aPageSounds;
     HookList m_PreActivateFunction;
     HookList m_InitFunction;
     HookList m_PostPageTurnFunction;

@@ -1,20 +1,425 @@
 #include "book/TheBook.h"
+#include "book/MyCanvas.h"
+#include "book/NextPageButton.h"
 #include "book/Page.h"
+#include "narration/Music.h"
+#include "narration/NarrationContainer.h"
+#include "narration/NarrationElement.h"
+#include "platform/anim/Animator.h"
+#include "platform/app/Application.h"
+#include "platform/app/BookManifest.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/data/Reflect.h"
+#include "platform/input/Input.h"
+#include "platform/core/Time.h"
+#include "platform/math/Mathf.h"
+#include "platform/math/Random.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/TextureAsset.h"
+#include "platform/ui/PointerEventData.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/RectTransformUtility.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UIImage.h"
 #include "scenes/MySceneManager.h"
 
 namespace pb {
 
 void TheBook::Reflect(TypeBuilder<TheBook>& t) {
-    t.Field("m_TitlePage", &TheBook::m_TitlePage);
+    t.Field("m_UIRaycaster", &TheBook::m_UIRaycaster)
+        .Field("m_TopPage", &TheBook::m_TopPage)
+        .Field("m_BottomPage", &TheBook::m_BottomPage)
+        .Field("m_aTheCanvases", &TheBook::m_aTheCanvases)
+        .Field("m_BasicPageCanvasBackground", &TheBook::m_BasicPageCanvasBackground)
+        .Field("m_aPageTextBoxes", &TheBook::m_aPageTextBoxes)
+        .Field("m_TitlePage", &TheBook::m_TitlePage)
+        .Field("m_NarrationAudioSource", &TheBook::m_NarrationAudioSource)
+        .Field("m_PageTurnAudioSource", &TheBook::m_PageTurnAudioSource)
+        .Field("m_aPageTurnSounds", &TheBook::m_aPageTurnSounds)
+        .Field("m_PageCamera", &TheBook::m_PageCamera)
+        .Field("m_RT0", &TheBook::m_RT0)
+        .Field("m_RT1", &TheBook::m_RT1)
+        .Field("m_TheJigsawButton", &TheBook::m_TheJigsawButton)
+        .Field("m_NextPageButton", &TheBook::m_NextPageButton)
+        .Field("m_PrevPageButton", &TheBook::m_PrevPageButton)
+        .Field("m_HomeButton", &TheBook::m_HomeButton)
+        .Field("m_TheTextBox", &TheBook::m_TheTextBox)
+        .Field("m_TheTextBoxTextElement", &TheBook::m_TheTextBoxTextElement)
+        .Field("m_TheTextBoxButton", &TheBook::m_TheTextBoxButton)
+        .Field("m_TobbinContainerOnStampFarmerPage", &TheBook::m_TobbinContainerOnStampFarmerPage)
+        .Field("m_TobbinContainerOnStampFloristPage", &TheBook::m_TobbinContainerOnStampFloristPage)
+        .Field("m_TobbinContainerOnStampShopPage", &TheBook::m_TobbinContainerOnStampShopPage)
+        .Field("m_TobbinContainerOnStampFrustrationPage", &TheBook::m_TobbinContainerOnStampFrustrationPage)
+        .Method("TurnToNextPage", &TheBook::TurnToNextPage)
+        .Method("TurnToPrevPage", &TheBook::TurnToPrevPage)
+        .Method("GoHome", &TheBook::GoHome)
+        .Method("StartBookReadOnly", &TheBook::StartBookReadOnly)
+        .Method("StartBookReadAndPlay", &TheBook::StartBookReadAndPlay)
+        .Method("EnsureNextPageIsLoaded", &TheBook::EnsureNextPageIsLoaded)
+        .Method("ThrobNextButton", &TheBook::ThrobNextButton)
+        .Method("OnClickMapFarm", &TheBook::OnClickMapFarm)
+        .Method("OnClickMapFlorist", &TheBook::OnClickMapFlorist)
+        .Method("OnClickMapShop", &TheBook::OnClickMapShop)
+        .Method("OnClickLarkspireDotCom", &TheBook::OnClickLarkspireDotCom)
+        .Method("OnClickFenwrightDotCom", &TheBook::OnClickFenwrightDotCom)
+        .Method("OnPointerUpOnPageSoundOnly", &TheBook::OnPointerUpOnPageSoundOnly)
+        .Method("OnPointerUpOnPage", &TheBook::OnPointerUpOnPage)
+        .Method("OnClickTextBoxButton", &TheBook::OnClickTextBoxButton)
+        .Method("ShowTextButton", &TheBook::ShowTextButton)
+        .Method("DisableHint", &TheBook::DisableHint)
+        .Method("StampingScreenNextButtonThrobOverride", &TheBook::StampingScreenNextButtonThrobOverride);
 }
 PB_REGISTER_TYPE(TheBook)
+
+TheBook::TheBook()
+    : m_iAnimStateIdleHash(Animator::StringToHash("Idle")),
+      m_iAnimStateTurnFwdHash(Animator::StringToHash("Turn Page Forwards")),
+      m_iAnimStateTurnBwdHash(Animator::StringToHash("Turn Page Backwards")) {}
+TheBook::~TheBook() = default;
 
 void TheBook::Awake() { g_Inst = this; }
 
 void TheBook::OnDestroy() {
     if (g_Inst.Get() == this) g_Inst.Reset();
 }
+
+void TheBook::Start() {
+    m_TheAnimator = GetComponent<Animator>();
+    m_CurrPage = m_TitlePage;
+    Page* title = m_TitlePage.Get();
+    RenderPageToRT(title, m_RT0);
+    if (title && title->m_bPlayThemeTune)
+        if (Music* m = Music::g_Inst.Get()) m->PlayThemeTune();
+    ActivatePageAfterTurn(title);
+    SetButtonPositionsForPage(title);
+    if (GameObject* b = m_NextPageButton.Get()) m_NextPageButtonScript = b->GetComponent<NextPageButton>();
+    if (GameObject* b = m_TheTextBoxButton.Get()) m_NextTextButtonImage = b->GetComponent<UIImage>();
+}
+
+Page* TheBook::GetCurrPage() const { return m_CurrPage.Get(); }
+
+void TheBook::Update() {
+    if (m_eTurningState != TURNING_STATE::IDLE) {
+        Page* target = GetPage(m_ePageToTurnTo);
+        if (!target) return; // the registry is loading it; ask again next frame
+        if (m_eTurningState == TURNING_STATE::TRYING_TO_TURN_BACKWARD) InternalTurnBackwardsToPage(target);
+        else TurnToPage(target);
+        m_eTurningState = TURNING_STATE::IDLE;
+        return;
+    }
+    if (Input::BackPressed()) {
+        Application::Quit();
+        return;
+    }
+    const ANIM_STATE previous = m_eCurrAnimState;
+    const Animator* anim = m_TheAnimator.Get();
+    const int hash = anim ? anim->GetCurrentStateShortNameHash(0) : m_iAnimStateIdleHash;
+    if (hash == m_iAnimStateIdleHash) {
+        m_eCurrAnimState = ANIM_STATE::IDLE;
+    } else if (hash == m_iAnimStateTurnFwdHash || hash == m_iAnimStateTurnBwdHash || m_eCurrAnimState != ANIM_STATE::IDLE) {
+        if (hash == m_iAnimStateTurnFwdHash) m_eCurrAnimState = ANIM_STATE::TURNING_FORWARDS;
+        else if (hash == m_iAnimStateTurnBwdHash) m_eCurrAnimState = ANIM_STATE::TURNING_BACKWARDS;
+        UpdateFlashingNextTextButton();
+        UpdateText();
+        return;
+    }
+    UpdateRage();
+    if (!m_bTurningForward && !m_bTurningBackward) CheckNarrationQueue();
+    if (previous != ANIM_STATE::IDLE) {
+        if (m_bTurningForward) {
+            m_bTurningForward = false;
+            Page* p = m_TurnForwardToPage.Get();
+            ActivatePageAfterTurn(p);
+            RenderPageToRT(p, m_RT0);
+            m_CurrPage = p;
+            m_TurnForwardToPage.Reset();
+        } else if (m_bTurningBackward) {
+            ActivatePageAfterTurn(m_CurrPage.Get());
+            m_bTurningBackward = false;
+        }
+    }
+    UpdateHint();
+    UpdateFlashingNextTextButton();
+    UpdateText();
+}
+
+// --- Buttons and hook lists ----------------------------------------------------
+
+void TheBook::TurnToNextPage() {
+    if (m_eCurrAnimState != ANIM_STATE::IDLE) return;
+    m_bAllowHint = false;
+    Page* cur = m_CurrPage.Get();
+    if (cur && cur->OverrideTurnToNextPage()) return;
+    InternalTurnToNextPage();
+}
+
+void TheBook::TurnToPrevPage() {
+    if (m_eCurrAnimState != ANIM_STATE::IDLE) return;
+    if (Page* cur = m_CurrPage.Get()) RequestTurnToPage(cur->GetPrevPageID(), false);
+}
+
+void TheBook::GoHome() {
+    if (m_eCurrAnimState != ANIM_STATE::IDLE) return;
+    InternalTurnBackwardsToPage(m_TitlePage.Get());
+}
+
+void TheBook::StartBookReadOnly() {
+    if (m_eCurrAnimState != ANIM_STATE::IDLE) return;
+    m_eMode = BOOK_MODE::READ_ONLY;
+    RequestTurnToPage(PAGE_ID::BED, true);
+}
+
+void TheBook::StartBookReadAndPlay() {
+    if (m_eCurrAnimState != ANIM_STATE::IDLE) return;
+    m_eMode = BOOK_MODE::READ_AND_PLAY;
+    RequestTurnToPage(PAGE_ID::BED, true);
+}
+
+void TheBook::EnsureNextPageIsLoaded() {
+    if (Page* cur = m_CurrPage.Get()) (void)cur->GetNextPage();
+}
+
+void TheBook::ThrobNextButton(bool bThrob) {
+    if (NextPageButton* b = m_NextPageButtonScript.Get()) b->SetThrob(bThrob);
+}
+
+void TheBook::OnClickMapFarm() { RequestTurnToPage(PAGE_ID::FARMER_1, true); }
+void TheBook::OnClickMapFlorist() { RequestTurnToPage(PAGE_ID::FLORIST_1, true); }
+void TheBook::OnClickMapShop() { RequestTurnToPage(PAGE_ID::SHOP_ARRIVAL, true); }
+void TheBook::OnClickLarkspireDotCom() { Application::OpenURL(BookManifest::Setting("productSite")); }
+void TheBook::OnClickFenwrightDotCom() { Application::OpenURL(BookManifest::Setting("makerSite")); }
+
+void TheBook::OnPointerUpOnPageSoundOnly(const PointerEventData& e) { (void)PlaySoundUnderCursor(e); }
+void TheBook::OnPointerUpOnPage(const PointerEventData& e) { (void)PlaySoundUnderCursor(e); }
+
+// --- Turning -------------------------------------------------------------------
+
+void TheBook::RequestTurnToPage(PAGE_ID ePage, bool bTurnForwards) {
+    // There is no page to turn to: the request is dropped, and input stays as
+    // it is. Content never offers a next-page button towards none.
+    if (static_cast<int>(ePage) < 0 || static_cast<int>(ePage) >= PAGE_COUNT) return;
+    m_ePageToTurnTo = ePage;
+    m_bAllowHint = false;
+    m_eTurningState = bTurnForwards ? TURNING_STATE::TRYING_TO_TURN_FORWARD : TURNING_STATE::TRYING_TO_TURN_BACKWARD;
+    if (MyCanvas* c = MyCanvas::g_Inst.Get()) c->DisableInput();
+}
+
+void TheBook::InternalTurnToNextPage() {
+    if (Page* cur = m_CurrPage.Get()) RequestTurnToPage(cur->GetNextPageID(), true);
+}
+
+void TheBook::TurnToPage(Page* p) {
+    if (!p) return;
+    m_TurnForwardToPage = p;
+    RenderPageToRT(p, m_RT1);
+    PlayPageTurnSound();
+    if (Animator* a = m_TheAnimator.Get()) a->SetTrigger("TurnForwards");
+    m_bTurningForward = true;
+    SetButtonPositionsForPage(p);
+    DeactivatePage(m_CurrPage.Get());
+    ActivatePagePreTurn(p);
+    CallPageInitFunction(p);
+}
+
+void TheBook::InternalTurnBackwardsToPage(Page* p) {
+    if (!p) return;
+    RenderPageToRT(m_CurrPage.Get(), m_RT1);
+    m_TurnBackToPage = p;
+    PlayPageTurnSound();
+    if (Animator* a = m_TheAnimator.Get()) a->SetTrigger("TurnBackwards");
+    DeactivatePage(m_CurrPage.Get());
+    m_CurrPage = p;
+    RenderPageToRT(p, m_RT0);
+    SetButtonPositionsForPage(p);
+    m_bTurningBackward = true;
+    ActivatePagePreTurn(p);
+    CallPageInitFunction(p);
+}
+
+void TheBook::DeactivatePage(Page* p) {
+    if (p) p->DeInitPage();
+    if (SourcePlaying()) FadeOutCurrClip(0.4f);
+    ClearNarrationQueue();
+    m_QueuedOverrideNarration.Reset();
+    if (p) p->SetCanUnload(true);
+}
+
+void TheBook::ActivatePagePreTurn(Page* p) {
+    m_eAutoContinueState = AUTO_CONTINUE_STATE::IDLE;
+    if (p && p->m_PreActivateFunction.HasBoundCall()) p->m_PreActivateFunction.Invoke();
+    if (NextPageButton* b = m_NextPageButtonScript.Get()) b->SetThrob(false);
+    m_fTimeDoingNothing = 0;
+    m_bHaveShownHint = false;
+    m_bAllowHint = true;
+    if (!p) return;
+    p->InitPreTurn();
+    if (m_bWantText) StartNarrationContainer(p->m_NarrationContainer.Get(), &p->m_OverrideShowTextButton);
+    else m_CurrNarration.Reset();
+}
+
+void TheBook::CallPageInitFunction(Page* p) {
+    m_fTobbinRageUnit = 0;
+    m_fTimeInMaxRage = 0;
+    m_bHaveHitMaxRageOnThisPage = false;
+    if (!p) return;
+    if (Music* m = Music::g_Inst.Get()) {
+        if (p->m_bPlayThemeTune) m->PlayThemeTune();
+        else m->StopThemeTune();
+    }
+    p->m_InitFunction.Invoke();
+}
+
+void TheBook::ActivatePageAfterTurn(Page* p) {
+    if (MyCanvas* c = MyCanvas::g_Inst.Get()) c->EnableInput();
+    if (!p) return;
+    p->InitPostTurn();
+    if (p->m_PostPageTurnFunction.HasBoundCall()) {
+        p->m_PostPageTurnFunction.Invoke();
+    } else if (!m_bWantText) {
+        if (p->m_Narration) StartNarrationSound(p->m_Narration);
+    } else if (NarrationContainer* c = m_CurrNarration.Get()) {
+        if (c->Count() > 0 && m_iCurrNarrationIndex < c->Count())
+            if (NarrationElement* e = c->At(m_iCurrNarrationIndex))
+                if (e->m_TheSample) StartNarrationSound(e->m_TheSample);
+    }
+    RecordVisits(*p);
+}
+
+void TheBook::RenderPageToRT(Page* p, const std::shared_ptr<RenderTexture>& tex) {
+    Camera* cam = m_PageCamera.Get();
+    if (cam) cam->SetTargetTexture(tex);
+    if (MyCanvas* c = MyCanvas::g_Inst.Get()) c->HideAll();
+    if (!p) return;
+    if (GameObject* canvas = p->GetCanvas()) canvas->SetActive(true);
+    if (UIImage* bg = m_BasicPageCanvasBackground.Get()) bg->SetSprite(p->m_PageImage);
+    if (cam) cam->Render();
+}
+
+void TheBook::PlayPageTurnSound() {
+    AudioSource* src = m_PageTurnAudioSource.Get();
+    if (!src) return;
+    const AudioClipRef& clip = m_aPageTurnSounds[static_cast<size_t>(Random::Range(0, m_iNumPageTurnSounds))];
+    src->SetPitch(Random::Range(0.8f, 1.2f));
+    src->SetClip(clip);
+    src->Play();
+}
+
+std::shared_ptr<Sprite> TheBook::GetImageFromCurrPageSpriteForJigsaw() const {
+    const Page* p = m_CurrPage.Get();
+    if (!p) return nullptr;
+    return p->m_JigsawImage ? p->m_JigsawImage : p->m_PageImage;
+}
+
+std::shared_ptr<TextureAsset> TheBook::GetImageFromCurrPageTexture2DForJigsaw() const {
+    std::shared_ptr<Sprite> s = GetImageFromCurrPageSpriteForJigsaw();
+    return s ? s->texture() : nullptr;
+}
+
+// --- Buttons placed for a page -------------------------------------------------
+
+void TheBook::SetButtonPositionsForPage(Page* p) {
+    SetJigsawButtonPosition(p);
+    SetNextPageButtonPosition(p);
+    SetPrevPageButtonPosition(p);
+    SetHomeButtonPosition(p);
+}
+
+namespace {
+RectTransform* RectOf(const Ref<GameObject>& go) { return go ? go->GetComponent<RectTransform>() : nullptr; }
+Vec2 ScaledSize(RectTransform& rt) {
+    Vec3 s = rt.transform().localScale();
+    Rect r = rt.rect();
+    return {r.width * s.x, r.height * s.y};
+}
+} // namespace
+
+void TheBook::SetJigsawButtonPosition(Page* p) {
+    GameObject* button = m_TheJigsawButton.Get();
+    if (!button || !p) return;
+    using J = Page::JIGSAW_BUTTON;
+    const J pos = p->m_eJigsawButtonPos;
+    button->SetActive(pos != J::NONE && m_eMode != BOOK_MODE::READ_ONLY);
+    RectTransform* rt = RectOf(m_TheJigsawButton);
+    if (!rt) return;
+    Vec2 anchor{0, 0}, at{0, 0};
+    switch (pos) {
+    case J::TOP_LEFT: anchor = {0, 1}; at = {0.3f, -0.3f}; break;
+    case J::TOP_RIGHT: anchor = {1, 1}; at = {-0.3f, -0.3f}; break;
+    case J::BOTTOM_RIGHT: anchor = {1, 0}; at = {-0.3f, 0.3f}; break;
+    case J::BOTTOM_LEFT: anchor = {0, 0}; at = {0.3f, 0.3f}; break;
+    case J::NONE: break;
+    }
+    rt->SetAnchors(anchor);
+    rt->SetPivot(anchor);
+    rt->SetAnchoredPosition(at);
+}
+
+void TheBook::SetNextPageButtonPosition(Page* p) {
+    GameObject* button = m_NextPageButton.Get();
+    if (!button || !p) return;
+    using N = Page::NEXT_PAGE_BUTTON;
+    const N kind = m_bWantText ? p->m_NextPageButtonWithText : p->m_NextPageButtonNoText;
+    button->SetActive(kind != N::NONE);
+    RectTransform* rt = RectOf(m_NextPageButton);
+    if (!rt) return;
+    const Vec2 wh = ScaledSize(*rt);
+    const float W = wh.x, H = wh.y;
+    Vec2 anchor{0, 0}, at{0, 0};
+    switch (kind) {
+    case N::TOP_RIGHT: anchor = {1, 1}; at = {-0.3f - W / 2, -0.3f - H / 2}; break;
+    case N::MID_RIGHT: anchor = {1, 0.5f}; at = {-0.3f - W / 2, 0}; break;
+    case N::BOTTOM_RIGHT: anchor = {1, 0}; at = {-0.3f - W / 2, 0.3f + H / 2}; break;
+    case N::NONE: break;
+    }
+    rt->SetAnchors(anchor);
+    rt->SetAnchoredPosition(at);
+}
+
+void TheBook::SetPrevPageButtonPosition(Page* p) {
+    GameObject* button = m_PrevPageButton.Get();
+    if (!button || !p) return;
+    using P = Page::PREV_PAGE_BUTTON;
+    const P kind = m_bWantText ? p->m_PrevPageButtonWithText : p->m_PrevPageButtonNoText;
+    button->SetActive(kind != P::NONE);
+    RectTransform* rt = RectOf(m_PrevPageButton);
+    if (!rt) return;
+    Vec2 anchor{0, 0}, at{0, 0};
+    switch (kind) {
+    case P::TOP_LEFT: anchor = {0, 1}; at = {0.3f, -0.3f}; break;
+    case P::MID_LEFT: anchor = {0, 0.5f}; at = {0.3f, 0}; break;
+    case P::BOTTOM_LEFT: anchor = {0, 0}; at = {0.3f, 0.3f}; break;
+    case P::NONE: break;
+    }
+    rt->SetAnchors(anchor);
+    rt->SetPivot(anchor);
+    rt->SetAnchoredPosition(at);
+}
+
+void TheBook::SetHomeButtonPosition(Page* p) {
+    if (GameObject* button = m_HomeButton.Get(); button && p) button->SetActive(p->m_bShowHomeButton);
+}
+
+// --- Sound hotspots --------------------------------------------------------------
+
+bool TheBook::PlaySoundUnderCursor(const PointerEventData& e) {
+    if (m_eCurrAnimState != ANIM_STATE::IDLE) return true;
+    if (e.button != PointerEventData::InputButton::Left) return true;
+    GameObject* pressed = e.pointerPress.Get();
+    if (!pressed) pressed = e.rawPointerPress.Get();
+    if (!pressed) return false;
+    RectTransform* rt = pressed->GetComponent<RectTransform>();
+    if (!rt) return false;
+    Vec2 local;
+    RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, e.pressPosition, e.pressEventCamera.Get(), local);
+    const Rect r = rt->rect();
+    if (r.width <= 0 || r.height <= 0) return false;
+    const Vec2 unit{(local.x - r.xMin()) / r.width, (local.y - r.yMin()) / r.height};
+    Page* cur = m_CurrPage.Get();
+    return cur ? cur->PlaySoundUnderCursor(unit) : false;
+}
+
+// --- Visited map locations -------------------------------------------------------
 
 bool TheBook::HaveVisited(MAP_LOCATIONS eLocation) const {
     int i = static_cast<int>(eLocation);
@@ -53,6 +458,42 @@ Page* TheBook::ChoosePageBasedOnLocationsVisited() { return GetPage(GetMapOrFrus
 Page* TheBook::GetPage(PAGE_ID ePage) {
     MySceneManager* reg = MySceneManager::g_Inst.Get();
     return reg ? reg->GetPage(ePage) : nullptr;
+}
+
+// --- Rage of the stamping pages ----------------------------------------------------
+
+float TheBook::GetUnitMaxRage() const { return Mathf::Clamp01(m_fTimeInMaxRage); }
+
+void TheBook::StampingScreenNextButtonThrobOverride() {
+    if (NextPageButton* b = m_NextPageButtonScript.Get()) b->SetThrob(true);
+}
+
+GameObject* TheBook::GetTobbinContainerForPage(PAGE_ID ePage) const {
+    switch (ePage) {
+    case PAGE_ID::STAMP_FARMER: return m_TobbinContainerOnStampFarmerPage.Get();
+    case PAGE_ID::STAMP_FLORIST: return m_TobbinContainerOnStampFloristPage.Get();
+    case PAGE_ID::STAMP_SHOP: return m_TobbinContainerOnStampShopPage.Get();
+    case PAGE_ID::STAMP_FRUSTRATION: return m_TobbinContainerOnStampFrustrationPage.Get();
+    default: return nullptr;
+    }
+}
+
+void TheBook::UpdateRage() {
+    const float dt = Time::deltaTime();
+    if (m_fTobbinRageUnit > 0) {
+        if (m_fTobbinRageUnit > 0.95f) {
+            m_bHaveHitMaxRageOnThisPage = true;
+            m_fTimeInMaxRage += dt;
+            if (m_fTimeInMaxRage > 1.1f) m_fTimeInMaxRage = 1.1f;
+        } else {
+            m_fTimeInMaxRage -= dt;
+        }
+        m_fTobbinRageUnit -= 0.2f * dt;
+        if (m_fTobbinRageUnit < 0) m_fTobbinRageUnit = 0;
+    } else {
+        m_fTimeInMaxRage -= dt;
+    }
+    if (m_fTimeInMaxRage < 0) m_fTimeInMaxRage = 0;
 }
 
 } // namespace pb

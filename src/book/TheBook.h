@@ -1,20 +1,39 @@
 #pragma once
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
 #include "platform/data/EnumTable.h"
 #include <array>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace pb {
 
+class Animator;
+class AudioSource;
+class Camera;
+class NarrationContainer;
+class NarrationElement;
+class NextPageButton;
 class Page;
+class RectTransform;
+class RenderTexture;
+class Sprite;
+class Text;
+class TextureAsset;
+class UIImage;
+class HookList;
+struct PointerEventData;
 
-// The book controller: the page shown, the reading mode, the page turns, and
-// the reading state the pages share (visited map locations, narration, rage).
+// The book controller: the page shown, the reading mode, the page turns with
+// their two page textures, the activation of pages, and the reading state the
+// pages share (narration, visited map locations, the hero's rage).
 class TheBook : public Behaviour {
 public:
-    PB_ENUM_CLASS(PAGE_ID, TITLE, BED, TREE, DRESS_UP, SEARCHING, SEARCH, MAP, FARMER_1, STAMP_FARMER, FARMER_2, FLORIST_1,
-            STAMP_FLORIST, FLORIST_2, SHOP_ARRIVAL, SHOP_1, STAMP_SHOP, SHOP_2, STAMP_FRUSTRATION, KIDS, PARCEL,
-            LAUGHING, CREDITS, _PAGE_COUNT_)
+    PB_ENUM_CLASS(PAGE_ID, TITLE, BED, TREE, DRESS_UP, SEARCHING, SEARCH, MAP, FARMER_1, STAMP_FARMER, FARMER_2,
+                  FLORIST_1, STAMP_FLORIST, FLORIST_2, SHOP_ARRIVAL, SHOP_1, STAMP_SHOP, SHOP_2, STAMP_FRUSTRATION,
+                  KIDS, PARCEL, LAUGHING, CREDITS, _PAGE_COUNT_)
     PB_ENUM_CLASS(BOOK_MODE, READ_AND_PLAY, READ_ONLY, NUM_MODES)
     PB_ENUM_CLASS(CANVAS_TYPE, BASIC_PAGE, MAIN_MENU, DRESSING_SCREEN, WARDROBE_BED_SHED_SCREEN, SEARCH_SCREEN,
                   MAP_SCREEN, CREDITS, _CANVAS_TYPE_COUNT_)
@@ -22,34 +41,171 @@ public:
     PB_ENUM_CLASS(TOBBIN_LOCATION_ON_MAP, HOME, FARM, FLORIST, SHOP, MAX)
     PB_ENUM_CLASS(TURNING_STATE, IDLE, TRYING_TO_TURN_FORWARD, TRYING_TO_TURN_BACKWARD)
     PB_ENUM_CLASS(ANIM_STATE, IDLE, TURNING_FORWARDS, TURNING_BACKWARDS)
+    PB_ENUM_CLASS(AUTO_CONTINUE_STATE, IDLE, NARRATING, FINISHED_SAMPLE, WAITING_FOR_NEXT)
     static constexpr int PAGE_COUNT = static_cast<int>(PAGE_ID::_PAGE_COUNT_);
+    static constexpr int CANVAS_COUNT = static_cast<int>(CANVAS_TYPE::_CANVAS_TYPE_COUNT_);
 
     static inline Ref<TheBook> g_Inst;
+    static constexpr float TIME_IN_MAX_RAGE_BEFORE_TRIGGER = 1.0f;
+    static constexpr int m_iNumPageTurnSounds = 3;
     static void Reflect(TypeBuilder<TheBook>& t);
 
+    TheBook();
+    ~TheBook() override;
     void Awake() override;
+    void Start() override;
+    void Update() override;
     void OnDestroy() override;
 
-    // Visited map locations.
+    // --- Buttons and hook lists ---
+    void TurnToNextPage();
+    void TurnToPrevPage();
+    void GoHome();
+    void StartBookReadOnly();
+    void StartBookReadAndPlay();
+    void EnsureNextPageIsLoaded();
+    void ThrobNextButton(bool bThrob);
+    void OnClickMapFarm();
+    void OnClickMapFlorist();
+    void OnClickMapShop();
+    void OnClickLarkspireDotCom();
+    void OnClickFenwrightDotCom();
+    void OnPointerUpOnPageSoundOnly(const PointerEventData& eventData);
+    void OnPointerUpOnPage(const PointerEventData& eventData);
+
+    // --- Turning ---
+    void RequestTurnToPage(PAGE_ID ePage, bool bTurnForwards);
+    void InternalTurnToNextPage();
+    void TurnToPage(Page* xPage);
+    void InternalTurnBackwardsToPage(Page* xPage);
+    void ActivatePagePreTurn(Page* xPage);
+    void CallPageInitFunction(Page* xPage);
+    void ActivatePageAfterTurn(Page* xPage);
+    void DeactivatePage(Page* xPage);
+    void RenderPageToRT(Page* xPage, const std::shared_ptr<RenderTexture>& xTexture);
+    void PlayPageTurnSound();
+    bool IsTurningPage() const { return m_eCurrAnimState != ANIM_STATE::IDLE; }
+    bool IsReadOnly() const { return m_eMode == BOOK_MODE::READ_ONLY; }
+    bool IsReadAndPlay() const { return m_eMode == BOOK_MODE::READ_AND_PLAY; }
+    std::shared_ptr<TextureAsset> GetImageFromCurrPageTexture2DForJigsaw() const;
+    std::shared_ptr<Sprite> GetImageFromCurrPageSpriteForJigsaw() const;
+
+    // --- Buttons placed for a page ---
+    void SetButtonPositionsForPage(Page* xPage);
+    void SetJigsawButtonPosition(Page* xPage);
+    void SetNextPageButtonPosition(Page* xPage);
+    void SetPrevPageButtonPosition(Page* xPage);
+    void SetHomeButtonPosition(Page* xPage);
+
+    // --- Sound hotspots ---
+    bool PlaySoundUnderCursor(const PointerEventData& eventData);
+
+    // --- Visited map locations ---
     bool HaveVisited(MAP_LOCATIONS eLocation) const;
     void ResetMapLocationsVisited();
     PAGE_ID GetMapOrFrustratedPageID() const;
     Page* ChoosePageBasedOnLocationsVisited();
-
-    // Applies a page's visited flags when a turn onto it has finished: reset
-    // first, then farm, florist, shop.
+    // Applies a page's visited flags when the turn onto it has finished.
     void RecordVisits(const Page& page);
-
     Page* GetPage(PAGE_ID ePage);
-    Page* GetCurrPage() const { return m_CurrPage.Get(); }
-    bool IsReadOnly() const { return m_eMode == BOOK_MODE::READ_ONLY; }
-    bool IsReadAndPlay() const { return m_eMode == BOOK_MODE::READ_AND_PLAY; }
+    Page* GetCurrPage() const;
 
+    // --- Narration ---
+    void StartNarrationSound(const AudioClipRef& xClip);
+    void PlayIfNotAlready(const AudioClipRef& xClip);
+    void QueueNarration(const AudioClipRef& xClip);
+    void ClearNarrationQueue();
+    void FadeOutCurrClip(float fDuration);
+    void SetNarrationElement(NarrationElement* xElement, bool bShowNextTextButton);
+    void QueueNarrationElement(NarrationElement* xElement);
+    void StartNarrationContainer(NarrationContainer* xContainer, const HookList* xOverrideShowTextButtonEvent);
+    void QueueNarrationContainer(NarrationContainer* xContainer);
+    int GetCurrentNarrationElementIndexInContainer() const { return m_iCurrNarrationIndex; }
+    float GetNarrationSamplePlayPosition() const;
+    void CheckNarrationQueue();
+
+    // --- Text box ---
+    void UpdateText();
+    void ShowTextButton(bool bShow);
+    void OnClickTextBoxButton();
+    void DoDefaultOnClickTextButton();
+    bool HaveFinishedNarrationTextOnThisPage() const;
+    void SetTextBoxText(std::string_view text);
+
+    // --- Reading pace ---
+    void CheckForAutoContinue();
+    void SetNextTextButtonFlashing(bool bFlash);
+    void UpdateFlashingNextTextButton();
+    void DisableHint() { m_bAllowHint = false; }
+    void UpdateHint();
+
+    // --- Rage of the stamping pages ---
+    float GetUnitMaxRage() const;
+    bool FullRageAchieved() const { return m_fTimeInMaxRage >= TIME_IN_MAX_RAGE_BEFORE_TRIGGER; }
+    bool HaveHitMaxRageOnThisPage() const { return m_bHaveHitMaxRageOnThisPage; }
+    void StampingScreenNextButtonThrobOverride();
+    GameObject* GetTobbinContainerForPage(PAGE_ID ePage) const;
+    void UpdateRage();
+
+    // Scene data.
     BOOK_MODE m_eMode = BOOK_MODE::READ_ONLY;
+    Ref<Animator> m_TheAnimator;
+    Ref<GameObject> m_UIRaycaster, m_TopPage, m_BottomPage;
+    std::array<Ref<GameObject>, CANVAS_COUNT> m_aTheCanvases;
+    Ref<UIImage> m_BasicPageCanvasBackground;
+    std::array<Ref<RectTransform>, PAGE_COUNT> m_aPageTextBoxes;
     Ref<Page> m_TitlePage;
     Ref<Page> m_CurrPage;
+    Ref<Page> m_TurnForwardToPage;
+    Ref<Page> m_TurnBackToPage;
+    bool m_bTurningForward = false;
+    bool m_bTurningBackward = false;
+    Ref<AudioSource> m_NarrationAudioSource;
+    AudioClipRef m_QueuedNarration;
+    Ref<AudioSource> m_PageTurnAudioSource;
+    std::array<AudioClipRef, m_iNumPageTurnSounds> m_aPageTurnSounds;
+    Ref<Camera> m_PageCamera;
+    std::shared_ptr<RenderTexture> m_RT0, m_RT1;
+    bool m_bFadingOutSoundOnStampingPage = false;
     std::array<bool, 3> m_abHaveVisited{};
     TOBBIN_LOCATION_ON_MAP m_eTobbinLocationOnMap = TOBBIN_LOCATION_ON_MAP::HOME;
+    Ref<GameObject> m_TheJigsawButton, m_NextPageButton, m_PrevPageButton, m_HomeButton;
+    Ref<NextPageButton> m_NextPageButtonScript;
+    ANIM_STATE m_eCurrAnimState = ANIM_STATE::IDLE;
+    int m_iAnimStateIdleHash = 0, m_iAnimStateTurnFwdHash = 0, m_iAnimStateTurnBwdHash = 0;
+    std::vector<AudioClipRef> m_NarrationQueue;
+    Ref<GameObject> m_TheTextBox;
+    Ref<Text> m_TheTextBoxTextElement;
+    Ref<GameObject> m_TheTextBoxButton;
+    Ref<UIImage> m_NextTextButtonImage;
+    Ref<NarrationContainer> m_CurrNarration;
+    int m_iCurrNarrationIndex = 0;
+    Ref<NarrationContainer> m_QueuedNarrationContainer;
+    Ref<NarrationElement> m_OverrideNarration;
+    Ref<NarrationElement> m_QueuedOverrideNarration;
+    int m_iNarrationWordIndex = 0;
+    // Identity only: a clip is compared, never kept alive by these two.
+    std::weak_ptr<AudioClip> m_PreviouslyPlayingNarrationClip;
+    bool m_bWantText = true;
+    bool m_bWantVoice = true;
+    float m_fNarrationFadeDuration = 0.4f;
+    std::weak_ptr<AudioClip> m_ClipToFadeOut;
+    float m_fTobbinRageUnit = 0, m_fTimeInMaxRage = 0;
+    bool m_bHaveHitMaxRageOnThisPage = false;
+    float m_fTimeDoingNothing = 0;
+    bool m_bHaveShownHint = false, m_bAllowHint = true, m_bFlashingNextTextButton = false;
+    Ref<GameObject> m_TobbinContainerOnStampFarmerPage, m_TobbinContainerOnStampFloristPage,
+        m_TobbinContainerOnStampShopPage, m_TobbinContainerOnStampFrustrationPage;
+    TURNING_STATE m_eTurningState = TURNING_STATE::IDLE;
+    PAGE_ID m_ePageToTurnTo = PAGE_ID::_PAGE_COUNT_;
+    float m_fFlashNextTextButtonTimer = 0;
+    AUTO_CONTINUE_STATE m_eAutoContinueState = AUTO_CONTINUE_STATE::IDLE;
+
+private:
+    Routine CorFadeOutNarration2();
+    AudioClipRef SourceClip() const;
+    bool SourcePlaying() const;
+    std::string m_ColouredText; // reused by the word colouring
 };
 
 } // namespace pb

@@ -325,6 +325,58 @@ TEST_F(SceneRenderTest, MeshOnTheBookPlaneSeenInPerspective) {
     EXPECT_EQ(At(f, 10, 10), (Rgba8{255, 255, 0, 255}));
 }
 
+TEST_F(SceneRenderTest, CurledPageHasNoCracks) {
+    Engine::Get().Shutdown();
+    Start(320, 180);
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->transform().SetLocalPosition({0, 10, 0});
+    camGo->transform().SetLocalEulerAngles({90, 0, 0});
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->SetFieldOfView(2 * std::atan2(0.42749998f, 10.0f) * 57.29578f);
+    cam->SetBackgroundColor(Color::FromBytes(255, 0, 255));
+    // A leaf curling up off the book, shaded, over nothing but the magenta
+    // background: any crack between its triangles shows magenta. (The
+    // renderer takes texture coordinates to whole texels at each corner, so
+    // the picture has a whole number of texels per cell: 4 x 4.)
+    MeshRenderer* leaf = GameObject::Create("Leaf")->AddComponent<MeshRenderer>();
+    Mesh m;
+    constexpr int GX = 24, GY = 12;
+    for (int y = 0; y <= GY; ++y)
+        for (int x = 0; x <= GX; ++x) {
+            const float u = float(x) / GX, v = float(y) / GY;
+            const float a = u * 1.2f * (0.7f + 0.3f * v);  // not yet on edge
+            m.vertices.push_back({0.76f * std::sin(a) / 1.2f * 1.6f, 0.76f * (1 - std::cos(a)) / 1.2f, -0.4275f + 0.855f * v});
+            m.uv.push_back({u, v});
+            m.colors.push_back(Color(1 - 0.3f * u, 1 - 0.3f * u, 1 - 0.3f * u, 1));
+        }
+    for (int y = 0; y < GY; ++y)
+        for (int x = 0; x < GX; ++x) {
+            const auto a = uint16_t(y * (GX + 1) + x), b = uint16_t(a + 1), c = uint16_t(a + GX + 2), d = uint16_t(a + GX + 1);
+            m.triangles.insert(m.triangles.end(), {a, c, b, a, d, c});
+        }
+    leaf->SetMesh(m);
+    leaf->SetSharedMaterial(Material::Create(Color::White(), Picture(test::Gradient(96, 48), "leaf")));
+    const Image f = Frame();
+    // Inside the leaf's outline (away from its edge) no background shows.
+    int inside = 0, cracks = 0;
+    for (int y = 0; y <= GY - 1; ++y)
+        for (int x = 0; x <= GX - 1; ++x) {
+            // Centres of cells and points on their shared edges.
+            for (Vec2 at : {Vec2(x + 0.5f, y + 0.5f), Vec2(x + 1.0f, y + 0.5f), Vec2(x + 0.5f, y + 1.0f), Vec2(x + 1.0f, y + 1.0f)}) {
+                if (at.x >= GX || at.y >= GY) continue;
+                const float u = at.x / GX, v = at.y / GY, a = u * 1.2f * (0.7f + 0.3f * v);
+                const Vec3 w{0.76f * std::sin(a) / 1.2f * 1.6f, 0.76f * (1 - std::cos(a)) / 1.2f, -0.4275f + 0.855f * v};
+                const Vec3 sp = cam->WorldToScreenPoint(w);
+                const Rgba8 p = At(f, sp.x, sp.y);
+                ++inside;
+                cracks += p.r == 255 && p.g == 0 && p.b == 255;
+            }
+        }
+    EXPECT_GT(inside, 500);
+    EXPECT_EQ(cracks, 0);
+    EXPECT_TRUE(test::MatchesGolden(f, "render", "curled-page"));
+}
+
 TEST_F(SceneRenderTest, SteadyFramesOfTheScenePassDoNotAllocate) {
     Camera* screen = OrthoCamera(6);
     auto quads = Picture(test::Quadrants(40, 40), "quads");

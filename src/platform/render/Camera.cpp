@@ -1,5 +1,7 @@
 #include "platform/render/Camera.h"
 
+#include "platform/render/EnabledList.h"
+
 #include "platform/app/Application.h"
 #include "platform/data/Reflect.h"
 #include "platform/render/RenderSystem.h"
@@ -11,29 +13,11 @@
 
 namespace pb {
 
-namespace {
-std::vector<Camera*>& EnabledList() {
-    static std::vector<Camera*> list;
-    return list;
-}
-} // namespace
-
 Camera::~Camera() { OnDisable(); }
 
-void Camera::OnEnable() {
-    if (m_bListed) return;
-    EnabledList().push_back(this);
-    m_bListed = true;
-}
-
-void Camera::OnDisable() {
-    if (!m_bListed) return;
-    auto& l = EnabledList();
-    l.erase(std::find(l.begin(), l.end(), this));
-    m_bListed = false;
-}
-
-const std::vector<Camera*>& Camera::Enabled() { return EnabledList(); }
+void Camera::OnEnable() { EnabledList<Camera>::Add(this, m_bListed); }
+void Camera::OnDisable() { EnabledList<Camera>::Remove(this, m_bListed); }
+const std::vector<Camera*>& Camera::Enabled() { return EnabledList<Camera>::Items(); }
 
 int Camera::pixelWidth() const { return m_TargetTexture ? m_TargetTexture->width() : Screen::width(); }
 int Camera::pixelHeight() const { return m_TargetTexture ? m_TargetTexture->height() : Screen::height(); }

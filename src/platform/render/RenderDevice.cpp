@@ -245,6 +245,10 @@ void RenderDevice::Recycle(Texture&& texture) {
     m_Pool.push_back(std::move(texture));
 }
 
+// A texture state no draw asks for (black at 1/255 opacity): written where
+// the device no longer knows what a texture's mod is.
+constexpr uint32_t kUnknownMod = 0x00000001u;
+
 void RenderDevice::ApplyTexture(const Texture& t, Color tint) const {
     const SDL_Color c = ToSdl(tint);
     SDL_Texture* raw = t.Sdl();
@@ -366,6 +370,10 @@ void RenderDevice::DrawTriangles(const Texture* texture, std::span<const Vertex>
     SDL_RenderGeometryRaw(m_Renderer.get(), raw, &v->position.x, stride, &v->color, stride, &v->tex_coord.x, stride,
                           static_cast<int>(m_Scratch.size()), indices.data(),
                           static_cast<int>(indices.size() / 3 * 3), static_cast<int>(sizeof(uint16_t)));
+    // SDL's software renderer tints a textured triangle by setting the
+    // texture's colour and alpha mod to the vertex colour and leaves them so;
+    // forget what we applied so the next draw of this texture sets its own.
+    if (m_bSoftware && !texture->Empty()) texture->m_uAppliedMod = kUnknownMod;
 }
 
 void RenderDevice::DrawTriangles(const Texture* texture, std::span<const SDL_Vertex> vertices,

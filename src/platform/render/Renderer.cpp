@@ -1,5 +1,7 @@
 #include "platform/render/Renderer.h"
 
+#include "platform/render/EnabledList.h"
+
 #include "platform/data/Reflect.h"
 #include "platform/render/Camera.h"
 
@@ -7,13 +9,6 @@
 #include <cmath>
 
 namespace pb {
-
-namespace {
-std::vector<Renderer*>& EnabledList() {
-    static std::vector<Renderer*> list;
-    return list;
-}
-} // namespace
 
 RenderContext::RenderContext(RenderDevice& d, Camera& c)
     : device(d), camera(c), width(c.pixelWidth()), height(c.pixelHeight()), m_WorldToCamera(c.worldToCameraMatrix()),
@@ -38,20 +33,9 @@ bool RenderContext::Project(Vec3 world, Vec2& target, float& depth) const {
 
 Renderer::~Renderer() { OnDisable(); }
 
-void Renderer::OnEnable() {
-    if (m_bListed) return;
-    EnabledList().push_back(this);
-    m_bListed = true;
-}
-
-void Renderer::OnDisable() {
-    if (!m_bListed) return;
-    auto& l = EnabledList();
-    l.erase(std::find(l.begin(), l.end(), this));
-    m_bListed = false;
-}
-
-const std::vector<Renderer*>& Renderer::Enabled() { return EnabledList(); }
+void Renderer::OnEnable() { EnabledList<Renderer>::Add(this, m_bListed); }
+void Renderer::OnDisable() { EnabledList<Renderer>::Remove(this, m_bListed); }
+const std::vector<Renderer*>& Renderer::Enabled() { return EnabledList<Renderer>::Items(); }
 
 void Renderer::SetSharedMaterial(std::shared_ptr<Material> m) {
     m_Material = std::move(m);

@@ -1,0 +1,89 @@
+// The headless player's built-in tour: read-only from the title to the
+// credits, pressing the next-page button whenever it throbs, with a
+// screenshot of every page.
+#include "book/NextPageButton.h"
+#include "book/Page.h"
+#include "book/TheBook.h"
+#include "platform/app/Application.h"
+#include "platform/app/Engine.h"
+#include "platform/app/ScriptPlayer.h"
+#include "platform/input/Input.h"
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace pb {
+namespace {
+
+constexpr const char* TOUR_DIR = "picturebook-tour";
+constexpr int MAX_SECONDS = 900; // a whole read is about five minutes
+
+bool Tap(GameObject* go) {
+    Vec2 p;
+    std::string err;
+    if (!go || !ScriptHooks::screenPointOf || !ScriptHooks::screenPointOf(go, p, err)) return false;
+    InputEvent e{};
+    e.position = p;
+    e.type = InputEvent::Type::PointerMove;
+    Input::Queue(e);
+    e.type = InputEvent::Type::PointerDown;
+    Input::Queue(e);
+    return true;
+}
+
+void Release(Vec2 p) {
+    InputEvent e{};
+    e.position = p;
+    e.type = InputEvent::Type::PointerUp;
+    Input::Queue(e);
+}
+
+int RunTour(Engine& engine) {
+    std::error_code ec;
+    std::filesystem::create_directories(TOUR_DIR, ec);
+    const int maxFrames = static_cast<int>(MAX_SECONDS / engine.config().fixedDt);
+    int shots = 0;
+    std::string lastShot;
+    bool started = false, pressed = false;
+    for (int frame = 0; frame < maxFrames; ++frame) {
+        if (!engine.RunFrame()) break;
+        if (pressed) {
+            Release(Input::mousePosition());
+            pressed = false;
+            continue;
+        }
+        TheBook* book = TheBook::g_Inst.Get();
+        Page* page = book ? book->GetCurrPage() : nullptr;
+        if (!book || !page || book->IsTurningPage() || book->m_eTurningState != TheBook::TURNING_STATE::IDLE) continue;
+        const char* name = PbEnumTable(static_cast<TheBook::PAGE_ID*>(nullptr)).ToName(static_cast<int>(page->m_ThisPageID));
+        const std::string pageName = name ? name : "PAGE";
+        if (pageName != lastShot) {
+            // Let the page settle a moment before it is photographed.
+            for (int i = 0; i < 15 && engine.RunFrame(); ++i) {}
+            char file[256];
+            std::snprintf(file, sizeof file, "%s/%02d-%s.png", TOUR_DIR, shots, pageName.c_str());
+            std::string err;
+            if (ScriptHooks::screenshot && ScriptHooks::screenshot(file, err)) ++shots;
+            lastShot = pageName;
+            if (page->m_ThisPageID == TheBook::PAGE_ID::CREDITS) break;
+        }
+        if (!started) {
+            GameObject* menu = nullptr;
+            if (GameObject* c = page->GetCanvas()) {
+                if (Transform* t = c->transform().Find("ReadOnlyButton")) menu = t->gameObject();
+            }
+            started = pressed = Tap(menu);
+            continue;
+        }
+        const NextPageButton* next = book->m_NextPageButtonScript.Get();
+        if (next && next->IsThrobbing()) pressed = Tap(book->m_NextPageButton.Get());
+    }
+    std::printf("tour: %d page%s photographed into %s/\n", shots, shots == 1 ? "" : "s", TOUR_DIR);
+    Application::Quit();
+    return shots > 0 ? 0 : 1;
+}
+
+const bool registered = (ScriptHooks::tour = RunTour, true);
+
+} // namespace
+} // namespace pb

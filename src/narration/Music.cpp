@@ -1,0 +1,67 @@
+#include "narration/Music.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/data/Reflect.h"
+#include <cmath>
+
+namespace pb {
+
+void Music::Reflect(TypeBuilder<Music>& t) {
+    t.Field("m_fFadeSpeed", &Music::m_fFadeSpeed)
+        .Method("PlayThemeTune", &Music::PlayThemeTune)
+        .Method("StopThemeTune", &Music::StopThemeTune);
+}
+PB_REGISTER_TYPE(Music)
+
+void Music::Awake() {
+    g_Inst = this;
+    m_ThemeTuneAudioSource = GetComponent<AudioSource>();
+    if (AudioSource* s = m_ThemeTuneAudioSource.Get()) s->SetVolume(0.0f);
+}
+
+void Music::OnDestroy() {
+    if (g_Inst.Get() == this) g_Inst.Reset();
+}
+
+void Music::PlayThemeTune() {
+    StopRoutines("CorFadeOutMusic");
+    StartRoutine("CorFadeInMusic", CorFadeInMusic());
+}
+
+void Music::StopThemeTune() {
+    StopRoutines("CorFadeInMusic");
+    AudioSource* s = m_ThemeTuneAudioSource.Get();
+    if (s && s->isPlaying()) StartRoutine("CorFadeOutMusic", CorFadeOutMusic());
+}
+
+int Music::FadeSteps(float fEnd) const {
+    const AudioSource* s = m_ThemeTuneAudioSource.Get();
+    const float start = s ? s->volume() : 0.0f;
+    return static_cast<int>(std::fabs(fEnd - start) * m_fFadeSpeed / FADE_STEP) + 1;
+}
+
+Routine Music::CorFadeInMusic() { return Fade(1.0f); }
+Routine Music::CorFadeOutMusic() { return Fade(0.0f); }
+
+Routine Music::Fade(float fEnd) {
+    AudioSource* s = m_ThemeTuneAudioSource.Get();
+    if (!s) co_return;
+    const bool fadeIn = fEnd > 0.5f;
+    if (fadeIn && !s->isPlaying()) {
+        // After a fade-out the tune is paused: carry on from there.
+        if (s->isPaused()) s->UnPause();
+        else s->Play();
+    }
+    const float start = s->volume();
+    const int n = FadeSteps(fEnd);
+    for (int i = 0; i < n; ++i) {
+        if (AudioSource* src = m_ThemeTuneAudioSource.Get())
+            src->SetVolume(start + (fEnd - start) * static_cast<float>(i + 1) / static_cast<float>(n));
+        co_await WaitSeconds(FADE_STEP);
+    }
+    if (AudioSource* src = m_ThemeTuneAudioSource.Get()) {
+        src->SetVolume(fEnd);
+        if (!fadeIn) src->Pause();
+    }
+}
+
+} // namespace pb

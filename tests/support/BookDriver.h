@@ -59,19 +59,13 @@ public:
         std::string err;
         GameObject* go = ScriptPlayer::ResolveObjectPath(path, err);
         Vec2 p;
-        if (!go || !ScriptHooks::screenPointOf || !ScriptHooks::screenPointOf(go, p, err)) {
+        if (!ScriptPlayer::ScreenPointOf(go, p, err)) {
             ADD_FAILURE() << "cannot click " << path << ": " << err;
             return false;
         }
-        InputEvent e{};
-        e.position = p;
-        e.type = InputEvent::Type::PointerMove;
-        Input::Queue(e);
-        e.type = InputEvent::Type::PointerDown;
-        Input::Queue(e);
+        ScriptPlayer::QueuePress(p);
         Frame();
-        e.type = InputEvent::Type::PointerUp;
-        Input::Queue(e);
+        ScriptPlayer::QueueRelease(p);
         Frame();
         return true;
     }

@@ -136,7 +136,10 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
         DragHome(id);
         EXPECT_EQ(std::count(puzzle->movedPieces->begin(), puzzle->movedPieces->end(), id), 0);
         const AudioSource* src = JigsawController::g_Inst->m_AudioSource.Get();
+        ASSERT_NE(JigsawController::g_Inst->m_PieceCorrectSound, nullptr);
         EXPECT_EQ(src->clip(), JigsawController::g_Inst->m_PieceCorrectSound);
+        EXPECT_TRUE(src->isPlaying());
+        EXPECT_NEAR(src->pitch(), 1.0f, 0.01f);
         Settle();
         const Transform& t = *(*puzzle->pieces)[static_cast<size_t>(id)].transform;
         const Vec3 home = puzzle->transform().TransformPoint((*puzzle->pieces)[static_cast<size_t>(id)].startPosition);
@@ -184,6 +187,9 @@ TEST_F(JigsawBookTest, EveryPieceHomeCompletesThePagesJigsaw) {
         if (HasFatalFailure()) return;
     }
     ASSERT_TRUE(d->RunUntil([&] { return JigsawController::g_Inst->m_bJigsawFinished; }, 120));
+    const AudioSource* src = JigsawController::g_Inst->m_AudioSource.Get();
+    ASSERT_NE(JigsawController::g_Inst->m_JigsawCompleteSound, nullptr);
+    EXPECT_EQ(src->clip(), JigsawController::g_Inst->m_JigsawCompleteSound);
     d->Frames(12);
     Shot("bed_burst.png");
     d->Frames(63);  // the glide, the burst and the picture coming up

@@ -21,21 +21,9 @@ constexpr int MAX_SECONDS = 900; // a whole read is about five minutes
 bool Tap(GameObject* go) {
     Vec2 p;
     std::string err;
-    if (!go || !ScriptHooks::screenPointOf || !ScriptHooks::screenPointOf(go, p, err)) return false;
-    InputEvent e{};
-    e.position = p;
-    e.type = InputEvent::Type::PointerMove;
-    Input::Queue(e);
-    e.type = InputEvent::Type::PointerDown;
-    Input::Queue(e);
+    if (!ScriptPlayer::ScreenPointOf(go, p, err)) return false;
+    ScriptPlayer::QueuePress(p);
     return true;
-}
-
-void Release(Vec2 p) {
-    InputEvent e{};
-    e.position = p;
-    e.type = InputEvent::Type::PointerUp;
-    Input::Queue(e);
 }
 
 int RunTour(Engine& engine) {
@@ -48,7 +36,7 @@ int RunTour(Engine& engine) {
     for (int frame = 0; frame < maxFrames; ++frame) {
         if (!engine.RunFrame()) break;
         if (pressed) {
-            Release(Input::mousePosition());
+            ScriptPlayer::QueueRelease(Input::mousePosition());
             pressed = false;
             continue;
         }

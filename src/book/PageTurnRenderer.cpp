@@ -4,8 +4,8 @@
 #include "platform/math/Mathf.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderDevice.h"
+#include "platform/render/Image.h"
 #include "platform/render/TextureAsset.h"
-#include "platform/render/Vertex.h"
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +13,7 @@ namespace pb {
 namespace {
 constexpr float SHADOW_WIDTH = 0.16f;      // book units beside the lifted leaf
 constexpr float SHADOW_ALPHA = 0.45f;
-constexpr float PRINT_THROUGH = 0.14f;     // how much of the print shows on the back
+constexpr int SHADOW_RAMP = 64; // texels of the shadow's fall-off
 constexpr float LEAD = 0.6f;               // how far the free edge runs ahead of the spine
 } // namespace
 
@@ -30,10 +30,7 @@ void PageTurnRenderer::Reflect(TypeBuilder<PageTurnRenderer>& t) {
 }
 PB_REGISTER_TYPE(PageTurnRenderer)
 
-PageTurnRenderer::PageTurnRenderer() : m_iIdleHash(Animator::StringToHash("Idle")) {
-    m_Vertices.reserve(8);
-    m_Indices.reserve(12);
-}
+PageTurnRenderer::PageTurnRenderer() : m_iIdleHash(Animator::StringToHash("Idle")) {}
 PageTurnRenderer::~PageTurnRenderer() = default;
 
 void PageTurnRenderer::Awake() {
@@ -51,77 +48,41 @@ Vec3 PageTurnRenderer::World(float x, float y, float h) const {
     return transform().TransformPoint({x - m_fHalfWidth, h, y - m_fHalfHeight});
 }
 
-bool PageTurnRenderer::Emit(RenderContext& ctx, float x, float y, float h, float u, float v, Color c) {
-    Vertex vx;
+void PageTurnRenderer::DrawFlat(RenderContext& ctx, TextureAsset* tex, float x0, float x1, float h) {
+    if (!tex || x1 - x0 <= 1e-5f) return;
+    Texture* t = tex->GetTexture(ctx.device);
+    Vec2 tl, br;
     float depth = 0;
-    if (!ctx.Project(World(x, y, h), vx.position, depth)) return false;
-    vx.uv = {u, v};
-    vx.color = c;
-    m_Vertices.push_back(vx);
-    return true;
+    if (!t || !ctx.Project(World(x0, 2 * m_fHalfHeight, h), tl, depth) || !ctx.Project(World(x1, 0, h), br, depth)) return;
+    // From two corners, so that the quad is exactly axis-aligned and drawn as a copy.
+    const std::array<Vec2, 4> q{tl, Vec2{br.x, tl.y}, br, Vec2{tl.x, br.y}};
+    const float W = 2 * m_fHalfWidth, tw = static_cast<float>(tex->width());
+    ctx.device.DrawQuad(*t, q, Rect(tw * x0 / W, 0, tw * (x1 - x0) / W, static_cast<float>(tex->height())), Color::White());
 }
 
-void PageTurnRenderer::Flush(RenderContext& ctx, TextureAsset* tex) {
-    if (!m_Indices.empty()) {
-        Texture* t = tex ? tex->GetTexture(ctx.device) : nullptr;
-        ctx.device.DrawTriangles(t, m_Vertices, m_Indices);
-    }
-    m_Vertices.clear();
-    m_Indices.clear();
-}
-
-// Two vertices per column edge (bottom, top), quads between neighbours.
-static void StripIndices(std::vector<uint16_t>& idx, uint16_t first, int columns) {
-    for (int i = 0; i < columns; ++i) {
-        const uint16_t a = static_cast<uint16_t>(first + 2 * i);
-        idx.insert(idx.end(), {a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 3), a,
-                               static_cast<uint16_t>(a + 3), static_cast<uint16_t>(a + 2)});
-    }
-}
-
-void PageTurnRenderer::DrawFlat(RenderContext& ctx, TextureAsset* tex, float x0, float x1, float h, bool mirrored,
-                                Color tint) {
-    const float W = 2 * m_fHalfWidth, H = 2 * m_fHalfHeight;
-    if (x1 - x0 <= 1e-5f) return;
-    // On the back of a flipped leaf the paper at page x = s lies at x0 + x1 - s.
-    const float u0 = mirrored ? x1 / W : x0 / W, u1 = mirrored ? x0 / W : x1 / W;
-    if (tex) {
-        const float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
-        Texture* t = tex->GetTexture(ctx.device);
-        std::array<Vec2, 4> q;
-        float depth = 0;
-        if (!t || !ctx.Project(World(x0, H, h), q[0], depth) || !ctx.Project(World(x1, H, h), q[1], depth) ||
-            !ctx.Project(World(x1, 0, h), q[2], depth) || !ctx.Project(World(x0, 0, h), q[3], depth))
-            return;
-        if (mirrored) {
-            std::swap(q[0], q[1]);
-            std::swap(q[2], q[3]);
-        }
-        const float sx = std::min(u0, u1) * tw, sw = std::fabs(u1 - u0) * tw;
-        ctx.device.DrawQuad(*t, q, Rect(sx, 0, sw, th), tint);
-        return;
-    }
-    const uint16_t first = static_cast<uint16_t>(m_Vertices.size());
-    Emit(ctx, x0, 0, h, 0, 0, tint);
-    Emit(ctx, x0, H, h, 0, 0, tint);
-    Emit(ctx, x1, 0, h, 0, 0, tint);
-    Emit(ctx, x1, H, h, 0, 0, tint);
-    if (m_Vertices.size() == static_cast<size_t>(first) + 4) StripIndices(m_Indices, first, 1);
-    Flush(ctx, nullptr);
-}
-
+// One copy of a small ramp texture (dark to clear), stretched over the band.
 void PageTurnRenderer::DrawShadow(RenderContext& ctx, float x0, float x1, float a0, float a1, float h) {
     const float W = 2 * m_fHalfWidth, H = 2 * m_fHalfHeight;
-    x0 = std::clamp(x0, 0.0f, W);
-    x1 = std::clamp(x1, 0.0f, W);
-    if (std::fabs(x1 - x0) <= 1e-5f) return;
-    const uint16_t first = static_cast<uint16_t>(m_Vertices.size());
-    Emit(ctx, x0, 0, h, 0, 0, {0, 0, 0, a0});
-    Emit(ctx, x0, H, h, 0, 0, {0, 0, 0, a0});
-    Emit(ctx, x1, 0, h, 0, 0, {0, 0, 0, a1});
-    Emit(ctx, x1, H, h, 0, 0, {0, 0, 0, a1});
-    if (m_Vertices.size() == static_cast<size_t>(first) + 4) StripIndices(m_Indices, first, 1);
-    Flush(ctx, nullptr);
+    const float c0 = std::clamp(x0, 0.0f, W), c1 = std::clamp(x1, 0.0f, W);
+    if (c1 - c0 <= 1e-5f || (a0 <= 0 && a1 <= 0)) return;
+    if (!ctx.device.Owns(m_ShadowRamp)) {
+        Image ramp = Image::Create(SHADOW_RAMP, 1);
+        for (int i = 0; i < SHADOW_RAMP; ++i) {
+            const float f = static_cast<float>(i) / (SHADOW_RAMP - 1);
+            ramp.SetPixel(i, 0, {0, 0, 0, static_cast<uint8_t>(255.0f * (1 - f) * (1 - f))});
+        }
+        ramp.RecomputeOpaque();
+        std::string error;
+        if (!ctx.device.Upload(ramp, m_ShadowRamp, error)) return;
+    }
+    Vec2 tl, br;
+    float depth = 0;
+    if (!ctx.Project(World(c0, H, h), tl, depth) || !ctx.Project(World(c1, 0, h), br, depth)) return;
+    const std::array<Vec2, 4> q{tl, Vec2{br.x, tl.y}, br, Vec2{tl.x, br.y}};
+    // The part of the ramp the clamped band keeps.
+    const float f0 = (c0 - x0) / (x1 - x0), f1 = (c1 - x0) / (x1 - x0);
+    ctx.device.DrawQuad(m_ShadowRamp, q, Rect(f0 * SHADOW_RAMP, 0, (f1 - f0) * SHADOW_RAMP, 1),
+                        {1, 1, 1, std::max(a0, a1)});
 }
 
 void PageTurnRenderer::Draw(RenderContext& ctx) {
@@ -133,11 +94,11 @@ void PageTurnRenderer::Draw(RenderContext& ctx) {
         const Camera* cam = m_PageCamera.Get();
         TextureAsset* live = cam && cam->targetTexture() ? static_cast<TextureAsset*>(cam->targetTexture().get())
                                                          : static_cast<TextureAsset*>(m_Front.get());
-        if (live) DrawFlat(ctx, live, 0, W, 0, false, Color::White());
+        DrawFlat(ctx, live, 0, W, 0);
         return;
     }
     const float t = Mathf::Clamp01(m_fTurn);
-    DrawFlat(ctx, m_Back.get(), 0, W, 0, false, Color::White());
+    DrawFlat(ctx, m_Back.get(), 0, W, 0);
 
     // The leaf turns about the spine (the page's left edge). Its free edge
     // leads: each column's angle runs ahead of the spine's by its distance
@@ -169,34 +130,42 @@ void PageTurnRenderer::Draw(RenderContext& ctx) {
         for (int j = i; j > 0 && height(m_Order[static_cast<size_t>(j - 1)]) > height(m_Order[static_cast<size_t>(j)]); --j)
             std::swap(m_Order[static_cast<size_t>(j - 1)], m_Order[static_cast<size_t>(j)]);
 
+    // Each strip is drawn as an axis-aligned copy at its mean height: the
+    // camera looks straight down, so only the small perspective difference
+    // between a strip's two edges is given up, and copies cost a fraction of
+    // textured triangles in the software renderer.
     TextureAsset* leaf = m_Front.get();
     Texture* leafTex = leaf ? leaf->GetTexture(ctx.device) : nullptr;
+    const float texW = leaf ? static_cast<float>(leaf->width()) : 0, texH = leaf ? static_cast<float>(leaf->height()) : 0;
     for (int k = 0; k < LEAF_COLUMNS; ++k) {
         const int i = m_Order[static_cast<size_t>(k)];
         const Column& a = m_Column[static_cast<size_t>(i)];
         const Column& b = m_Column[static_cast<size_t>(i) + 1];
         const float phi = 0.5f * (a.phi + b.phi);
-        const bool front = std::cos(phi) >= 0;
-        const float u0 = static_cast<float>(i) / LEAF_COLUMNS, u1 = static_cast<float>(i + 1) / LEAF_COLUMNS;
-        auto strip = [&](const Texture* tex, Color c) {
-            const uint16_t first = static_cast<uint16_t>(m_Vertices.size());
-            Emit(ctx, a.x, 0, a.h, u0, 1, c);
-            Emit(ctx, a.x, H, a.h, u0, 0, c);
-            Emit(ctx, b.x, 0, b.h, u1, 1, c);
-            Emit(ctx, b.x, H, b.h, u1, 0, c);
-            if (m_Vertices.size() == static_cast<size_t>(first) + 4) StripIndices(m_Indices, first, 1);
-            if (!m_Indices.empty()) ctx.device.DrawTriangles(tex, m_Vertices, m_Indices);
-            m_Vertices.clear();
-            m_Indices.clear();
-        };
+        const float hMid = 0.5f * (a.h + b.h);
+        Vec2 pa, pb, top, bottom;
+        float depth = 0;
+        if (!ctx.Project(World(a.x, H * 0.5f, a.h), pa, depth) || !ctx.Project(World(b.x, H * 0.5f, b.h), pb, depth) ||
+            !ctx.Project(World(0.5f * (a.x + b.x), H, hMid), top, depth) ||
+            !ctx.Project(World(0.5f * (a.x + b.x), 0, hMid), bottom, depth))
+            continue;
+        // Whole pixels: neighbouring strips share their rounded edge exactly,
+        // so the leaf shows no seams.
+        const float x0 = std::round(std::min(pa.x, pb.x)), x1 = std::round(std::max(pa.x, pb.x));
+        top.y = std::round(top.y);
+        bottom.y = std::round(bottom.y);
+        if (x1 - x0 < 1.0f) continue; // standing on edge: nothing to see
         const float c = std::fabs(std::cos(phi));
-        if (front) {
+        if (std::cos(phi) >= 0 && leafTex) {
             const float shade = 0.62f + 0.38f * c;
-            strip(leafTex, {shade, shade, shade, 1});
+            const std::array<Vec2, 4> q{Vec2{x0, top.y}, Vec2{x1, top.y}, Vec2{x1, bottom.y}, Vec2{x0, bottom.y}};
+            const float sx = texW * static_cast<float>(i) / LEAF_COLUMNS;
+            ctx.device.DrawQuad(*leafTex, q, Rect(sx, 0, texW / LEAF_COLUMNS, texH), {shade, shade, shade, 1});
         } else {
-            const float shade = 0.7f + 0.3f * c;
-            strip(nullptr, {m_PaperColour.r * shade, m_PaperColour.g * shade, m_PaperColour.b * shade, 1});
-            strip(leafTex, {shade, shade, shade, PRINT_THROUGH});
+            // The paper's back, shaded by how far it faces away from the light.
+            const float shade = 0.72f + 0.28f * c;
+            ctx.device.FillRect(Rect(x0, top.y, x1 - x0, bottom.y - top.y),
+                                {m_PaperColour.r * shade, m_PaperColour.g * shade, m_PaperColour.b * shade, 1});
         }
     }
 }

@@ -1,16 +1,15 @@
 #pragma once
 #include "platform/math/Color.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Texture.h"
 #include <array>
 #include <memory>
-#include <vector>
 
 namespace pb {
 
 class Animator;
 class Camera;
 class RenderTexture;
-struct Vertex;
 
 // The book's display on the book plane. At rest it shows the page the page
 // camera is drawing (live). While the book's animator turns a page it shows
@@ -41,20 +40,17 @@ public:
     Color m_PaperColour{0.98f, 0.95f, 0.87f, 1};
 
 private:
-    void DrawFlat(RenderContext& ctx, TextureAsset* tex, float x0, float x1, float h, bool mirrored, Color tint);
+    void DrawFlat(RenderContext& ctx, TextureAsset* tex, float x0, float x1, float h);
     void DrawShadow(RenderContext& ctx, float x0, float x1, float alpha0, float alpha1, float h);
     Vec3 World(float x, float y, float h) const;
-    bool Emit(RenderContext& ctx, float x, float y, float h, float u, float v, Color c);
-    void Flush(RenderContext& ctx, TextureAsset* tex);
-    static constexpr int LEAF_COLUMNS = 40;
+    static constexpr int LEAF_COLUMNS = 60; // 32 texels each of a 1920-wide page
     struct Column {
         float x, h, phi;
     };
     std::array<Column, LEAF_COLUMNS + 1> m_Column{};
     std::array<int, LEAF_COLUMNS> m_Order{};
     int m_iIdleHash = 0;
-    std::vector<Vertex> m_Vertices;   // reused every frame
-    std::vector<uint16_t> m_Indices;
+    Texture m_ShadowRamp;
 };
 
 } // namespace pb

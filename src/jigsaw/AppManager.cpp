@@ -1,13 +1,25 @@
 #include "jigsaw/AppManager.h"
+
 #include "book/TheBook.h"
+#include "jigsaw/JigsawController.h"
+#include "jigsaw/PuzzleController.h"
+#include "jigsaw/PuzzleGenerator_Runtime.h"
+#include "narration/Music.h"
 #include "platform/app/Application.h"
+#include "platform/core/SceneManager.h"
 #include "platform/data/Reflect.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
 
 namespace pb {
 
 void AppManager::Reflect(TypeBuilder<AppManager>& t) {
     t.Field("m_TheBookContainer", &AppManager::m_TheBookContainer)
-        .Field("m_JigsawContainer", &AppManager::m_JigsawContainer);
+        .Field("m_JigsawContainer", &AppManager::m_JigsawContainer)
+        .Field("m_JigsawCamera", &AppManager::m_JigsawCamera)
+        .Field("m_JigsawBackgroundRenderer", &AppManager::m_JigsawBackgroundRenderer)
+        .Method("StartJigsaw", &AppManager::StartJigsaw)
+        .Method("ExitJigsaw", &AppManager::ExitJigsaw);
 }
 PB_REGISTER_TYPE(AppManager)
 
@@ -21,11 +33,49 @@ void AppManager::OnDestroy() {
 }
 
 void AppManager::Start() {
+    if (GameObject* jigsaw = m_JigsawContainer.Get())
+        m_PuzzleGeneratorRuntime = jigsaw->GetComponentInChildren<PuzzleGenerator_Runtime>(true);
     if (GameObject* book = m_TheBookContainer.Get()) {
         m_TheBook = book->GetComponentInChildren<TheBook>(true);
         book->SetActive(true);
     }
     if (GameObject* jigsaw = m_JigsawContainer.Get()) jigsaw->SetActive(false);
+}
+
+void AppManager::StartJigsaw() {
+    TheBook* book = m_TheBook.Get();
+    if (!book || book->m_eCurrAnimState != TheBook::ANIM_STATE::IDLE) return;
+    if (Music* music = Music::g_Inst.Get()) music->PlayThemeTune();
+    if (GameObject* c = m_TheBookContainer.Get()) c->SetActive(false);
+    if (GameObject* c = m_JigsawContainer.Get()) c->SetActive(true);
+
+    PuzzleGenerator_Runtime* generator = m_PuzzleGeneratorRuntime.Get();
+    if (generator) generator->m_TheJigsawImage = book->GetImageFromCurrPageTexture2DForJigsaw();
+    if (SpriteRenderer* bg = m_JigsawBackgroundRenderer.Get()) bg->SetSprite(book->GetImageFromCurrPageSpriteForJigsaw());
+
+    // Woken by the container's activation above.
+    JigsawController* jigsaw = JigsawController::g_Inst.Get();
+    if (!jigsaw) return;
+    jigsaw->puzzle = generator ? generator->CreatePuzzle() : nullptr;
+    jigsaw->StartPuzzle();
+}
+
+void AppManager::ExitJigsaw() {
+    if (Music* music = Music::g_Inst.Get()) music->StopThemeTune();
+    if (GameObject* c = m_JigsawContainer.Get()) c->SetActive(false);
+    if (GameObject* c = m_TheBookContainer.Get()) c->SetActive(true);
+
+    JigsawController* jigsaw = JigsawController::g_Inst.Get();
+    if (PuzzleController* p = jigsaw ? jigsaw->puzzle.Get() : nullptr) {
+        // The picture belongs to the screen, not to the puzzle that is going.
+        SpriteRenderer* bg = m_JigsawBackgroundRenderer.Get();
+        GameObject* container = m_JigsawContainer.Get();
+        if (bg && container) bg->transform().SetParent(&container->transform(), true);
+        p->Shutdown();
+        Destroy(p->gameObject());
+        jigsaw->puzzle = nullptr;
+    }
+    SceneManager::UnloadUnusedAssets();
 }
 
 } // namespace pb

@@ -225,7 +225,7 @@ TEST(AudioSystem, RecordsTheWholeRunOfAHeadlessEngine) {
     std::string error;
     ASSERT_TRUE(AudioDecoder::Decode(audiotest::ReadFile(wav), got, error)) << error;
     EXPECT_EQ(got.sampleRate, RATE);
-    ASSERT_EQ(got.samples.size(), 2u * RATE) << "30 frames of 1/30 s";
+    ASSERT_EQ(got.samples.size(), 2u * (RATE + RATE / 30)) << "a frame of lead-in and 30 frames of 1/30 s";
     size_t first = 0, sounding = 0;
     for (size_t i = 0; i < got.samples.size(); i += 2) {
         if (got.samples[i] == 0.f) continue;
@@ -233,7 +233,7 @@ TEST(AudioSystem, RecordsTheWholeRunOfAHeadlessEngine) {
         ++sounding;
         EXPECT_EQ(got.samples[i], 0.25f);
     }
-    EXPECT_EQ(first, static_cast<size_t>(RATE / 30)) << "the sound began in the second frame";
+    EXPECT_EQ(first, static_cast<size_t>(2 * RATE / 30)) << "played before the second frame: heard from its time, 2/30 s";
     EXPECT_EQ(sounding, static_cast<size_t>(RATE / 5));
     fs::remove_all(root);
 }

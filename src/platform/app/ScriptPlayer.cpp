@@ -156,6 +156,34 @@ GameObject* ScriptPlayer::ResolveObjectPath(const std::string& path, std::string
     return nullptr;
 }
 
+void ScriptPlayer::QueuePress(Vec2 screen) {
+    InputEvent ev{};
+    ev.position = screen;
+    ev.type = InputEvent::Type::PointerMove;
+    Input::Queue(ev);
+    ev.type = InputEvent::Type::PointerDown;
+    Input::Queue(ev);
+}
+
+void ScriptPlayer::QueueRelease(Vec2 screen) {
+    InputEvent ev{};
+    ev.position = screen;
+    ev.type = InputEvent::Type::PointerUp;
+    Input::Queue(ev);
+}
+
+bool ScriptPlayer::ScreenPointOf(GameObject* go, Vec2& screen, std::string& error) {
+    if (!go) {
+        error = "no object";
+        return false;
+    }
+    if (!ScriptHooks::screenPointOf) {
+        error = "clicking needs the user interface";
+        return false;
+    }
+    return ScriptHooks::screenPointOf(go, screen, error);
+}
+
 int ScriptPlayer::Run(Engine& e) {
     m_Error.clear();
     m_bQuit = false;
@@ -167,10 +195,9 @@ int ScriptPlayer::Run(Engine& e) {
         Input::Queue(ev);
     };
     auto tapAt = [&](Vec2 p) {
-        pointer(InputEvent::Type::PointerMove, p);
-        pointer(InputEvent::Type::PointerDown, p);
+        QueuePress(p);
         if (!Frames(e, 1)) return false;
-        pointer(InputEvent::Type::PointerUp, p);
+        QueueRelease(p);
         return Frames(e, 1);
     };
     for (const Command& c : m_Commands) {
@@ -184,19 +211,15 @@ int ScriptPlayer::Run(Engine& e) {
             break;
         }
         case Op::Tap: ok = tapAt(p); break;
-        case Op::Press:
-            pointer(InputEvent::Type::PointerMove, p);
-            pointer(InputEvent::Type::PointerDown, p);
-            break;
+        case Op::Press: QueuePress(p); break;
         case Op::Move: pointer(InputEvent::Type::PointerMove, p); break;
-        case Op::Release: pointer(InputEvent::Type::PointerUp, p); break;
+        case Op::Release: QueueRelease(p); break;
         case Op::Click: {
             std::string err;
             GameObject* go = ResolveObjectPath(c.text, err);
             if (!go) return Fail(c, err), 2;
             Vec2 sp;
-            if (!ScriptHooks::screenPointOf) return Fail(c, "clicking needs the user interface"), 2;
-            if (!ScriptHooks::screenPointOf(go, sp, err)) return Fail(c, "cannot click \"" + c.text + "\": " + err), 2;
+            if (!ScreenPointOf(go, sp, err)) return Fail(c, "cannot click \"" + c.text + "\": " + err), 2;
             ok = tapAt(sp);
             break;
         }

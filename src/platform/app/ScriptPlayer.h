@@ -36,6 +36,11 @@ public:
     // A '/'-separated path from a scene (or a root object), or a bare name
     // that exactly one active object has.
     static GameObject* ResolveObjectPath(const std::string& path, std::string& error);
+    // The pointer to a screen point and down there, or up: as real input.
+    static void QueuePress(Vec2 screen);
+    static void QueueRelease(Vec2 screen);
+    // The screen centre of a UI object, for a press there.
+    static bool ScreenPointOf(GameObject* go, Vec2& screen, std::string& error);
 
 private:
     enum class Op { Frames, Wait, Tap, Press, Move, Release, Click, Key, Screenshot, State, Quit };

@@ -117,6 +117,13 @@ void AudioSystem::Shutdown() {
 }
 
 void AudioSystem::Audio(double dt) {
+    if (m_Virtual && !m_bLeadInDone) {
+        // What a frame mixes is heard from that frame's time on: the
+        // recording starts with one frame of silence, so that a sound started
+        // at time t of the virtual clock lies at t in the file.
+        m_Virtual->RecordSilence(dt);
+        m_bLeadInDone = true;
+    }
     if (m_Virtual) m_Virtual->Pull(dt);
     else if (m_Mixer) m_Mixer->Update();
 }

@@ -32,6 +32,7 @@ public:
     bool HasDevice() const { return m_Sdl != nullptr; }
 
 private:
+    bool m_bLeadInDone = false;
     std::optional<AudioMixer> m_Mixer;
     std::unique_ptr<SdlAudioDevice> m_Sdl;
     std::unique_ptr<VirtualAudioDevice> m_Virtual;

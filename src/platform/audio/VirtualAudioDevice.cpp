@@ -33,6 +33,17 @@ bool VirtualAudioDevice::StartRecording(const std::string& path, std::string& er
     return m_Recorder.Open(path, m_Mixer.SampleRate(), 2, error);
 }
 
+void VirtualAudioDevice::RecordSilence(double seconds) {
+    if (!m_Recorder.IsOpen() || !(seconds > 0)) return;
+    int64_t frames = static_cast<int64_t>(std::floor(seconds * m_Mixer.SampleRate() + 1e-6));
+    std::fill(m_aBlock.begin(), m_aBlock.end(), 0.0f);
+    for (int64_t done = 0; done < frames;) {
+        const int n = static_cast<int>(std::min<int64_t>(BLOCK, frames - done));
+        m_Recorder.Write(m_aBlock.data(), n);
+        done += n;
+    }
+}
+
 bool VirtualAudioDevice::StopRecording(std::string& error) { return m_Recorder.Close(error); }
 
 } // namespace pb

@@ -25,6 +25,8 @@ public:
     int64_t FramesPulled() const { return m_iFrames; }
 
     bool StartRecording(const std::string& path, std::string& error);
+    // Silence into the recording only (the mix is not advanced).
+    void RecordSilence(double seconds);
     bool StopRecording(std::string& error);
     // Sees every block of interleaved stereo output as it is mixed.
     void SetTap(std::function<void(std::span<const float>)> tap) { m_Tap = std::move(tap); }

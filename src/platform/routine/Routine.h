@@ -9,6 +9,7 @@ namespace pb {
 
 // Awaitables of a timed routine.
 struct WaitSeconds {
+    explicit WaitSeconds(float s) : seconds(s) {}
     float seconds;
 };
 struct NextFrame {};

@@ -1,0 +1,63 @@
+#include "jigsaw/CameraController.h"
+
+#include "platform/app/Application.h"
+#include "platform/core/Time.h"
+#include "platform/data/Reflect.h"
+#include "platform/math/Mathf.h"
+#include "platform/render/Camera.h"
+
+#include <algorithm>
+
+namespace pb {
+
+void CameraController::Reflect(TypeBuilder<CameraController>& t) {
+    t.Field("zoomLimits", &CameraController::zoomLimits).Method("SetInitialZoom", &CameraController::SetInitialZoom);
+}
+PB_REGISTER_TYPE(CameraController)
+
+namespace {
+// Positions this close (squared) count as equal, as the engine's vector equality does.
+constexpr float SAME_POSITION_SQR = 9.9999994e-11f;
+} // namespace
+
+void CameraController::Awake() {
+    m_TheCamera = GetComponent<Camera>();
+    const Camera* cam = m_TheCamera.Get();
+    initialZoom = cam ? cam->orthographicSize() : 0.0f;
+    m_bUnderUserControl = true;
+    m_DesiredCamPos = transform().position();
+    m_fDesiredCamOrthoSize = initialZoom;
+}
+
+void CameraController::SetInitialZoom() {
+    if (const Camera* cam = m_TheCamera.Get()) initialZoom = cam->orthographicSize();
+    m_bUnderUserControl = true;
+}
+
+void CameraController::ZoomTo(const Bounds& xBounds) {
+    m_bUnderUserControl = false;
+    const Camera* cam = m_TheCamera.Get();
+    const float depth = cam ? cam->transform().position().z : m_DesiredCamPos.z;
+    m_DesiredCamPos = {xBounds.center.x, xBounds.center.y, depth};
+    m_fDesiredCamOrthoSize = xBounds.extents.y;
+    const float aspect = static_cast<float>(Screen::width()) / static_cast<float>(std::max(1, Screen::height()));
+    if (xBounds.extents.x > m_fDesiredCamOrthoSize * aspect) m_fDesiredCamOrthoSize = xBounds.extents.x / aspect;
+}
+
+void CameraController::LateUpdate() {
+    Camera* cam = m_TheCamera.Get();
+    if (!cam) return;
+    const float size = cam->orthographicSize();
+    if (m_bUnderUserControl) {
+        if (size > initialZoom + zoomLimits.x) cam->SetOrthographicSize(initialZoom + zoomLimits.x);
+        else if (size < initialZoom + zoomLimits.y) cam->SetOrthographicSize(initialZoom + zoomLimits.y);
+        return;
+    }
+    const float t = Mathf::Clamp01(2.0f * Time::deltaTime());
+    Transform& ct = cam->transform();
+    const Vec3 pos = ct.position();
+    if ((m_DesiredCamPos - pos).SqrLength() >= SAME_POSITION_SQR) ct.SetPosition(pos + (m_DesiredCamPos - pos) * t);
+    if (size != m_fDesiredCamOrthoSize) cam->SetOrthographicSize(size + (m_fDesiredCamOrthoSize - size) * t);
+}
+
+} // namespace pb

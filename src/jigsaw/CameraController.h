@@ -1,0 +1,33 @@
+#pragma once
+#include "platform/core/Behaviour.h"
+#include "platform/math/Bounds.h"
+#include "platform/math/Vec.h"
+
+namespace pb {
+
+class Camera;
+
+// The jigsaw camera's after-frame work. Under user control it keeps the
+// orthographic size within zoomLimits of the reference size; after ZoomTo it
+// glides to frame a box, covering 2 * dt of the remaining way each frame.
+// Disabled (by the jigsaw screen) while a piece is held.
+class CameraController : public Behaviour {
+public:
+    static void Reflect(TypeBuilder<CameraController>& t);
+    void Awake() override;
+    void LateUpdate() override;
+
+    // The camera's current size becomes the reference; back under user control.
+    void SetInitialZoom();
+    // Glides to show the whole box on a screen of any shape.
+    void ZoomTo(const Bounds& xBounds);
+
+    Vec2 zoomLimits{1.0f, -6.0f};  // x: above the reference, y: below it (negative)
+    float initialZoom = 0.0f;
+    Ref<Camera> m_TheCamera;
+    bool m_bUnderUserControl = true;
+    Vec3 m_DesiredCamPos;
+    float m_fDesiredCamOrthoSize = 0.0f;
+};
+
+} // namespace pb

@@ -1,0 +1,176 @@
+#include "jigsaw/JigsawController.h"
+
+#include "jigsaw/CameraController.h"
+#include "jigsaw/PuzzleController.h"
+#include "narration/Music.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Time.h"
+#include "platform/data/Reflect.h"
+#include "platform/input/Input.h"
+#include "platform/math/Mathf.h"
+#include "platform/math/Random.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/Renderer.h"
+
+#include <cmath>
+
+namespace pb {
+
+void JigsawController::Reflect(TypeBuilder<JigsawController>& t) {
+    t.Field("m_JigsawCamera", &JigsawController::m_JigsawCamera)
+        .Field("m_JigsawCameraControllerScript", &JigsawController::m_JigsawCameraControllerScript)
+        .Field("backgroundColor", &JigsawController::backgroundColor)
+        .Field("background", &JigsawController::background)
+        .Field("adjustBackground", &JigsawController::adjustBackground)
+        .Field("m_BackgroundColour", &JigsawController::m_BackgroundColour)
+        .Field("m_PieceCorrectSound", &JigsawController::m_PieceCorrectSound)
+        .Field("m_PieceWrongSound", &JigsawController::m_PieceWrongSound)
+        .Field("m_JigsawCompleteSound", &JigsawController::m_JigsawCompleteSound)
+        .Field("m_ParticleSystemPrefab", &JigsawController::m_ParticleSystemPrefab)
+        .Method("StartPuzzle", &JigsawController::StartPuzzle)
+        .Method("CreateParticleSystem", &JigsawController::CreateParticleSystem);
+}
+PB_REGISTER_TYPE(JigsawController)
+
+void JigsawController::Awake() {
+    g_Inst = this;
+    m_AudioSource = GetComponent<AudioSource>();
+}
+
+void JigsawController::OnDestroy() {
+    if (g_Inst.Get() == this) g_Inst.Reset();
+}
+
+void JigsawController::StartPuzzle() {
+    PuzzleController* p = puzzle.Get();
+    if (!p) return;
+    if (Camera* cam = m_JigsawCamera.Get()) cam->gameObject()->SetActive(true);
+    p->gameObject()->SetActive(true);
+    if (!p->pieces) p->Prepare();
+    p->DecomposePuzzle();
+    m_bJigsawFinished = false;
+    p->SetPiecesActive(true);
+    PrepareBackground(background.Get());
+}
+
+void JigsawController::Update() {
+    PuzzleController* p = puzzle.Get();
+    if (!p) return;
+    if (m_bJigsawFinished) {
+        ShowBackground();
+    } else {
+        const Vec3 pointer = GetPointerPosition(m_JigsawCamera.Get());
+        const bool drag = Input::GetMouseButton(0);
+        switch (p->ProcessPuzzle(pointer, drag, false)) {
+        case PuzzleState::PuzzleAssembled: {
+            if (Music* music = Music::g_Inst.Get()) music->StopThemeTune();
+            PlaySoundWithDelay(m_JigsawCompleteSound, COMPLETE_PITCH_VARIATION, COMPLETE_SOUND_DELAY);
+            m_bJigsawFinished = true;
+            // Each side moves out by 5 % of the half-size.
+            Bounds frame = p->puzzleBounds;
+            frame.extents.x += 0.1f * frame.extents.x * 0.5f;
+            frame.extents.y += 0.1f * frame.extents.y * 0.5f;
+            if (CameraController* cc = m_JigsawCameraControllerScript.Get()) cc->ZoomTo(frame);
+            CreateParticleSystem();
+            break;
+        }
+        case PuzzleState::DropPiece:
+            // Dropped beside the picture: no judgement, no sound.
+            if (IsCursorOverPuzzle()) PlaySound(m_PieceWrongSound, WRONG_PITCH_VARIATION);
+            break;
+        case PuzzleState::ReturnPiece: PlaySound(m_PieceCorrectSound, CORRECT_PITCH_VARIATION); break;
+        default: break;
+        }
+    }
+    // The camera's own work waits while the reader holds a piece.
+    if (CameraController* cc = m_JigsawCameraControllerScript.Get()) cc->SetEnabled(p->GetCurrentPiece() == nullptr);
+}
+
+Vec3 JigsawController::GetPointerPosition(const Camera* _camera) const {
+    const Vec2 m = Input::mousePosition();
+    const Vec3 screen{m.x, m.y, 0.0f};
+    return _camera ? _camera->ScreenToWorldPoint(screen) : screen;
+}
+
+bool JigsawController::IsCursorOverPuzzle() const {
+    const PuzzleController* p = puzzle.Get();
+    if (!p) return false;
+    const Vec3 pointer = GetPointerPosition(m_JigsawCamera.Get());
+    return p->IsPointInside(pointer.x, pointer.y);
+}
+
+void JigsawController::PlaySound(const AudioClipRef& xSound, float fPitchVar) {
+    PlaySoundWithDelay(xSound, fPitchVar, 0.0f);
+}
+
+void JigsawController::PlaySoundWithDelay(const AudioClipRef& xSound, float fPitchVar, float fDelay) {
+    AudioSource* src = m_AudioSource.Get();
+    if (!src) return;
+    src->SetClip(xSound);
+    src->SetPitch(Random::Range(1.0f - fPitchVar, 1.0f + fPitchVar));
+    if (fDelay > 0.0f) src->PlayDelayed(fDelay);
+    else src->Play();
+}
+
+void JigsawController::CreateParticleSystem() {
+    const GameObject* tmpl = m_ParticleSystemPrefab.Get();
+    const PuzzleController* p = puzzle.Get();
+    if (!tmpl || !p) return;
+    // Facing along -z, towards the camera; it lives on the jigsaw screen.
+    GameObject* burst = GameObject::Instantiate(*tmpl, transform().parent(), p->puzzleBounds.center,
+                                                Quat::AngleAxis(180.0f, {0.0f, 1.0f, 0.0f}));
+    Destroy(burst, PARTICLE_LIFETIME);
+}
+
+void JigsawController::ShowBackground() {
+    Renderer* bg = background.Get();
+    if (!bg || backgroundColor.a >= 1.0f) return;
+    const float t = std::fmin(2.0f * Time::deltaTime(), 1.0f);
+    backgroundColor.a += (1.0f - backgroundColor.a) * t;
+    bg->material().color = backgroundColor;
+}
+
+void JigsawController::PrepareBackground(Renderer* _background) {
+    if (!_background) {
+        background = nullptr;
+        return;
+    }
+    if (Renderer* old = background.Get()) old->gameObject()->SetActive(false);
+    background = _background;
+    _background->gameObject()->SetActive(true);
+    _background->material().color = m_BackgroundColour;
+    AdjustBackground();
+}
+
+void JigsawController::AdjustBackground() {
+    Renderer* bg = background.Get();
+    PuzzleController* p = puzzle.Get();
+    if (!bg || !p) return;
+    Transform& bt = bg->transform();
+    Transform& pt = p->transform();
+    if (bt.parent() == &pt) return;  // fitted to this puzzle already
+    bg->gameObject()->SetActive(true);
+    bt.SetParent(&pt, true);
+    if (!adjustBackground) return;
+
+    const Quat rotation = pt.localRotation();
+    pt.SetLocalRotation(Quat::Identity());
+    bt.SetLocalPosition({});
+    bt.SetLocalRotation(Quat::Identity());
+    bt.SetLocalScale(Vec3::One());
+
+    const Bounds& target = p->puzzleDefaultBounds;
+    const Vec3 size = bg->bounds().size();
+    if (size.x > 0.0f && size.y > 0.0f)
+        bt.SetLocalScale({target.size().x / size.x, target.size().y / size.y, bt.localScale().z});
+    // The picture's pivot to the assembled puzzle's top-left corner.
+    bt.SetPosition({target.min().x, target.max().y, bt.position().z});
+    const Bounds placed = bg->bounds();
+    // A pivot elsewhere than the top-left corner (a centred one): shift by the rest.
+    if (std::fabs(placed.min().x - target.min().x) > 1.0f || std::fabs(placed.max().y - target.max().y) > 1.0f)
+        bt.SetLocalPosition(bt.localPosition() + Vec3{placed.size().x * 0.5f, -placed.size().y * 0.5f, 0.0f});
+    pt.SetLocalRotation(rotation);
+}
+
+} // namespace pb

@@ -1,0 +1,61 @@
+// The jigsaw's part of the headless player's state dump: which screen shows,
+// the game's progress and the jigsaw camera.
+#include "jigsaw/AppManager.h"
+#include "jigsaw/CameraController.h"
+#include "jigsaw/JigsawController.h"
+#include "jigsaw/PuzzleController.h"
+#include "platform/app/StateDump.h"
+#include "platform/render/Camera.h"
+#include <nlohmann/json.hpp>
+
+namespace pb {
+namespace {
+
+using json = nlohmann::json;
+
+json Vec(Vec3 v) { return {v.x, v.y, v.z}; }
+
+json Puzzle(const PuzzleController& p) {
+    json pieces = json::array();
+    if (p.pieces)
+        for (const PuzzlePiece& piece : *p.pieces) {
+            const Transform* t = piece.transform.Get();
+            if (!t) continue;
+            pieces.push_back({{"name", t->gameObject()->name()},
+                              {"position", Vec(t->position())},
+                              {"home", Vec(p.transform().TransformPoint(piece.startPosition))}});
+        }
+    return {{"name", p.gameObject()->name()},
+            {"state", PbEnumTable(static_cast<PuzzleState*>(nullptr)).ToName(static_cast<int>(p.state))},
+            {"assembled", p.IsAssembled()},
+            {"loose", p.movedPieces ? json(*p.movedPieces) : json(nullptr)},
+            {"moving", p.piecesInMovement ? json(p.piecesInMovement->size()) : json(nullptr)},
+            {"currentPiece", p.currentPiece},
+            {"bounds", {{"min", Vec(p.puzzleBounds.min())}, {"max", Vec(p.puzzleBounds.max())}}},
+            {"pieces", std::move(pieces)}};
+}
+
+void Dump(json& root) {
+    const AppManager* app = AppManager::g_Inst.Get();
+    if (!app) return;
+    json j;
+    const GameObject* container = app->m_JigsawContainer.Get();
+    j["shown"] = container && container->activeInHierarchy();
+    const JigsawController* jc = JigsawController::g_Inst.Get();
+    const PuzzleController* p = jc ? jc->puzzle.Get() : nullptr;
+    j["finished"] = jc && jc->m_bJigsawFinished;
+    j["puzzle"] = p ? Puzzle(*p) : json(nullptr);
+    if (const Camera* cam = app->m_JigsawCamera.Get()) {
+        const CameraController* cc = cam->GetComponent<CameraController>();
+        j["camera"] = {{"position", Vec(cam->transform().position())},
+                       {"size", cam->orthographicSize()},
+                       {"controllerEnabled", cc && cc->enabled()},
+                       {"underUserControl", cc && cc->m_bUnderUserControl}};
+    }
+    root["jigsaw"] = std::move(j);
+}
+
+const bool registered = (StateDump::AddProvider("jigsaw", Dump), true);
+
+} // namespace
+} // namespace pb

@@ -1,0 +1,296 @@
+#include "jigsaw/PuzzleController.h"
+
+#include "jigsaw/AppManager.h"
+#include "jigsaw/CameraController.h"
+#include "jigsaw/JigsawController.h"
+#include "platform/app/Application.h"
+#include "platform/data/Reflect.h"
+#include "platform/math/Random.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/EventSystem.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace pb {
+
+void PuzzleController::Reflect(TypeBuilder<PuzzleController>& t) {
+    t.Field("movementTime", &PuzzleController::movementTime)
+        .Field("dragOffsetZ", &PuzzleController::dragOffsetZ)
+        .Field("mobileDragOffsetY", &PuzzleController::mobileDragOffsetY)
+        .Field("allowedDistance", &PuzzleController::allowedDistance)
+        .Field("finalTransparency", &PuzzleController::finalTransparency)
+        .Method("Prepare", &PuzzleController::Prepare)
+        .Method("DecomposePuzzle", &PuzzleController::DecomposePuzzle)
+        .Method("SetPiecesActive", &PuzzleController::SetPiecesActive)
+        .Method("Shutdown", &PuzzleController::Shutdown);
+}
+PB_REGISTER_TYPE(PuzzleController)
+
+namespace {
+// Margins of the corner searches: the first piece wins ties for the top-left
+// corner, the last one (within this much) for the bottom-right corner.
+constexpr float CORNER_MARGIN = 0.01f;
+} // namespace
+
+void PuzzleController::Prepare() {
+    Transform& self = transform();
+    const int n = self.childCount();
+    pieces.emplace();
+    pieces->reserve(static_cast<size_t>(n));
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    Vec2 TL{INF, -INF}, BR{-INF, INF};
+
+    // Measured unrotated: the boxes are axis-aligned in the picture's plane.
+    const Quat rotation = self.rotation();
+    self.SetRotation(Quat::Identity());
+
+    if (n > 0) {
+        const Renderer* first = self.GetChild(0)->gameObject()->GetComponent<Renderer>();
+        const std::shared_ptr<Material>& shared = first ? first->sharedMaterial() : nullptr;
+        pieceMaterial_assembled = shared ? shared->Clone() : Material::Create();
+        pieceMaterial_assembled->color.a = finalTransparency;
+    }
+
+    for (int i = 0; i < n; ++i) {
+        PuzzlePiece& piece = pieces->emplace_back(self.GetChild(i), pieceMaterial_assembled);
+        piece.m_iPosInArray = i;
+        const Bounds box = piece.bounds();
+        const Vec3 size = box.size(), mn = box.min(), mx = box.max();
+        if (size.x > maxPieceSize.x) maxPieceSize.x = size.x;
+        if (size.y > maxPieceSize.y) maxPieceSize.y = size.y;
+        if (mn.x <= TL.x) {
+            TL.x = mn.x - CORNER_MARGIN;
+            if (mx.y >= TL.y) {
+                TL.y = mx.y + CORNER_MARGIN;
+                topLeftPiece = i;
+            }
+        }
+        if (mx.x >= BR.x) {
+            BR.x = mx.x - CORNER_MARGIN;
+            if (mn.y <= BR.y) {
+                BR.y = mn.y + CORNER_MARGIN;
+                bottomRightPiece = i;
+            }
+        }
+    }
+
+    self.SetRotation(rotation);
+    // Room for every piece, and for each piece twice in the movements (a
+    // piece let go near home while still travelling to its slot): the game's
+    // frames then never grow them.
+    piecesInMovement.emplace();
+    piecesInMovement->reserve(2 * static_cast<size_t>(n));
+    movedPieces.emplace();
+    movedPieces->reserve(static_cast<size_t>(n));
+    CalculateBounds();
+}
+
+void PuzzleController::CalculateBounds() {
+    if (!pieces || topLeftPiece < 0 || bottomRightPiece < 0) return;
+    const Bounds TLb = (*pieces)[static_cast<size_t>(topLeftPiece)].bounds();
+    const Bounds BRb = (*pieces)[static_cast<size_t>(bottomRightPiece)].bounds();
+    puzzleDefaultBounds = Bounds::FromMinMax({TLb.min().x, BRb.min().y, TLb.max().z},
+                                             {BRb.max().x, TLb.max().y, BRb.max().z});
+    puzzleBounds = puzzleDefaultBounds;
+    Bounds view = puzzleBounds;
+    view.extents.x += 2.5f * maxPieceSize.x * 0.5f;
+    view.extents.y += 2.75f * maxPieceSize.y * 0.5f;
+    CamZoomToBounds(view);
+}
+
+void PuzzleController::CamZoomToBounds(const Bounds& xBounds) {
+    AppManager* app = AppManager::g_Inst.Get();
+    if (Camera* cam = app ? app->m_JigsawCamera.Get() : nullptr) {
+        Transform& ct = cam->transform();
+        ct.SetPosition({xBounds.center.x, xBounds.center.y, ct.position().z});
+        const float aspect = static_cast<float>(Screen::width()) / static_cast<float>(std::max(1, Screen::height()));
+        float size = xBounds.extents.y;
+        if (aspect * size < xBounds.extents.x) size = xBounds.extents.x / aspect;
+        cam->SetOrthographicSize(size);
+    }
+    JigsawController* jc = JigsawController::g_Inst.Get();
+    if (CameraController* cc = jc ? jc->m_JigsawCameraControllerScript.Get() : nullptr) cc->SetInitialZoom();
+}
+
+PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInput, bool /*_rotateInput*/) {
+    if (IsAssembled()) return PuzzleState::PuzzleAssembled;
+    state = PuzzleState::None;
+
+    // One arrival a frame: the pieces after it wait for the next frame.
+    if (piecesInMovement && pieces) {
+        std::vector<int>& moving = *piecesInMovement;
+        for (size_t k = 0; k < moving.size(); ++k) {
+            const int id = moving[k];
+            if (!(*pieces)[static_cast<size_t>(id)].Move()) {
+                moving.erase(std::find(moving.begin(), moving.end(), id));
+                break;
+            }
+        }
+    }
+
+    if (_dragInput && currentPiece < 0) {
+        currentPiece = GetPointedPieceId({_pointerPosition.x, _pointerPosition.y, 0.0f}, true);
+        if (currentPiece == -1) return state;
+        pieceCenterOffset = GetPieceCenterOffset(currentPiece);
+        state = PuzzleState::DragPiece;
+    }
+    PuzzlePiece* piece = GetCurrentPiece();
+    if (!piece) {
+        currentPiece = -1;
+        return state;
+    }
+    Transform* t = piece->transform.Get();
+    if (!t) {
+        currentPiece = -1;
+        return state;
+    }
+    // The box's centre rides above the pointer, so the finger does not hide it.
+    t->SetPosition({_pointerPosition.x - pieceCenterOffset.x,
+                    _pointerPosition.y + maxPieceSize.y * mobileDragOffsetY - pieceCenterOffset.y, -dragOffsetZ});
+    if (_dragInput) return state;
+
+    if (IsPieceInPlace(currentPiece, allowedDistance)) {
+        ReturnPiece(currentPiece, movementTime);
+        state = PuzzleState::ReturnPiece;
+    } else {
+        const Quat q = t->localRotation();
+        t->SetLocalRotation(Quat(0.0f, 0.0f, q.z, q.w));
+        Vec3 p = t->position();
+        p.z += dragOffsetZ;
+        t->SetPosition(p);
+        state = PuzzleState::DropPiece;
+    }
+    currentPiece = -1;
+    return state;
+}
+
+Vec2 PuzzleController::GetPieceCenterOffset(int _id) const {
+    if (_id < 0 || _id >= PieceCount()) return {};
+    const PuzzlePiece& piece = (*pieces)[static_cast<size_t>(_id)];
+    const Transform* t = piece.transform.Get();
+    const Vec3 c = piece.bounds().center, p = t ? t->position() : Vec3{};
+    return {c.x - p.x, c.y - p.y};
+}
+
+int PuzzleController::GetPointedPieceId(Vec3 _pointerPosition, bool /*_onlyMoved*/) const {
+    if (EventSystem::IsPointerOverGameObject()) return -1;
+    if (!movedPieces || !pieces) return -1;
+    for (int id : *movedPieces) {
+        const Bounds box = (*pieces)[static_cast<size_t>(id)].bounds();
+        if (box.Contains({_pointerPosition.x, _pointerPosition.y, box.center.z})) return id;
+    }
+    return -1;
+}
+
+bool PuzzleController::IsPieceInPlace(int _id, float _allowedDistance) const {
+    if (_id < 0 || _id >= PieceCount()) return false;
+    const PuzzlePiece& piece = (*pieces)[static_cast<size_t>(_id)];
+    const Transform* t = piece.transform.Get();
+    if (!t) return false;
+    const Vec3 home = transform().TransformPoint(piece.startPosition);
+    return Vec2::Distance(t->position().xy(), home.xy()) < _allowedDistance;
+}
+
+PuzzlePiece* PuzzleController::GetCurrentPiece() {
+    if (currentPiece < 0 || currentPiece >= PieceCount()) return nullptr;
+    return &(*pieces)[static_cast<size_t>(currentPiece)];
+}
+
+void PuzzleController::ReturnPiece(int _id, float _movementTime) {
+    if (!movedPieces || movedPieces->empty() || _id >= PieceCount()) return;
+    if (_id < 0) _id = (*movedPieces)[static_cast<size_t>(Random::Range(0, static_cast<int>(movedPieces->size())))];
+    MovePiece(_id, (*pieces)[static_cast<size_t>(_id)].startPosition, true, _movementTime);
+}
+
+void PuzzleController::MovePiece(int _id, Vec3 _targetPosition, bool _useLocalSpace, float _movementTime) {
+    if (_id < 0 || _id >= PieceCount()) return;
+    InternalMovePiece((*pieces)[static_cast<size_t>(_id)], _targetPosition, _useLocalSpace, _movementTime);
+}
+
+void PuzzleController::InternalMovePiece(PuzzlePiece& xPiece, Vec3 _targetPosition, bool _useLocalSpace,
+                                         float _movementTime) {
+    if (!movedPieces || !piecesInMovement) return;
+    const int id = xPiece.m_iPosInArray;
+    // Compared as given, whatever the space: a target other than home makes it loose.
+    if (_targetPosition != xPiece.startPosition) {
+        movedPieces->push_back(id);
+    } else {
+        auto it = std::find(movedPieces->begin(), movedPieces->end(), id);
+        if (it != movedPieces->end()) movedPieces->erase(it);
+    }
+    xPiece.StartMovement(_targetPosition, _useLocalSpace, _movementTime);
+    piecesInMovement->push_back(id);
+}
+
+void PuzzleController::DecomposePuzzle() {
+    if (!IsAssembled() || !pieces) return;
+    const int n = PieceCount();
+    std::vector<int> remaining(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) remaining[static_cast<size_t>(i)] = i;
+    const int N3 = n / 3, N6 = n / 6;
+    const float mx = maxPieceSize.x, my = maxPieceSize.y;
+    const Vec3 bmin = puzzleBounds.min(), bmax = puzzleBounds.max();
+    const float time = movementTime * 0.5f;
+    auto sendNext = [&](float x, float y) {
+        if (remaining.empty()) return false;
+        const size_t k = static_cast<size_t>(Random::Range(0, static_cast<int>(remaining.size())));
+        const int id = remaining[k];
+        remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(k));
+        InternalMovePiece((*pieces)[static_cast<size_t>(id)], {x, y, 0.0f}, false, time);
+        return true;
+    };
+
+    // Above and below the picture, in columns; the positions are top-left
+    // corners, and a piece extends right and down from its own.
+    const float x0 = bmin.x - 1.5f * mx, x1 = bmax.x + mx - 0.125f * mx;
+    const float stepX = N3 > 0 ? (x1 - x0) / static_cast<float>(N3) : 0.0f;
+    if (n >= 3) {
+        for (int k = 0; k < N3 && sendNext(x0 + stepX * (static_cast<float>(k) + 0.5f), bmax.y + my); ++k) {}
+        for (int k = 0; k < N3 && sendNext(x0 + stepX * (static_cast<float>(k) + 0.5f), bmin.y - 0.5f * my); ++k) {}
+    }
+
+    // Left and right of it, in rows. The right column takes what is left
+    // (more than N6 pieces continue upward past the picture's top). A grid
+    // too small for N6 to be one (2 x 2) spaces its right column by its own
+    // count instead.
+    const int rightCount = n - 2 * N3 - N6;
+    const int rows = N6 > 0 ? N6 : std::max(1, rightCount);
+    const float y0 = bmin.y - 0.25f * my;
+    const float stepY = (bmax.y + 0.25f * my - y0) / static_cast<float>(rows);
+    auto rowY = [&](int k) { return y0 + stepY * (static_cast<float>(k) + 0.5f) + 0.25f * my; };
+    if (n >= 6)
+        for (int k = 0; k < N6 && sendNext(bmin.x - mx, rowY(k)); ++k) {}
+    for (int k = 0; k < rightCount && sendNext(x1 - 0.5f * mx, rowY(k)); ++k) {}
+}
+
+bool PuzzleController::IsAssembled() const {
+    return movedPieces && movedPieces->empty() && (!piecesInMovement || piecesInMovement->empty());
+}
+
+void PuzzleController::SetPiecesActive(bool isActive) {
+    if (!pieces || pieces->empty()) return;
+    const Transform* first = pieces->front().transform.Get();
+    if (first && first->gameObject()->activeSelf() == isActive) return;
+    for (PuzzlePiece& p : *pieces)
+        if (Transform* t = p.transform.Get()) t->gameObject()->SetActive(isActive);
+}
+
+void PuzzleController::Shutdown() {
+    if (pieces)
+        for (PuzzlePiece& p : *pieces)
+            if (Transform* t = p.transform.Get()) Destroy(t->gameObject());
+    pieces.reset();
+    movedPieces.reset();
+    piecesInMovement.reset();
+    currentPiece = -1;
+}
+
+bool PuzzleController::IsPointInside(float fX, float fY) const {
+    const Vec3 mn = puzzleBounds.min(), mx = puzzleBounds.max();
+    return mn.x <= fX && fX <= mx.x && mn.y <= fY && fY <= mx.y;
+}
+
+} // namespace pb

@@ -1,0 +1,87 @@
+// The real book, end to end: from the title through the whole story in both
+// modes, turning with the buttons as a reader would.
+#include "support/BookDriver.h"
+#include <algorithm>
+
+namespace pb::test {
+namespace {
+
+using PID = TheBook::PAGE_ID;
+constexpr int TURN_FRAMES = 150; // a turn, with its page's load, well inside five seconds
+
+// Turns with a button and checks that the book comes to rest on the page.
+void TurnWith(BookDriver& d, const std::string& button, PID expect) {
+    ASSERT_TRUE(d.Click(button));
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(expect); }, TURN_FRAMES))
+        << button << ": expected to rest on " << PageName(expect) << ", on " << PageName(d.PageId());
+}
+
+// Every load is answered by its line, and every unload by its two lines in order.
+void CheckLogLines(const std::vector<std::string>& log) {
+    int loads = 0, unloads = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].rfind("MySceneManager: Scene loaded - ", 0) == 0) ++loads;
+        if (log[i].rfind("Unloaded scene: ", 0) == 0) {
+            ++unloads;
+            bool assets = false;
+            for (size_t j = i + 1; j < log.size() && !assets; ++j) assets = log[j] == "Unloaded assets";
+            EXPECT_TRUE(assets) << "no \"Unloaded assets\" after " << log[i];
+        }
+    }
+    EXPECT_GT(loads, 0);
+    EXPECT_GT(unloads, 0);
+    EXPECT_LE(unloads, loads);
+}
+
+TEST(ReadThroughTest, ReadAndPlayVisitsThePlacesFromTheMapThenGoesHome) {
+    BookDriver d;
+    ASSERT_TRUE(d.started());
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
+    TurnWith(d, "ReadAndPlayButton", PID::BED);
+    EXPECT_EQ(d.Book()->m_eMode, TheBook::BOOK_MODE::READ_AND_PLAY);
+    for (PID p : {PID::TREE, PID::DRESS_UP, PID::SEARCHING, PID::SEARCH, PID::MAP}) TurnWith(d, "NextPageButton", p);
+    EXPECT_FALSE(d.Book()->m_NextPageButton->activeSelf()) << "the map offers no next page";
+
+    // The shop first, then the farm, then the florist: any order works.
+    struct Visit {
+        const char* button;
+        std::vector<PID> pages;
+    };
+    const Visit visits[] = {{"ShopButton", {PID::SHOP_ARRIVAL, PID::SHOP_1, PID::STAMP_SHOP, PID::SHOP_2}},
+                            {"FarmButton", {PID::FARMER_1, PID::STAMP_FARMER, PID::FARMER_2}},
+                            {"FloristButton", {PID::FLORIST_1, PID::STAMP_FLORIST, PID::FLORIST_2}}};
+    for (size_t v = 0; v < 3; ++v) {
+        TurnWith(d, visits[v].button, visits[v].pages.front());
+        for (size_t i = 1; i < visits[v].pages.size(); ++i) TurnWith(d, "NextPageButton", visits[v].pages[i]);
+        TurnWith(d, "NextPageButton", v < 2 ? PID::MAP : PID::STAMP_FRUSTRATION);
+    }
+    EXPECT_TRUE(d.Book()->HaveVisited(TheBook::MAP_LOCATIONS::FARM));
+    EXPECT_TRUE(d.Book()->HaveVisited(TheBook::MAP_LOCATIONS::FLORIST));
+    EXPECT_TRUE(d.Book()->HaveVisited(TheBook::MAP_LOCATIONS::SHOP));
+    EXPECT_EQ(d.Book()->m_eTobbinLocationOnMap, TheBook::TOBBIN_LOCATION_ON_MAP::FLORIST);
+    for (PID p : {PID::KIDS, PID::PARCEL, PID::LAUGHING, PID::CREDITS}) TurnWith(d, "NextPageButton", p);
+    EXPECT_FALSE(d.Book()->m_NextPageButton->activeSelf()) << "the credits offer no next page";
+
+    TurnWith(d, "HomeButton", PID::TITLE);
+    EXPECT_LE(d.MostPageScenes(), 3);
+    CheckLogLines(d.LogLines());
+}
+
+TEST(ReadThroughTest, ReadOnlyReadsTheStoryStraightThrough) {
+    BookDriver d;
+    ASSERT_TRUE(d.started());
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
+    TurnWith(d, "ReadOnlyButton", PID::BED);
+    const PID story[] = {PID::TREE,          PID::DRESS_UP,  PID::SEARCHING, PID::SEARCH,       PID::FARMER_1,
+                         PID::STAMP_FARMER,  PID::FARMER_2,  PID::FLORIST_1, PID::STAMP_FLORIST, PID::FLORIST_2,
+                         PID::SHOP_ARRIVAL,  PID::SHOP_1,    PID::STAMP_SHOP, PID::SHOP_2,      PID::STAMP_FRUSTRATION,
+                         PID::KIDS,          PID::PARCEL,    PID::LAUGHING,  PID::CREDITS};
+    for (PID p : story) TurnWith(d, "NextPageButton", p);
+    // And back one page: a backward turn.
+    TurnWith(d, "PrevPageButton", PID::LAUGHING);
+    EXPECT_LE(d.MostPageScenes(), 3);
+    CheckLogLines(d.LogLines());
+}
+
+} // namespace
+} // namespace pb::test

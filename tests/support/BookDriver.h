@@ -1,0 +1,101 @@
+#pragma once
+// Drives the real demo book (the built content folder) in this process, with
+// the same input path as the headless player's `click`: a press and a
+// release at the centre of the object on screen, one frame apart.
+#include "book/Page.h"
+#include "book/TheBook.h"
+#include "platform/app/Engine.h"
+#include "platform/app/ScriptPlayer.h"
+#include "platform/core/Debug.h"
+#include "platform/core/Scene.h"
+#include "platform/core/World.h"
+#include "platform/input/Input.h"
+#include <gtest/gtest.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pb::test {
+
+class BookDriver {
+public:
+    explicit BookDriver(int width = 640, int height = 360) {
+        EngineConfig cfg;
+        cfg.headless = true;
+        cfg.width = width;
+        cfg.height = height;
+        cfg.contentRoot = std::string(PB_BINARY_DIR) + "/book";
+        Debug::SetEcho(false);
+        Engine::Get().Init(cfg);
+        Debug::Clear();
+        std::string err;
+        m_bStarted = Engine::Get().LoadStartScene(err);
+        EXPECT_TRUE(m_bStarted) << err;
+    }
+    ~BookDriver() {
+        Engine::Get().Shutdown();
+        Debug::SetEcho(true);
+    }
+
+    // One frame; also keeps the largest number of page scenes seen loaded.
+    void Frame() {
+        Engine::Get().RunFrame();
+        int pages = 0;
+        for (auto& s : World::Get().scenes()) pages += s->name().rfind("Page_", 0) == 0;
+        if (pages > m_iMostPageScenes) m_iMostPageScenes = pages;
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+    // Frames until pred holds; false after maxFrames.
+    bool RunUntil(const std::function<bool()>& pred, int maxFrames) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (pred()) return true;
+            Frame();
+        }
+        return pred();
+    }
+    bool Click(const std::string& path) {
+        std::string err;
+        GameObject* go = ScriptPlayer::ResolveObjectPath(path, err);
+        Vec2 p;
+        if (!ScriptPlayer::ScreenPointOf(go, p, err)) {
+            ADD_FAILURE() << "cannot click " << path << ": " << err;
+            return false;
+        }
+        ScriptPlayer::QueuePress(p);
+        Frame();
+        ScriptPlayer::QueueRelease(p);
+        Frame();
+        return true;
+    }
+
+    TheBook* Book() const { return TheBook::g_Inst.Get(); }
+    TheBook::PAGE_ID PageId() const {
+        Page* p = Book() ? Book()->GetCurrPage() : nullptr;
+        return p ? p->m_ThisPageID : TheBook::PAGE_ID::_PAGE_COUNT_;
+    }
+    bool AtRestOn(TheBook::PAGE_ID id) const {
+        TheBook* b = Book();
+        return b && PageId() == id && !b->IsTurningPage() && b->m_eTurningState == TheBook::TURNING_STATE::IDLE &&
+               !b->m_bTurningForward && !b->m_bTurningBackward;
+    }
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> v;
+        for (auto& l : Debug::Lines()) v.push_back(l.text);
+        return v;
+    }
+    int MostPageScenes() const { return m_iMostPageScenes; }
+    bool started() const { return m_bStarted; }
+
+private:
+    bool m_bStarted = false;
+    int m_iMostPageScenes = 0;
+};
+
+inline const char* PageName(TheBook::PAGE_ID id) {
+    const char* n = PbEnumTable(static_cast<TheBook::PAGE_ID*>(nullptr)).ToName(static_cast<int>(id));
+    return n ? n : "?";
+}
+
+} // namespace pb::test

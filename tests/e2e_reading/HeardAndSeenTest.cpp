@@ -70,15 +70,15 @@ protected:
         fs::create_directories(m_Dir);
     }
     void TearDown() override {
-        BookRun::TearDown();
+        StopBook();
         if (!getenv("PB_KEEP_PICTURES")) fs::remove_all(m_Dir);
         else std::printf("kept %s\n", m_Dir.c_str());
     }
     fs::path m_Dir;
 };
 
-// Every frame's window of the recording against the dumps before and after
-// that frame: where nothing plays the mix is silent; where only the
+// Every frame's window of the recording (from the frame's time, for one
+// frame) against the dumps before and after that frame: where nothing plays the mix is silent; where only the
 // narration plays, the window is the clip itself, played from the position
 // the dump before gave to the one the dump after gives.
 TEST_F(HeardAndSeenTest, TheRecordedMixHoldsTheNarrationWhereTheDumpSaysItPlays) {
@@ -93,7 +93,9 @@ TEST_F(HeardAndSeenTest, TheRecordedMixHoldsTheNarrationWhereTheDumpSaysItPlays)
     const DecodedAudio mix = Decode(wav);
     ASSERT_EQ(mix.sampleRate, RATE);
     ASSERT_EQ(mix.channels, 2);
-    ASSERT_EQ(static_cast<int64_t>(mix.samples.size()) / 2, static_cast<int64_t>(m_Dumps.size()) * PER_FRAME)
+    // What a frame mixes lies in the file from that frame's time on, after a
+    // first frame of silence.
+    ASSERT_EQ(static_cast<int64_t>(mix.samples.size()) / 2, static_cast<int64_t>(m_Dumps.size() + 1) * PER_FRAME)
         << "one window of the mix per frame";
     std::map<std::string, DecodedAudio> clips;
     int silent = 0, voiced = 0, loud = 0;
@@ -101,7 +103,7 @@ TEST_F(HeardAndSeenTest, TheRecordedMixHoldsTheNarrationWhereTheDumpSaysItPlays)
     for (size_t j = 1; j < m_Dumps.size(); ++j) {
         const json& before = m_Dumps[j - 1]["audio"]["playing"];
         const json& after = m_Dumps[j]["audio"]["playing"];
-        const int64_t w0 = static_cast<int64_t>(j) * PER_FRAME;
+        const int64_t w0 = std::lround(m_Dumps[j]["time"].get<double>() * RATE);
         if (before.empty() && after.empty()) {
             EXPECT_EQ(Rms(mix, w0, w0 + PER_FRAME), 0.0) << "frame " << j << " should be silent";
             ++silent;
@@ -168,7 +170,7 @@ Ink CountInk(const fs::path& png) {
 // after its first words and near its end. The spoken colour grows as the
 // text's own colour shrinks.
 TEST_F(HeardAndSeenTest, APictureMidSentenceShowsTheSpokenWordsColoured) {
-    StartBook();
+    StartBook("", 1280, 720);
     Click("ReadOnlyButton");
     auto shootWhen = [&](const std::string& name, auto&& ready) {
         for (int i = 0; i < 600 && !ready(Last()); ++i) Frame();

@@ -19,11 +19,13 @@ namespace pb::test {
 
 class BookDriver {
 public:
-    explicit BookDriver(int width = 640, int height = 360) {
+    // recordAudio: a WAV file that gets the whole mix of the run.
+    explicit BookDriver(int width = 640, int height = 360, const std::string& recordAudio = "") {
         EngineConfig cfg;
         cfg.headless = true;
         cfg.width = width;
         cfg.height = height;
+        cfg.recordAudioPath = recordAudio;
         cfg.contentRoot = std::string(PB_BINARY_DIR) + "/book";
         Debug::SetEcho(false);
         Engine::Get().Init(cfg);

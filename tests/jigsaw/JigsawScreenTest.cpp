@@ -14,6 +14,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/SpriteRenderer.h"
+#include "render/AllocationCounter.h"
 
 #include <cmath>
 #include <string>
@@ -277,6 +278,35 @@ TEST_F(JigsawScreenTest, CompletionFadesTheTuneGlidesBurstsAndBringsThePictureUp
     EXPECT_FALSE(burstRef) << "the burst is gone after 5 s";
     EXPECT_GT(bg->materialColor().a, 0.999f);
     EXPECT_FALSE(music->m_ThemeTuneAudioSource->isPlaying());
+}
+
+// Frames of play allocate nothing: a piece dragged about, dropped, picked up
+// again and the others at rest.
+TEST_F(JigsawScreenTest, PlayAllocatesNothing) {
+    StartGame();
+    Settle();
+    const int id = puzzle->movedPieces->front();
+    int held = 0;
+    auto play = [&](int frames) {
+        Vec2 from;
+        for (int i = 0; i < frames; ++i) {
+            // Pressed again where the piece now lies.
+            if (i % 10 == 0) from = ScreenOf((*puzzle->pieces)[static_cast<size_t>(id)].bounds().center);
+            const Vec2 at = from + Vec2(40.0f * std::sin(0.3f * static_cast<float>(i)), 5.0f * static_cast<float>(i % 7));
+            Pointer(InputEvent::Type::PointerMove, at);
+            if (i % 10 == 0) Pointer(InputEvent::Type::PointerDown, at);
+            if (i % 10 == 8) Pointer(InputEvent::Type::PointerUp, at);
+            Frames(1);
+            held += puzzle->currentPiece >= 0;
+        }
+    };
+    play(20);  // every piece drawn, and cut, once
+    test::AllocationCounter count;
+    held = 0;
+    play(30);
+    EXPECT_EQ(count.Count(), 0u);
+    EXPECT_EQ(held, 24) << "held 8 frames of every 10";
+    EXPECT_EQ(puzzle->movedPieces->size(), 12u) << "dragged about, never home";
 }
 
 TEST_F(JigsawScreenTest, WithoutAPuzzleNothingHappens) {

@@ -67,6 +67,8 @@ void TheBook::Reflect(TypeBuilder<TheBook>& t) {
         .Method("OnPointerUpOnPage", &TheBook::OnPointerUpOnPage)
         .Method("OnClickTextBoxButton", &TheBook::OnClickTextBoxButton)
         .Method("ShowTextButton", &TheBook::ShowTextButton)
+        .Method("QueueNarrationElement", static_cast<void (TheBook::*)(GameObject*)>(&TheBook::QueueNarrationElement))
+        .Method("QueueNarrationContainer", static_cast<void (TheBook::*)(GameObject*)>(&TheBook::QueueNarrationContainer))
         .Method("DisableHint", &TheBook::DisableHint)
         .Method("StampingScreenNextButtonThrobOverride", &TheBook::StampingScreenNextButtonThrobOverride);
 }

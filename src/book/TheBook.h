@@ -120,6 +120,9 @@ public:
     void QueueNarrationElement(NarrationElement* xElement);
     void StartNarrationContainer(NarrationContainer* xContainer, const HookList* xOverrideShowTextButtonEvent);
     void QueueNarrationContainer(NarrationContainer* xContainer);
+    // For hook lists, which name the element's or the container's object.
+    void QueueNarrationElement(GameObject* xElement);
+    void QueueNarrationContainer(GameObject* xContainer);
     int GetCurrentNarrationElementIndexInContainer() const { return m_iCurrNarrationIndex; }
     float GetNarrationSamplePlayPosition() const;
     void CheckNarrationQueue();

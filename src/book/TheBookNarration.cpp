@@ -103,6 +103,10 @@ void TheBook::SetNarrationElement(NarrationElement* e, bool bShowNextTextButton)
 
 void TheBook::QueueNarrationElement(NarrationElement* e) { m_QueuedOverrideNarration = e; }
 
+void TheBook::QueueNarrationElement(GameObject* go) {
+    QueueNarrationElement(go ? go->GetComponent<NarrationElement>() : nullptr);
+}
+
 void TheBook::StartNarrationContainer(NarrationContainer* c, const HookList* overrideShowTextButton) {
     m_CurrNarration = c;
     m_iCurrNarrationIndex = 0;
@@ -120,6 +124,10 @@ void TheBook::StartNarrationContainer(NarrationContainer* c, const HookList* ove
 void TheBook::QueueNarrationContainer(NarrationContainer* c) {
     m_QueuedNarrationContainer = c;
     ShowTextButton(true);
+}
+
+void TheBook::QueueNarrationContainer(GameObject* go) {
+    QueueNarrationContainer(go ? go->GetComponent<NarrationContainer>() : nullptr);
 }
 
 float TheBook::GetNarrationSamplePlayPosition() const {

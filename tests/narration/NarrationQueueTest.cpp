@@ -262,5 +262,24 @@ TEST_F(NarrationQueueStepTest, LeavingAPageFadesItsClipAndTheNextPageStartsItsOw
     EXPECT_EQ(book->m_CurrPage.Get(), page2);
 }
 
+// A page's hook lists can queue an element or a container by its object.
+class QueueHookTest : public test::ReadingFixture {
+protected:
+    std::string PageFields() const override {
+        return R"(, "m_PostPageTurnFunction": [{"target": "#book", "method": "QueueNarrationElement", "arg": "#hint"},
+                                            {"target": "#book", "method": "QueueNarrationContainer", "arg": "#narration2"}])";
+    }
+};
+
+TEST_F(QueueHookTest, HookListsQueueAnElementAndAContainer) {
+    GiveClips(1, 1, 1);
+    book->m_bWantVoice = false;
+    OpenPage();
+    EXPECT_EQ(book->m_QueuedOverrideNarration.Get(), hint);
+    EXPECT_EQ(book->m_QueuedNarrationContainer->gameObject()->name(), "Narration2");
+    EXPECT_TRUE(NextTextShown()) << "a queued container is stepped to with the button";
+    EXPECT_FALSE(Playing()) << "the post-turn hook replaces the page's own narration";
+}
+
 } // namespace
 } // namespace pb

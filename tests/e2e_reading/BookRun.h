@@ -3,10 +3,24 @@
 // every frame.
 #include "platform/app/StateDump.h"
 #include "support/BookDriver.h"
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 namespace pb::test {
+
+// Calls f with every object of a scene file, children included.
+inline void ForEachObject(const nlohmann::json& scene, const std::function<void(const nlohmann::json&)>& f) {
+    std::vector<const nlohmann::json*> todo;
+    for (const nlohmann::json& o : scene["objects"]) todo.push_back(&o);
+    while (!todo.empty()) {
+        const nlohmann::json& o = *todo.back();
+        todo.pop_back();
+        f(o);
+        if (o.contains("children"))
+            for (const nlohmann::json& ch : o["children"]) todo.push_back(&ch);
+    }
+}
 
 class BookRun : public ::testing::Test {
 protected:

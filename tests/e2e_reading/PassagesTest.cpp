@@ -26,23 +26,17 @@ std::vector<PageText> BuiltPages() {
         PageText p;
         p.scene = name;
         json scene = json::parse(std::ifstream(e.path()));
-        std::vector<const json*> todo;
-        for (const json& o : scene["objects"]) todo.push_back(&o);
-        while (!todo.empty()) {
-            const json& o = *todo.back();
-            todo.pop_back();
-            if (o.contains("components"))
-                for (const json& c : o["components"]) {
-                    const json& f = c.contains("fields") ? c["fields"] : json::object();
-                    if (c["type"] == "NarrationElement") p.texts.push_back(f.value("m_TheText", ""));
-                    if (c["type"] == "Page") {
-                        p.hasContainer = f.contains("m_NarrationContainer") && !f["m_NarrationContainer"].is_null();
-                        p.hasPageClip = f.contains("m_Narration") && !f["m_Narration"].is_null();
-                    }
+        test::ForEachObject(scene, [&](const json& o) {
+            if (!o.contains("components")) return;
+            for (const json& c : o["components"]) {
+                const json& f = c.contains("fields") ? c["fields"] : json::object();
+                if (c["type"] == "NarrationElement") p.texts.push_back(f.value("m_TheText", ""));
+                if (c["type"] == "Page") {
+                    p.hasContainer = f.contains("m_NarrationContainer") && !f["m_NarrationContainer"].is_null();
+                    p.hasPageClip = f.contains("m_Narration") && !f["m_Narration"].is_null();
                 }
-            if (o.contains("children"))
-                for (const json& ch : o["children"]) todo.push_back(&ch);
-        }
+            }
+        });
         pages.push_back(std::move(p));
     }
     return pages;

@@ -24,18 +24,12 @@ struct Passage {
 std::map<std::string, Passage> BedPassages() {
     std::map<std::string, Passage> m;
     json scene = json::parse(std::ifstream(std::string(PB_BINARY_DIR) + "/book/scenes/Page_Bed.json"));
-    std::vector<const json*> todo;
-    for (const json& o : scene["objects"]) todo.push_back(&o);
-    while (!todo.empty()) {
-        const json& o = *todo.back();
-        todo.pop_back();
+    test::ForEachObject(scene, [&](const json& o) {
         if (o.contains("components"))
             for (const json& c : o["components"])
                 if (c["type"] == "NarrationElement")
                     m[c["fields"]["m_TheSample"]] = {c["fields"]["m_TheText"], c["fields"]["m_WordStartTimes"]};
-        if (o.contains("children"))
-            for (const json& ch : o["children"]) todo.push_back(&ch);
-    }
+    });
     return m;
 }
 

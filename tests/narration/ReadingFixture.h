@@ -12,6 +12,7 @@
 #include "narration/NarrationContainer.h"
 #include "narration/NarrationElement.h"
 #include "platform/anim/Animator.h"
+#include "platform/app/ScriptPlayer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/World.h"
@@ -173,18 +174,11 @@ protected:
              {"id": "e4", "name": "E4", "components": [{"type": "NarrationElement", "fields": {"m_TheText": "Seven eight"}}]}]}]})";
     }
 
-    static Transform* FindBelow(Transform& t, const std::string& name) {
-        if (t.gameObject()->name() == name) return &t;
-        for (int i = 0; i < t.childCount(); ++i)
-            if (Transform* f = FindBelow(*t.GetChild(i), name)) return f;
-        return nullptr;
-    }
     template <class T> T* Find(const std::string& name) {
-        for (auto& s : World::Get().scenes())
-            for (int i = 0; i < s->rootCount(); ++i)
-                if (Transform* t = FindBelow(s->GetRoot(i)->transform(), name))
-                    if (T* c = t->gameObject()->GetComponent<T>()) return c;
-        return nullptr;
+        std::string err;
+        GameObject* go = ScriptPlayer::ResolveObjectPath(name, err);
+        EXPECT_NE(go, nullptr) << err;
+        return go ? go->GetComponent<T>() : nullptr;
     }
 
     std::string BoxText() const { return book->m_TheTextBoxTextElement->text(); }

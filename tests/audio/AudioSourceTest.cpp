@@ -142,7 +142,7 @@ TEST_F(AudioSourceTest, ATemporarySoundObjectPlaysOutAndGoes) {
     const nlohmann::json& entry = dump["audio"]["playing"][0];
     EXPECT_EQ(entry["object"], "Temp Sound");
     EXPECT_EQ(entry["clip"], "sounds/pop.wav");
-    EXPECT_NEAR(entry["time"].get<double>(), 5 / 30.0 * 0.5, 1e-4);
+    EXPECT_NEAR(entry["position"].get<double>(), 5 / 30.0 * 0.5, 1e-4);
     EXPECT_EQ(entry["pitch"], 0.5);
     EXPECT_EQ(entry["volume"], 1.0);
     Frames(2);

@@ -112,12 +112,12 @@ TEST_F(HeardAndSeenTest, TheRecordedMixHoldsTheNarrationWhereTheDumpSaysItPlays)
         // Only the narration, playing one clip across the whole window.
         if (after.size() != 1 || after[0]["object"] != "NarrationSource") continue;
         const std::string clip = after[0]["clip"];
-        const double t1 = after[0]["time"];
+        const double t1 = after[0]["position"];
         const bool started = before.empty() && std::abs(t1 - 1.0 / 30.0) < 1e-4;
         if (!started && (before.size() != 1 || before[0]["clip"] != clip)) continue;
         EXPECT_FLOAT_EQ(after[0]["volume"].get<float>(), 1.0f);
         if (!clips.count(clip)) clips[clip] = Decode(fs::path(PB_BINARY_DIR) / "book" / clip);
-        const double t0 = started ? 0.0 : before[0]["time"].get<double>();
+        const double t0 = started ? 0.0 : before[0]["position"].get<double>();
         const std::vector<float> want = Played(clips[clip], t0, PER_FRAME);
         double diff = 0, energy = 0;
         for (int i = 0; i < PER_FRAME; ++i) {

@@ -175,7 +175,7 @@ TEST_P(ReadingTest, TheBedPageIsReadAsTheSwitchesSay) {
         ASSERT_TRUE(passages.count(clip)) << clip;
         const Passage& p = passages.at(clip);
         EXPECT_EQ(Plain(box), p.text);
-        const double before = (*n)["time"].get<double>() - DT;
+        const double before = (*n)["position"].get<double>() - DT;
         int begun = 0;
         bool close = false;
         for (float t : p.times) {

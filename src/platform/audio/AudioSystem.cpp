@@ -60,7 +60,7 @@ void DumpSources(nlohmann::json& root) {
         if (!s->isPlaying()) continue;
         playing.push_back({{"object", s->gameObject()->name()},
                            {"clip", s->clip() ? nlohmann::json(s->clip()->Name()) : nlohmann::json(nullptr)},
-                           {"time", s->time()},
+                           {"position", s->time()},
                            {"volume", s->volume()},
                            {"pitch", s->pitch()}});
     }

@@ -32,7 +32,8 @@ const char* const SCREEN = R"({"objects": [
      "m_JigsawContainer": "#jigsaw", "m_JigsawCamera": "#cam", "m_JigsawBackgroundRenderer": "#bg"}}]},
   {"id": "jigsaw", "name": "Jigsaw", "children": [
     {"id": "cam", "name": "JigsawCamera", "transform": {"position": [0, 0, -10]},
-     "components": [{"type": "Camera", "fields": {"m_bOrthographic": true}}, {"type": "CameraController"}]},
+     "components": [{"type": "Camera", "fields": {"m_bOrthographic": true, "m_bCacheStillRenderers": true}},
+                    {"type": "CameraController"}]},
     {"id": "gen", "name": "Generator", "components": [{"type": "PuzzleGenerator_Runtime", "fields": {
        "m_PuzzlePrefab": "#puzzle-tmpl", "m_PuzzlePiecePrefab": "#piece-tmpl"}}],
      "children": [
@@ -171,6 +172,53 @@ void BM_JigsawDragFrame(benchmark::State& state) {
     Game::Report(state, sub, ref, n);
 }
 BENCHMARK(BM_JigsawDragFrame)->Args({4, 3})->Args({8, 6})->Unit(benchmark::kMillisecond);
+
+// A full-screen 35 x 35 jigsaw, assembled, drawn through its camera, against
+// the same picture drawn as one full-screen sprite by a camera of the same
+// view, measured in the same run in alternating blocks. With argument 1 the
+// jigsaw camera keeps its still pieces in a cached picture.
+void BM_Jigsaw35x35AssembledFrame(benchmark::State& state) {
+    Game g(35, 35);
+    g.jc->puzzle = g.gen->CreatePuzzle(); // prepared: laid out as the picture, camera fitted to it
+    PuzzleController* p = g.jc->puzzle.Get();
+    Camera* cam = g.app->m_JigsawCamera.Get();
+    cam->SetCacheStillRenderers(state.range(0) != 0);
+    cam->SetCullingMask(~2);
+    GameObject* whole = GameObject::Create("Whole picture");
+    auto* sr = whole->AddComponent<SpriteRenderer>();
+    sr->SetSprite(Sprite::Create(g.picture, Rect(0, 0, float(W), float(H)), {0, 1}, g.gen->pixelsPerUnit));
+    sr->SetLayer(1);
+    whole->transform().SetPosition({p->puzzleDefaultBounds.min().x, p->puzzleDefaultBounds.max().y, 0});
+    GameObject* refGo = GameObject::Create("Reference camera");
+    refGo->transform().SetPosition(cam->transform().position());
+    Camera* ref = refGo->AddComponent<Camera>();
+    ref->SetOrthographic(true);
+    ref->SetOrthographicSize(cam->orthographicSize());
+    ref->SetCullingMask(2);
+    ref->SetEnabled(false);
+    auto draw = [&](Camera* c) {
+        g.device->BeginFrame();
+        c->RenderWith(*g.device);
+        g.device->Present();
+    };
+    for (int i = 0; i < 4; ++i) draw(cam); // the cuts, and the cached picture when asked for
+    constexpr int BLOCK = 4;
+    double refTime = 0, sub = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        auto a = std::chrono::steady_clock::now();
+        for (int i = 0; i < BLOCK; ++i) draw(ref);
+        refTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+        a = std::chrono::steady_clock::now();
+        for (int i = 0; i < BLOCK; ++i) draw(cam);
+        sub += std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+        n += BLOCK;
+    }
+    Game::Report(state, sub, refTime, n);
+    state.counters["pieces"] = double(p->pieces->size());
+    state.counters["cached"] = cam->cachedRendererCount();
+}
+BENCHMARK(BM_Jigsaw35x35AssembledFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace pb

@@ -38,6 +38,19 @@ inline std::string WriteActual(const Image& image, const std::string& area, cons
 
 // Each channel of each pixel may differ by `tolerance`; up to `maxBadPixels`
 // pixels may differ by more (antialiasing that a FreeType update moves).
+// Pixels where two images of one size differ by more than tolerance in any
+// channel; every pixel when the sizes differ.
+inline int CountDifferent(const Image& a, const Image& b, int tolerance) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return std::max(a.Width() * a.Height(), 1);
+    int bad = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            const Rgba8 p = a.Pixel(x, y), q = b.Pixel(x, y);
+            bad += std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b), std::abs(p.a - q.a)}) > tolerance;
+        }
+    return bad;
+}
+
 inline ::testing::AssertionResult MatchesGolden(const Image& actual, const std::string& area,
                                                 const std::string& name, int tolerance = 8, int maxBadPixels = 0) {
     if (actual.Empty()) return ::testing::AssertionFailure() << name << ": nothing was drawn (empty image)";

@@ -498,5 +498,32 @@ TEST_F(SceneRenderTest, BadSceneDataIsReportedWithFileAndPlace) {
     }
 }
 
+TEST_F(SceneRenderTest, StillRenderersFromTheCameraCacheDrawTheSameFrame) {
+    Camera* cam = OrthoCamera(6, Color::FromBytes(10, 20, 30));
+    auto pic = Picture(test::Gradient(64, 64), "grad");
+    std::vector<SpriteRenderer*> tiles;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            auto sp = Sprite::Create(pic, Rect(float(x * 8), float(y * 8), 10, 10), {0.5f, 0.5f}, 10, "tile");
+            tiles.push_back(SpriteAt(sp, {-7.0f + 2.0f * x, -5.0f + 2.0f * y, 0}));
+        }
+    auto frameWith = [&](bool cache) {
+        cam->SetCacheStillRenderers(cache);
+        Image img;
+        for (int i = 0; i < 4; ++i) img = Frame();
+        return img;
+    };
+    const Image plain = frameWith(false);
+    const Image cached = frameWith(true);
+    EXPECT_EQ(cam->cachedRendererCount(), 48) << "every still sprite comes from the cache";
+    EXPECT_EQ(test::CountDifferent(plain, cached, 0), 0);
+    // A sprite that moves and everything drawn after it leave the cache at once.
+    tiles[3]->transform().SetLocalPosition({0, 0, -1});
+    const Image moved = Frame();
+    EXPECT_LE(cam->cachedRendererCount(), 3);
+    cam->SetCacheStillRenderers(false);
+    EXPECT_EQ(test::CountDifferent(Frame(), moved, 0), 0) << "the frame after a move is right straight away";
+}
+
 } // namespace
 } // namespace pb

@@ -86,7 +86,6 @@ void Camera::RenderWith(RenderDevice& device) {
 }
 
 void Camera::DrawView(RenderDevice& device) {
-    if (m_eClearFlags == SOLID_COLOR) device.Clear(m_BackgroundColor);
     RenderContext ctx(device, *this);
     m_Items.clear();
     size_t seq = 0;
@@ -106,8 +105,75 @@ void Camera::DrawView(RenderDevice& device) {
         if (a.depth != b.depth) return a.depth > b.depth;
         return a.sequence < b.sequence;
     });
-    for (const Item& it : m_Items) it.renderer->Draw(ctx);
+    // A cached picture of the still renderers covers the clear as well.
+    const int first = m_bCacheStillRenderers ? DrawFromStillCache(device) : 0;
+    if (first == 0 && m_eClearFlags == SOLID_COLOR) device.Clear(m_BackgroundColor);
+    for (size_t i = static_cast<size_t>(first); i < m_Items.size(); ++i) m_Items[i].renderer->Draw(ctx);
     RenderSystem::RunCameraHook(*this, ctx);
+}
+
+uint64_t Camera::ViewSignature(const RenderDevice& device) const {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    const Mat4 v = worldToCameraMatrix();
+    mix(v.m, sizeof v.m);
+    const float params[] = {m_fOrthographicSize, m_fFieldOfView, m_fNearClipPlane, m_bOrthographic ? 1.0f : 0.0f};
+    mix(params, sizeof params);
+    mix(&m_BackgroundColor, sizeof m_BackgroundColor);
+    const int size[] = {device.TargetWidth(), device.TargetHeight()};
+    mix(size, sizeof size);
+    const uint32_t gen = device.TargetGeneration();
+    mix(&gen, sizeof gen);
+    return h;
+}
+
+// The renderers at the front of the drawing order whose signatures have not
+// changed are drawn from a cached picture (the clear colour and those
+// renderers); the picture is redrawn once a longer still prefix has held for
+// two frames. Returns how many renderers the picture stands for.
+int Camera::DrawFromStillCache(RenderDevice& device) {
+    constexpr int MIN_CACHED = 32; // below this, a copy of the whole target is not worth it
+    const size_t n = m_Items.size();
+    m_Signatures.resize(n);
+    for (size_t i = 0; i < n; ++i) m_Signatures[i] = m_Items[i].renderer->DrawSignature();
+    const uint64_t view = ViewSignature(device);
+    size_t still = 0;
+    if (view == m_uLastView)
+        while (still < n && still < m_LastSignatures.size() && m_Signatures[still] == m_LastSignatures[still]) ++still;
+    m_uLastView = view;
+    m_LastSignatures.swap(m_Signatures);
+
+    StillCache& c = m_Still;
+    const bool opaqueClear = m_eClearFlags == SOLID_COLOR && m_BackgroundColor.a >= 1.0f;
+    if (!opaqueClear) {
+        c.valid = false;
+        return 0;
+    }
+    if (c.valid && (c.view != view || static_cast<size_t>(c.count) > still || !device.Owns(c.texture))) c.valid = false;
+    c.stableFor = still >= static_cast<size_t>(MIN_CACHED) ? c.stableFor + 1 : 0;
+    const bool grow = c.stableFor >= 2 && static_cast<int>(still) >= MIN_CACHED &&
+                      (!c.valid || static_cast<int>(still) >= c.count + MIN_CACHED);
+    if (grow) {
+        const int w = device.TargetWidth(), h = device.TargetHeight();
+        if (c.texture.Width() != w || c.texture.Height() != h || !device.Owns(c.texture))
+            c.texture = device.CreateTexture(w, h, Texture::Kind::Target);
+        {
+            RenderDevice::TargetScope into(device, c.texture);
+            device.Clear(m_BackgroundColor);
+            RenderContext cacheCtx(device, *this);
+            for (size_t i = 0; i < still; ++i) m_Items[i].renderer->Draw(cacheCtx);
+        }
+        c.texture.SetOpaque(true);
+        c.valid = true;
+        c.count = static_cast<int>(still);
+        c.view = view;
+    }
+    if (!c.valid) return 0;
+    device.DrawTexture(c.texture, Rect(0, 0, static_cast<float>(c.texture.Width()), static_cast<float>(c.texture.Height())));
+    return c.count;
 }
 
 void Camera::Reflect(TypeBuilder<Camera>& t) {
@@ -119,7 +185,8 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
         .Field("m_eClearFlags", &Camera::m_eClearFlags)
         .Field("m_BackgroundColor", &Camera::m_BackgroundColor)
         .Field("m_iCullingMask", &Camera::m_iCullingMask)
-        .Field("m_TargetTexture", &Camera::m_TargetTexture);
+        .Field("m_TargetTexture", &Camera::m_TargetTexture)
+        .Field("m_bCacheStillRenderers", &Camera::m_bCacheStillRenderers);
 }
 
 PB_REGISTER_TYPE(Camera)

@@ -8,6 +8,7 @@
 #include "platform/data/EnumTable.h"
 #include "platform/math/Color.h"
 #include "platform/math/Mat4.h"
+#include "platform/render/Texture.h"
 #include "platform/render/TextureAsset.h"
 
 #include <memory>
@@ -41,6 +42,13 @@ public:
     void SetBackgroundColor(Color c) { m_BackgroundColor = c; }
     int cullingMask() const { return m_iCullingMask; }
     void SetCullingMask(int mask) { m_iCullingMask = mask; }
+
+    // Keep the renderers that hold still, drawn first, in a cached picture,
+    // so that a screen of many still sprites (a jigsaw) costs one copy.
+    bool cacheStillRenderers() const { return m_bCacheStillRenderers; }
+    void SetCacheStillRenderers(bool b) { m_bCacheStillRenderers = b; }
+    // How many renderers the last frame took from the cache.
+    int cachedRendererCount() const { return m_Still.valid ? m_Still.count : 0; }
 
     const std::shared_ptr<RenderTexture>& targetTexture() const { return m_TargetTexture; }
     void SetTargetTexture(std::shared_ptr<RenderTexture> t) { m_TargetTexture = std::move(t); }
@@ -93,6 +101,18 @@ private:
         size_t sequence;
     };
     std::vector<Item> m_Items;  // reused every frame
+    int DrawFromStillCache(RenderDevice& device);
+    uint64_t ViewSignature(const RenderDevice& device) const;
+    bool m_bCacheStillRenderers = false;
+    struct StillCache {
+        Texture texture;
+        bool valid = false;
+        int count = 0;            // leading renderers in the picture
+        uint64_t view = 0;        // the view they were drawn for
+        int stableFor = 0;        // frames the still prefix has held
+    } m_Still;
+    std::vector<uint64_t> m_Signatures, m_LastSignatures; // by place in the drawing order
+    uint64_t m_uLastView = 0;
 };
 
 } // namespace pb

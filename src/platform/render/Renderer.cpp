@@ -59,3 +59,28 @@ void Renderer::Reflect(TypeBuilder<Renderer>& t) {
 PB_REGISTER_TYPE(Renderer)
 
 } // namespace pb
+
+namespace pb {
+
+uint64_t Renderer::DrawSignature() const {
+    static uint64_t s_Counter = 0;
+    return ++s_Counter * 0x9E3779B97F4A7C15ull;
+}
+
+uint64_t Renderer::PlacementSignature() const {
+    const Mat4 m = transform().localToWorldMatrix();
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    mix(m.m, sizeof m.m);
+    const Color c = materialColor();
+    mix(&c, sizeof c);
+    mix(&m_iSortingOrder, sizeof m_iSortingOrder);
+    const Renderer* self = this;
+    mix(&self, sizeof self);
+    return h;
+}
+
+} // namespace pb

@@ -52,6 +52,11 @@ public:
     // World-space axis-aligned box of what is drawn.
     virtual Bounds bounds() const = 0;
     virtual void Draw(RenderContext& ctx) = 0;
+    // What this renderer would draw, as a number that changes whenever the
+    // drawing would (placement, picture, colour). A camera keeps the
+    // renderers whose number holds still in a cached picture. The default
+    // changes every call: a renderer that cannot tell is never cached.
+    virtual uint64_t DrawSignature() const;
 
     // Every renderer that is enabled on an active object, in creation order.
     static const std::vector<Renderer*>& Enabled();
@@ -59,6 +64,9 @@ public:
     static void Reflect(TypeBuilder<Renderer>& t);
 
 protected:
+    // The part of a signature every renderer shares: its world placement,
+    // material colour, sorting order and identity.
+    uint64_t PlacementSignature() const;
     void OnEnable() override;
     void OnDisable() override;
 

@@ -1,10 +1,13 @@
 #include "platform/render/SpriteRenderer.h"
 
+#include <cstring>
+
 #include "platform/data/Reflect.h"
 #include "platform/render/RenderDevice.h"
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace pb {
 
@@ -32,6 +35,20 @@ Bounds SpriteRenderer::bounds() const {
     Bounds b(c[0], {});
     for (int i = 1; i < 4; ++i) b.Encapsulate(c[i]);
     return b;
+}
+
+uint64_t SpriteRenderer::DrawSignature() const {
+    // A picture a camera keeps drawing (a render texture) changes by itself.
+    if (m_Sprite && dynamic_cast<const RenderTexture*>(m_Sprite->texture().get())) return Renderer::DrawSignature();
+    uint64_t h = PlacementSignature();
+    const Sprite* sp = m_Sprite.get();
+    const uint64_t parts[] = {reinterpret_cast<uintptr_t>(sp), static_cast<uint64_t>(m_bFlipX) | (static_cast<uint64_t>(m_bFlipY) << 1)};
+    for (uint64_t v : parts) h = (h ^ v) * 1099511628211ull;
+    uint32_t col[4];
+    static_assert(sizeof col == sizeof m_Color);
+    std::memcpy(col, &m_Color, sizeof col);
+    for (uint32_t v : col) h = (h ^ v) * 1099511628211ull;
+    return h;
 }
 
 void SpriteRenderer::Draw(RenderContext& ctx) {

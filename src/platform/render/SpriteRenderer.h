@@ -24,6 +24,7 @@ public:
     // box includes its knobs).
     Bounds bounds() const override;
     void Draw(RenderContext& ctx) override;
+    uint64_t DrawSignature() const override;
 
     static void Reflect(TypeBuilder<SpriteRenderer>& t);
 

@@ -4,6 +4,7 @@
 #include "platform/app/ContentCheck.h"
 #include "platform/app/Engine.h"
 #include "platform/app/ScriptPlayer.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Debug.h"
 #include <SDL.h>
 #include <cstdio>
@@ -135,6 +136,11 @@ int main(int argc, char** argv) {
 
     pb::Engine& engine = pb::Engine::Get();
     engine.Init(cfg);
+    if (const pb::AudioSystem* audio = pb::AudioSystem::Get(); audio && !audio->recordingError().empty()) {
+        std::fprintf(stderr, "picturebook: --record-audio: %s\n", audio->recordingError().c_str());
+        engine.Shutdown();
+        return 2;
+    }
     std::string err;
     if (!engine.LoadStartScene(err)) {
         std::fprintf(stderr, "picturebook: %s (content folder: %s)\n", err.c_str(), cfg.contentRoot.c_str());

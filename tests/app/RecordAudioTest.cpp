@@ -42,4 +42,17 @@ TEST(RecordAudioTest, TheClipIsAudibleFromItsTimeAndSilentBefore) {
     fs::remove_all(dir);
 }
 
+TEST(RecordAudioTest, AFileThatCannotBeWrittenStopsTheRun) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("pb-record-bad-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "s.txt") << "frames 1\n";
+    const std::string cmd = std::string(PB_BINARY_DIR) + "/picturebook --headless --content " + PB_SOURCE_DIR +
+                            "/tests/data/beepbook --script " + (dir / "s.txt").string() +
+                            " --record-audio " + (dir / "no-such-dir" / "run.wav").string() + " 2>/dev/null";
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2) << "a recording asked for and not made is a failure";
+    fs::remove_all(dir);
+}
+
 } // namespace

@@ -100,6 +100,7 @@ void AudioSystem::Init(const EngineConfig& cfg) {
             Debug::LogWarning("--record-audio records headless runs only; nothing is recorded");
         } else if (!m_Virtual->StartRecording(cfg.recordAudioPath, error)) {
             Debug::LogError(error);
+            m_RecordingError = error;
         }
     }
     StateDump::AddProvider("audio", DumpSources);

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,8 @@ public:
 
     // The running engine's audio, or nullptr when the engine is not running.
     static AudioSystem* Get();
+    // Why --record-audio could not start its file; empty when it did (or was not asked for).
+    const std::string& recordingError() const { return m_RecordingError; }
 
     void Init(const EngineConfig& cfg) override;
     void Shutdown() override;
@@ -32,6 +35,7 @@ public:
     bool HasDevice() const { return m_Sdl != nullptr; }
 
 private:
+    std::string m_RecordingError;
     bool m_bLeadInDone = false;
     std::optional<AudioMixer> m_Mixer;
     std::unique_ptr<SdlAudioDevice> m_Sdl;

@@ -1,6 +1,7 @@
 #include "ui/TestPage.h"
 #include "ui/UiFixture.h"
 
+#include "platform/fx/ParticleSystem.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransformUtility.h"
 #include "render/AllocationCounter.h"
@@ -173,6 +174,40 @@ TEST_F(UiTest, TestPageScreenshotsAtBothAspects) {
         }
         EXPECT_GT(ink, 5) << "text on the middle line";
     }
+}
+
+// Sparkles over a picture: a particle system inside a camera's canvas is drawn
+// in its place among the canvas's graphics, over the one before it and under
+// the one after it, and only once although its camera draws no renderers.
+TEST_F(UiTest, ARendererInACanvasIsDrawnInHierarchyOrder) {
+    Start(160, 90);
+    GameObject* camGo = GameObject::Create("Camera");
+    camGo->transform().SetLocalPosition({1000, 0, -10});
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->SetOrthographic(true);
+    cam->SetOrthographicSize(4.5f);
+    cam->SetCullingMask(0);
+    Canvas* canvas = MakeCanvas("Canvas", cam);
+    Box("Back", canvas->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {16, 9}, Color{1, 0, 0, 1});
+    RectTransform* at = Node("Sparkle", canvas->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1, 1});
+    Image white = Image::Create(8, 8);
+    white.Fill({255, 255, 255, 255});
+    World::Get().BeginInstantiate();
+    ParticleSystem* ps = at->gameObject()->AddComponent<ParticleSystem>();
+    ps->m_fEmissionRate = 0;
+    ps->m_StartLifetime = 100;
+    ps->m_StartSpeed = 0;
+    ps->m_StartSize = 4; // units: 40 pixels across the middle
+    ps->m_StartColor = Color{0, 0, 1, 0.5f};
+    ps->m_aBursts = {{0, 1, 1, 0.01f}};
+    ps->SetSprite(Sprite::Create(Texture2D::FromImage(std::move(white), "white"), Rect(0, 0, 8, 8), {0.5f, 0.5f}, 8,
+                                 "white"));
+    World::Get().EndInstantiate();
+    Box("Front", canvas->gameObject(), {0.75f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {8, 9}, Color{0, 1, 0, 1});
+    const Image f = Screenshot();
+    EXPECT_TRUE(Near(At(f, 70, 45), {128, 0, 128, 255}, 8)) << "half blue over the red: blended once";
+    EXPECT_TRUE(Near(At(f, 90, 45), {0, 255, 0, 255})) << "under the graphic after it";
+    EXPECT_TRUE(Near(At(f, 20, 45), {255, 0, 0, 255})) << "beyond the particle";
 }
 
 TEST_F(UiTest, SteadyFramesAllocateNothing) {

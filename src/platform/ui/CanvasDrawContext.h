@@ -13,7 +13,7 @@ struct RenderContext;
 
 struct CanvasDrawContext {
     RenderDevice& device;
-    const RenderContext* camera = nullptr;  // null: world units are screen pixels
+    RenderContext* camera = nullptr;  // null: world units are screen pixels
     float targetHeight = 0;
 
     // Target pixels, x right and y down; false behind the camera.

@@ -20,14 +20,20 @@ std::vector<Canvas*>& Scratch() {
 void DrawTree(GameObject* go, CanvasDrawContext& ctx) {
     if (!go->activeInHierarchy()) return;
     const auto& cs = go->components();
-    for (size_t i = 0; i < cs.size(); ++i)
-        if (auto* g = dynamic_cast<Graphic*>(cs[i].get()); g && g->enabled()) g->Draw(ctx);
+    for (size_t i = 0; i < cs.size(); ++i) {
+        Behaviour* b = cs[i].get();
+        if (auto* g = dynamic_cast<Graphic*>(b); g && g->enabled()) g->Draw(ctx);
+        // A renderer among the graphics (sparkles over a picture) takes its
+        // place in the hierarchy order, through the canvas's camera; an
+        // overlay has no camera to draw it with.
+        else if (auto* r = dynamic_cast<Renderer*>(b); r && r->enabled() && ctx.camera) r->Draw(*ctx.camera);
+    }
     const Transform& t = go->transform();
     for (int i = 0; i < t.childCount(); ++i) DrawTree(t.GetChild(i)->gameObject(), ctx);
 }
 } // namespace
 
-void CanvasRenderSystem::DrawCanvases(RenderDevice& device, const Camera* camera, const RenderContext* rc) {
+void CanvasRenderSystem::DrawCanvases(RenderDevice& device, const Camera* camera, RenderContext* rc) {
     std::vector<Canvas*>& list = Scratch();
     list.clear();
     for (Canvas* c : Canvas::Enabled())

@@ -3,7 +3,9 @@
 // camera after that camera's renderers (into its target texture when it has
 // one), screen overlays after every camera. Canvases by sorting order, then in
 // the order they came; inside a canvas, objects in hierarchy order, parents
-// before children. Nothing is allocated in a steady frame.
+// before children. A renderer inside a camera's canvas is drawn there too, in
+// that order; keep it on a layer its camera's culling mask leaves out, or the
+// camera draws it a second time. Nothing is allocated in a steady frame.
 #include "platform/app/EngineConfig.h"
 
 #include <vector>
@@ -21,7 +23,7 @@ public:
     void Shutdown() override;
 
     // Draws the canvases of a camera (or the overlays for none) now.
-    static void DrawCanvases(RenderDevice& device, const Camera* camera, const RenderContext* ctx);
+    static void DrawCanvases(RenderDevice& device, const Camera* camera, RenderContext* ctx);
 };
 
 } // namespace pb

@@ -1,0 +1,102 @@
+#include "activities/Map.h"
+#include "activities/MapPageFns.h"
+#include "book/MyCanvas.h"
+#include "book/Page.h"
+#include "book/TheBook.h"
+#include "narration/NarrationContainer.h"
+#include "narration/NarrationElement.h"
+#include "platform/data/Reflect.h"
+#include "platform/render/Sprite.h"
+#include "platform/ui/UIImage.h"
+
+namespace pb {
+
+void Map::Reflect(TypeBuilder<Map>& t) {
+    t.Field("m_TobbinLocations", &Map::m_TobbinLocations)
+        .Field("m_TobbinSprite", &Map::m_TobbinSprite)
+        .Field("m_FarmerSprite", &Map::m_FarmerSprite)
+        .Field("m_SheepSprite", &Map::m_SheepSprite)
+        .Field("m_FloristSprite", &Map::m_FloristSprite)
+        .Field("m_ShopKeeperSprite", &Map::m_ShopKeeperSprite)
+        .Field("m_FlowerStallImage", &Map::m_FlowerStallImage)
+        .Field("m_ShopImage", &Map::m_ShopImage)
+        .Field("m_FlowerStallImageNormal", &Map::m_FlowerStallImageNormal)
+        .Field("m_FlowerStallImageGrey", &Map::m_FlowerStallImageGrey)
+        .Field("m_ShopImageNormal", &Map::m_ShopImageNormal)
+        .Field("m_ShopImageGrey", &Map::m_ShopImageGrey)
+        .Field("m_FarmButton", &Map::m_FarmButton)
+        .Field("m_FloristButton", &Map::m_FloristButton)
+        .Field("m_ShopButton", &Map::m_ShopButton)
+        .Field("m_aMultipleNarration", &Map::m_aMultipleNarration)
+        .Method("InitPage", &Map::InitPage)
+        .Method("PositionTobbin", &Map::PositionTobbin)
+        .Method("StartPageAfterPageTurn", &Map::StartPageAfterPageTurn)
+        .Method("UnloadPage", &Map::UnloadPage);
+}
+PB_REGISTER_TYPE(Map)
+
+namespace {
+void Show(const Ref<GameObject>& go, bool bShow) {
+    if (GameObject* g = go.Get()) g->SetActive(bShow);
+}
+} // namespace
+
+void Map::Awake() { g_Inst = this; }
+
+void Map::InitPage() {
+    TheBook* book = TheBook::g_Inst.Get();
+    if (!book) return;
+    using L = TheBook::MAP_LOCATIONS;
+    // Reached again with every place done (paging back): the day starts over.
+    if (book->HaveVisited(L::FARM) && book->HaveVisited(L::FLORIST) && book->HaveVisited(L::SHOP))
+        book->ResetMapLocationsVisited();
+    Page* page = book->GetPage(TheBook::PAGE_ID::MAP);
+    if (MyCanvas* canvas = MyCanvas::g_Inst.Get(); canvas && page) canvas->SetMapScreenBackground(page->m_PageImage);
+    PositionTobbin();
+
+    const bool farm = book->HaveVisited(L::FARM), florist = book->HaveVisited(L::FLORIST),
+               shop = book->HaveVisited(L::SHOP);
+    Show(m_FarmerSprite, !farm);
+    Show(m_SheepSprite, !farm);
+    Show(m_FarmButton, !farm);
+    Show(m_FloristSprite, !florist);
+    Show(m_FloristButton, !florist);
+    if (UIImage* stall = m_FlowerStallImage.Get()) stall->SetSprite(florist ? m_FlowerStallImageGrey : m_FlowerStallImageNormal);
+    Show(m_ShopKeeperSprite, !shop);
+    Show(m_ShopButton, !shop);
+    if (UIImage* s = m_ShopImage.Get()) s->SetSprite(shop ? m_ShopImageGrey : m_ShopImageNormal);
+
+    if (!book->m_bWantText) return;
+    MapPageFns* fns = MapPageFns::g_Inst.Get();
+    NarrationContainer* narrations = fns ? fns->m_NarrationElements.Get() : nullptr;
+    const int n = narrations ? narrations->Count() : 0;
+    if (n < 1 || m_iNextMultipleNarraionSound >= n) return;
+    if (NarrationElement* e = narrations->At(m_iNextMultipleNarraionSound)) book->SetNarrationElement(e, false);
+    if (++m_iNextMultipleNarraionSound >= n) m_iNextMultipleNarraionSound = 0;
+}
+
+void Map::PositionTobbin() {
+    TheBook* book = TheBook::g_Inst.Get();
+    GameObject* hero = m_TobbinSprite.Get();
+    if (!book || !hero) return;
+    const size_t at = static_cast<size_t>(book->m_eTobbinLocationOnMap);
+    if (at >= m_TobbinLocations.size()) return;
+    if (Transform* mark = m_TobbinLocations[at].Get()) hero->transform().SetPosition(mark->position());
+}
+
+void Map::StartPageAfterPageTurn() {
+    TheBook* book = TheBook::g_Inst.Get();
+    // With the words on, the element chosen before the turn is already queued.
+    if (!book || book->m_bWantText || m_aMultipleNarration.empty()) return;
+    const int n = static_cast<int>(m_aMultipleNarration.size());
+    if (m_iNextMultipleNarraionSound < 0 || m_iNextMultipleNarraionSound >= n) return;
+    const AudioClipRef clip = m_aMultipleNarration[static_cast<size_t>(m_iNextMultipleNarraionSound)];
+    if (++m_iNextMultipleNarraionSound >= n) m_iNextMultipleNarraionSound = 0;
+    book->StartNarrationSound(clip);
+}
+
+void Map::UnloadPage() {
+    if (MyCanvas* canvas = MyCanvas::g_Inst.Get()) canvas->SetMapScreenBackground(nullptr);
+}
+
+} // namespace pb

@@ -1,0 +1,161 @@
+#include "activities/SearchPage.h"
+#include "activities/SearchPageFns.h"
+#include "book/MyCanvas.h"
+#include "book/Page.h"
+#include "book/TheBook.h"
+#include "narration/NarrationContainer.h"
+#include "narration/NarrationElement.h"
+#include "platform/data/Reflect.h"
+#include "platform/render/Sprite.h"
+
+namespace pb {
+
+void SearchPage::Reflect(TypeBuilder<SearchPage>& t) {
+    t.Field("m_CandleStickParticleSystemContainer", &SearchPage::m_CandleStickParticleSystemContainer)
+        .Field("m_PotionBottleParticleSystemContainer", &SearchPage::m_PotionBottleParticleSystemContainer)
+        .Field("m_SpellBookParticleSystemContainer", &SearchPage::m_SpellBookParticleSystemContainer)
+        .Field("m_PantsParticleSystemContainer", &SearchPage::m_PantsParticleSystemContainer)
+        .Field("m_SearchingButtonCandle", &SearchPage::m_SearchingButtonCandle)
+        .Field("m_SearchingButtonPants", &SearchPage::m_SearchingButtonPants)
+        .Field("m_SearchingButtonPotionBottle", &SearchPage::m_SearchingButtonPotionBottle)
+        .Field("m_SearchingButtonSpellBook", &SearchPage::m_SearchingButtonSpellBook)
+        .Field("m_SearchingButtonWand", &SearchPage::m_SearchingButtonWand)
+        .Field("m_NormalNarration", &SearchPage::m_NormalNarration)
+        .Field("m_aSearchSounds", &SearchPage::m_aSearchSounds)
+        .Method("SearchPagePreActivateFunction", &SearchPage::SearchPagePreActivateFunction)
+        .Method("SearchPageInitFunction", &SearchPage::SearchPageInitFunction)
+        .Method("NextPageButtonThrobOverride", &SearchPage::NextPageButtonThrobOverride)
+        .Method("SearchPageUnloadFunction", &SearchPage::SearchPageUnloadFunction)
+        .Method("OnClickSearchCandle", &SearchPage::OnClickSearchCandle)
+        .Method("OnClickSearchPotion", &SearchPage::OnClickSearchPotion)
+        .Method("OnClickSearchSpellBook", &SearchPage::OnClickSearchSpellBook)
+        .Method("OnClickSearchPants", &SearchPage::OnClickSearchPants)
+        .Method("OnClickSearchWand", &SearchPage::OnClickSearchWand)
+        .Method("DisableAllSearchItems", &SearchPage::DisableAllSearchItems)
+        .Method("TurnOffParticleSystem", &SearchPage::TurnOffParticleSystem);
+}
+PB_REGISTER_TYPE(SearchPage)
+
+namespace {
+void Show(const Ref<GameObject>& go, bool bShow) {
+    if (GameObject* g = go.Get()) g->SetActive(bShow);
+}
+} // namespace
+
+// Set once and kept: the handle reads as absent if the main scene ever goes.
+void SearchPage::Awake() { g_Inst = this; }
+
+void SearchPage::SearchPagePreActivateFunction() {
+    TheBook* book = TheBook::g_Inst.Get();
+    SearchPageFns* fns = SearchPageFns::g_Inst.Get();
+    Page* page = book ? book->GetPage(TheBook::PAGE_ID::SEARCH) : nullptr;
+    if (!fns || !page) return;
+    if (book->IsReadOnly()) {
+        page->m_NarrationContainer = fns->m_NormalNarrationContainer;
+        page->m_Narration = m_NormalNarration;
+    } else {
+        // With the words off only the opening's first passage is heard.
+        NarrationContainer* opening = fns->m_InitialNarrationContainer.Get();
+        NarrationElement* first = opening ? opening->At(0) : nullptr;
+        page->m_NarrationContainer = opening;
+        page->m_Narration = first ? first->m_TheSample : nullptr;
+    }
+}
+
+void SearchPage::SearchPageInitFunction() {
+    TheBook* book = TheBook::g_Inst.Get();
+    // Every visit starts a new search; reading only, just the wand is there to find.
+    const bool play = book && book->IsReadAndPlay();
+    for (auto* go : {&m_CandleStickParticleSystemContainer, &m_PotionBottleParticleSystemContainer,
+                     &m_SpellBookParticleSystemContainer, &m_PantsParticleSystemContainer, &m_SearchingButtonCandle,
+                     &m_SearchingButtonPants, &m_SearchingButtonPotionBottle, &m_SearchingButtonSpellBook})
+        Show(*go, play);
+    Show(m_SearchingButtonWand, true);
+    Page* page = book ? book->GetPage(TheBook::PAGE_ID::SEARCH) : nullptr;
+    if (MyCanvas* canvas = MyCanvas::g_Inst.Get(); canvas && page) canvas->SetSearchScreenBackground(page->m_PageImage);
+}
+
+void SearchPage::NextPageButtonThrobOverride() {
+    GameObject* wand = m_SearchingButtonWand.Get();
+    if (TheBook* book = TheBook::g_Inst.Get()) book->ThrobNextButton(!wand || !wand->activeSelf());
+}
+
+void SearchPage::SearchPageUnloadFunction() {
+    if (MyCanvas* canvas = MyCanvas::g_Inst.Get()) canvas->SetSearchScreenBackground(nullptr);
+}
+
+void SearchPage::Narrate(NarrationElement* element, SEARCH_SOUNDS eSound) {
+    TheBook* book = TheBook::g_Inst.Get();
+    if (!book) return;
+    if (book->m_bWantText) {
+        if (element) book->SetNarrationElement(element, false);
+    } else {
+        book->PlayIfNotAlready(m_aSearchSounds[static_cast<size_t>(eSound)]);
+    }
+}
+
+void SearchPage::Found(GameObject* marker, GameObject* target, NarrationElement* element, SEARCH_SOUNDS eSound) {
+    if (marker) marker->SetActive(false);
+    if (target) target->SetActive(false);
+    Narrate(element, eSound);
+    if (TheBook* book = TheBook::g_Inst.Get()) book->DisableHint();
+}
+
+void SearchPage::OnClickSearchCandle() {
+    SearchPageFns* fns = SearchPageFns::g_Inst.Get();
+    Found(m_CandleStickParticleSystemContainer.Get(), m_SearchingButtonCandle.Get(),
+          fns ? fns->m_NarrationElementSearchCandle.Get() : nullptr, SEARCH_SOUNDS::CANDLE);
+}
+
+void SearchPage::OnClickSearchPotion() {
+    SearchPageFns* fns = SearchPageFns::g_Inst.Get();
+    Found(m_PotionBottleParticleSystemContainer.Get(), m_SearchingButtonPotionBottle.Get(),
+          fns ? fns->m_NarrationElementSearchPotionBottle.Get() : nullptr, SEARCH_SOUNDS::POTION);
+}
+
+void SearchPage::OnClickSearchSpellBook() {
+    SearchPageFns* fns = SearchPageFns::g_Inst.Get();
+    Found(m_SpellBookParticleSystemContainer.Get(), m_SearchingButtonSpellBook.Get(),
+          fns ? fns->m_NarrationElementSearchSpellBook.Get() : nullptr, SEARCH_SOUNDS::SPELL);
+}
+
+void SearchPage::OnClickSearchPants() {
+    SearchPageFns* fns = SearchPageFns::g_Inst.Get();
+    Found(m_PantsParticleSystemContainer.Get(), m_SearchingButtonPants.Get(),
+          fns ? fns->m_NarrationElementSearchPants.Get() : nullptr, SEARCH_SOUNDS::PANTS);
+}
+
+void SearchPage::OnClickSearchWand() {
+    TheBook* book = TheBook::g_Inst.Get();
+    SearchPageFns* fns = SearchPageFns::g_Inst.Get();
+    DisableAllSearchItems();
+    Narrate(fns ? fns->m_NarrationElementSearchWand.Get() : nullptr, SEARCH_SOUNDS::WAND);
+    if (!book) return;
+    // Playing, the story of the search follows the wand: with the words on at
+    // the text button's next step (auto-continue's, with the voice on), with
+    // them off as the clip after the wand's.
+    if (book->IsReadAndPlay()) {
+        if (book->m_bWantText) {
+            book->m_QueuedNarrationContainer = fns ? fns->m_NormalNarrationContainer.Get() : nullptr;
+            book->ShowTextButton(true);
+        } else {
+            book->ClearNarrationQueue();
+            book->QueueNarration(m_NormalNarration);
+        }
+    }
+    book->DisableHint();
+}
+
+void SearchPage::DisableAllSearchItems() {
+    for (auto* go : {&m_CandleStickParticleSystemContainer, &m_PotionBottleParticleSystemContainer,
+                     &m_SpellBookParticleSystemContainer, &m_PantsParticleSystemContainer, &m_SearchingButtonCandle,
+                     &m_SearchingButtonPants, &m_SearchingButtonPotionBottle, &m_SearchingButtonSpellBook,
+                     &m_SearchingButtonWand})
+        Show(*go, false);
+}
+
+void SearchPage::TurnOffParticleSystem(GameObject* x) {
+    if (x) x->SetActive(false);
+}
+
+} // namespace pb

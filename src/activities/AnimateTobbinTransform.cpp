@@ -1,0 +1,89 @@
+#include "activities/AnimateTobbinTransform.h"
+#include "platform/core/Time.h"
+#include "platform/data/Reflect.h"
+#include "platform/math/Mathf.h"
+#include <algorithm>
+#include <cmath>
+
+namespace pb {
+
+void AnimateTobbinTransform::Reflect(TypeBuilder<AnimateTobbinTransform>& t) {
+    t.Field("m_Start", &AnimateTobbinTransform::m_Start)
+        .Field("m_End", &AnimateTobbinTransform::m_End)
+        .Field("m_fTimeToDestination", &AnimateTobbinTransform::m_fTimeToDestination)
+        .Field("m_fEyeTimeToDest", &AnimateTobbinTransform::m_fEyeTimeToDest)
+        .Field("m_Eyes", &AnimateTobbinTransform::m_Eyes)
+        .Field("m_EyesStartPos", &AnimateTobbinTransform::m_EyesStartPos)
+        .Field("m_EyesEndPos", &AnimateTobbinTransform::m_EyesEndPos)
+        .Field("m_eState", &AnimateTobbinTransform::m_eState)
+        .Method("Trigger", &AnimateTobbinTransform::Trigger)
+        .Method("Reset", &AnimateTobbinTransform::Reset)
+        .Method("GoToEndPos", &AnimateTobbinTransform::GoToEndPos);
+}
+PB_REGISTER_TYPE(AnimateTobbinTransform)
+
+float AnimateTobbinTransform::EaseFactor(float fElapsed, float fDuration) {
+    const float u = fDuration > 0.0f ? std::min(fElapsed / fDuration, 1.0f) : 1.0f;
+    return Mathf::Clamp01(std::sin(Mathf::PI * u - Mathf::PI / 2.0f));
+}
+
+namespace {
+// At a factor of 1 exactly the end: a blend there can miss it by a rounding.
+Vec3 Blend(Vec3 a, Vec3 b, float f) { return f >= 1.0f ? b : Vec3::Lerp(a, b, f); }
+Quat Blend(Quat a, Quat b, float f) { return f >= 1.0f ? b : Quat::Slerp(a, b, f); }
+} // namespace
+
+void AnimateTobbinTransform::Start() { Reset(); }
+
+void AnimateTobbinTransform::Trigger() {
+    if (m_eState != STATE::AT_START) return;
+    m_eState = STATE::MOVING_TO_DEST;
+    m_fInternalTimer = 0.0f;
+}
+
+void AnimateTobbinTransform::PlaceAt(const Transform* marker, const Transform* eyesMarker) {
+    if (marker) transform().SetPositionAndRotation(marker->position(), marker->rotation());
+    if (Transform* eyes = m_Eyes.Get(); eyes && eyesMarker) eyes->SetLocalPosition(eyesMarker->localPosition());
+}
+
+void AnimateTobbinTransform::Reset() {
+    PlaceAt(m_Start.Get(), m_EyesStartPos.Get());
+    m_eState = STATE::AT_START;
+}
+
+void AnimateTobbinTransform::GoToEndPos() { PlaceAt(m_End.Get(), m_EyesEndPos.Get()); }
+
+void AnimateTobbinTransform::Update() {
+    switch (m_eState) {
+    case STATE::AT_START:
+        m_fInternalTimer = 0.0f;
+        break;
+    case STATE::MOVING_TO_DEST: {
+        m_fInternalTimer += Time::deltaTime();
+        if (m_fInternalTimer >= m_fTimeToDestination) {
+            m_fEyesTimer = 0.0f;
+            m_eState = STATE::AT_DESTINATION;
+        }
+        const Transform* from = m_Start.Get();
+        const Transform* to = m_End.Get();
+        if (from && to) {
+            const float f = EaseFactor(m_fInternalTimer, m_fTimeToDestination);
+            transform().SetPositionAndRotation(Blend(from->position(), to->position(), f),
+                                               Blend(from->rotation(), to->rotation(), f));
+        }
+        break;
+    }
+    case STATE::AT_DESTINATION: {
+        m_fEyesTimer += Time::deltaTime();
+        Transform* eyes = m_Eyes.Get();
+        const Transform* from = m_EyesStartPos.Get();
+        const Transform* to = m_EyesEndPos.Get();
+        if (eyes && from && to)
+            eyes->SetLocalPosition(
+                Blend(from->localPosition(), to->localPosition(), EaseFactor(m_fEyesTimer, m_fEyeTimeToDest)));
+        break;
+    }
+    }
+}
+
+} // namespace pb

@@ -1,0 +1,34 @@
+#include "activities/FollowMouse.h"
+#include "platform/data/Reflect.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/RectTransformUtility.h"
+
+namespace pb {
+
+void FollowMouse::Reflect(TypeBuilder<FollowMouse>& t) {
+    t.Field("m_EyeRefPoint", &FollowMouse::m_EyeRefPoint).Field("m_MaxMovement", &FollowMouse::m_MaxMovement);
+}
+PB_REGISTER_TYPE(FollowMouse)
+
+const Camera* FollowMouse::ViewCamera(const RectTransform& ref) const {
+    const Canvas* root = nullptr;
+    for (const Transform* t = &ref.transform(); t; t = t->parent())
+        if (const Canvas* c = t->gameObject()->GetComponent<Canvas>(); c && c->enabled()) root = c;
+    return root ? root->eventCamera() : nullptr;
+}
+
+void FollowMouse::Update() {
+    const RectTransform* ref = m_EyeRefPoint.Get();
+    if (!ref) return;
+    // A pointer whose ray misses the plane counts as at the rectangle's origin.
+    Vec2 local;
+    (void)RectTransformUtility::ScreenPointToLocalPointInRectangle(*ref, Input::mousePosition(), ViewCamera(*ref),
+                                                                   local);
+    const Vec3 r = ref->transform().position();
+    const Vec2 d = Vec2{local.x - r.x, local.y - r.y}.Normalized() * m_MaxMovement;
+    transform().SetPosition({r.x + d.x, r.y, r.z + d.y});
+}
+
+} // namespace pb

@@ -1,0 +1,17 @@
+#include "activities/LeftRightClick.h"
+#include "platform/data/Reflect.h"
+
+namespace pb {
+
+void LeftRightClick::Reflect(TypeBuilder<LeftRightClick>& t) {
+    t.Field("m_LeftClickEvent", &LeftRightClick::m_LeftClickEvent)
+        .Field("m_RightClickEvent", &LeftRightClick::m_RightClickEvent);
+}
+PB_REGISTER_TYPE(LeftRightClick)
+
+void LeftRightClick::OnPointerClick(const PointerEventData& e) {
+    if (e.button == PointerEventData::InputButton::Right) m_RightClickEvent.Invoke();
+    else if (e.button == PointerEventData::InputButton::Left) m_LeftClickEvent.Invoke();
+}
+
+} // namespace pb

@@ -45,6 +45,13 @@ void Show(const Ref<GameObject>& go, bool bShow) {
 // Set once and kept: the handle reads as absent if the main scene ever goes.
 void SearchPage::Awake() { g_Inst = this; }
 
+std::array<Ref<GameObject>*, 8> SearchPage::FourThings() {
+    return {&m_CandleStickParticleSystemContainer, &m_PotionBottleParticleSystemContainer,
+            &m_SpellBookParticleSystemContainer,   &m_PantsParticleSystemContainer,
+            &m_SearchingButtonCandle,              &m_SearchingButtonPotionBottle,
+            &m_SearchingButtonSpellBook,           &m_SearchingButtonPants};
+}
+
 void SearchPage::SearchPagePreActivateFunction() {
     TheBook* book = TheBook::g_Inst.Get();
     SearchPageFns* fns = SearchPageFns::g_Inst.Get();
@@ -66,10 +73,7 @@ void SearchPage::SearchPageInitFunction() {
     TheBook* book = TheBook::g_Inst.Get();
     // Every visit starts a new search; reading only, just the wand is there to find.
     const bool play = book && book->IsReadAndPlay();
-    for (auto* go : {&m_CandleStickParticleSystemContainer, &m_PotionBottleParticleSystemContainer,
-                     &m_SpellBookParticleSystemContainer, &m_PantsParticleSystemContainer, &m_SearchingButtonCandle,
-                     &m_SearchingButtonPants, &m_SearchingButtonPotionBottle, &m_SearchingButtonSpellBook})
-        Show(*go, play);
+    for (Ref<GameObject>* go : FourThings()) Show(*go, play);
     Show(m_SearchingButtonWand, true);
     Page* page = book ? book->GetPage(TheBook::PAGE_ID::SEARCH) : nullptr;
     if (MyCanvas* canvas = MyCanvas::g_Inst.Get(); canvas && page) canvas->SetSearchScreenBackground(page->m_PageImage);
@@ -147,11 +151,8 @@ void SearchPage::OnClickSearchWand() {
 }
 
 void SearchPage::DisableAllSearchItems() {
-    for (auto* go : {&m_CandleStickParticleSystemContainer, &m_PotionBottleParticleSystemContainer,
-                     &m_SpellBookParticleSystemContainer, &m_PantsParticleSystemContainer, &m_SearchingButtonCandle,
-                     &m_SearchingButtonPants, &m_SearchingButtonPotionBottle, &m_SearchingButtonSpellBook,
-                     &m_SearchingButtonWand})
-        Show(*go, false);
+    for (Ref<GameObject>* go : FourThings()) Show(*go, false);
+    Show(m_SearchingButtonWand, false);
 }
 
 void SearchPage::TurnOffParticleSystem(GameObject* x) {

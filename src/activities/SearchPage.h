@@ -51,6 +51,8 @@ public:
     std::array<AudioClipRef, NUM_SEARCH_SOUNDS> m_aSearchSounds;
 
 private:
+    // The markers and tap targets of the four things that do not end the search.
+    std::array<Ref<GameObject>*, 8> FourThings();
     // One of the four things that do not end the search.
     void Found(GameObject* xMarker, GameObject* xTarget, NarrationElement* xElement, SEARCH_SOUNDS eSound);
     // The element for a thing when the words are on, or its clip when off.

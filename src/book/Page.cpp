@@ -1,4 +1,5 @@
 #include "book/Page.h"
+#include "activities/TobbinAnim.h"
 #include "book/PageSoundEffect.h"
 #include "narration/NarrationContainer.h"
 #include "narration/NarrationElement.h"
@@ -52,17 +53,29 @@ PB_REGISTER_TYPE(Page)
 void Page::Start() {
     TheBook* book = TheBook::g_Inst.Get();
     m_StampingTobbinSprite = book ? book->GetTobbinContainerForPage(m_ThisPageID) : nullptr;
+    GameObject* hero = m_StampingTobbinSprite.Get();
+    m_StampingAnimScript = hero ? hero->GetComponent<TobbinAnim>() : nullptr;
 }
 
+TobbinAnim* Page::GetTobbinAnimScript() const { return m_StampingAnimScript.Get(); }
+
 void Page::InitPreTurn() {
-    if (GameObject* hero = m_StampingTobbinSprite.Get()) hero->SetActive(true);
+    if (GameObject* hero = m_StampingTobbinSprite.Get()) {
+        hero->SetActive(true);
+        if (TobbinAnim* anim = m_StampingAnimScript.Get()) anim->EnableStamping(false);
+    }
     InitTextBox();
 }
 
-void Page::InitPostTurn() {}
+void Page::InitPostTurn() {
+    if (TobbinAnim* anim = m_StampingAnimScript.Get(); anim && m_StampingTobbinSprite) anim->EnableStamping(true);
+}
 
 void Page::DeInitPage() {
-    if (GameObject* hero = m_StampingTobbinSprite.Get()) hero->SetActive(false);
+    if (GameObject* hero = m_StampingTobbinSprite.Get()) {
+        hero->SetActive(false);
+        if (TobbinAnim* anim = m_StampingAnimScript.Get()) anim->EnableStamping(false);
+    }
 }
 
 void Page::InitTextBox() {

@@ -14,6 +14,7 @@ class NarrationContainer;
 class NarrationElement;
 class PageSoundEffect;
 class Sprite;
+class TobbinAnim;
 
 // One page of the book: its picture, narration, sound hotspots, button
 // layout, links to its neighbours and the hook lists through which the page's
@@ -49,6 +50,7 @@ public:
     void InitTextBox();
     GameObject* GetCanvas() const;
     const AudioClipRef& GetNarrationSound() const { return m_Narration; }
+    TobbinAnim* GetTobbinAnimScript() const;
 
     // Sound hotspots, for a press in unit coordinates of the page picture.
     bool PlaySoundUnderCursor(Vec2 unitPos);
@@ -66,6 +68,7 @@ public:
     PREV_PAGE_BUTTON m_PrevPageButtonWithText = PREV_PAGE_BUTTON::BOTTOM_LEFT;
     bool m_bShowHomeButton = true;
     Ref<GameObject> m_StampingTobbinSprite;
+    Ref<TobbinAnim> m_StampingAnimScript;
     PAGE_ID m_PrevPage = PAGE_ID::TITLE;
     PAGE_ID m_NextPage = PAGE_ID::TITLE;
     bool m_bBehaviourChangesAccordingToMode = false;

@@ -1,4 +1,6 @@
 #include "book/TheBook.h"
+#include "activities/PageLayerCamera.h"
+#include "activities/TobbinAnim.h"
 #include "book/MyCanvas.h"
 #include "book/NextPageButton.h"
 #include "book/Page.h"
@@ -80,7 +82,14 @@ TheBook::TheBook()
       m_iAnimStateTurnBwdHash(Animator::StringToHash("Turn Page Backwards")) {}
 TheBook::~TheBook() = default;
 
-void TheBook::Awake() { g_Inst = this; }
+void TheBook::Awake() {
+    g_Inst = this;
+    auto heroOf = [](const Ref<GameObject>& c) { return c ? c->GetComponent<TobbinAnim>() : nullptr; };
+    m_TobbinAnimOnStampFarmerPage = heroOf(m_TobbinContainerOnStampFarmerPage);
+    m_TobbinAnimOnStampFloristPage = heroOf(m_TobbinContainerOnStampFloristPage);
+    m_TobbinAnimOnStampShopPage = heroOf(m_TobbinContainerOnStampShopPage);
+    m_TobbinAnimOnStampFrustrationPage = heroOf(m_TobbinContainerOnStampFrustrationPage);
+}
 
 void TheBook::OnDestroy() {
     if (g_Inst.Get() == this) g_Inst.Reset();
@@ -295,7 +304,10 @@ void TheBook::RenderPageToRT(Page* p, const std::shared_ptr<RenderTexture>& tex)
     if (!p) return;
     if (GameObject* canvas = p->GetCanvas()) canvas->SetActive(true);
     if (UIImage* bg = m_BasicPageCanvasBackground.Get()) bg->SetSprite(p->m_PageImage);
-    if (cam) cam->Render();
+    if (cam) {
+        cam->Render();
+        PageLayerCamera::RenderOver(*cam); // the stamping heroes, drawn by cameras of their own
+    }
 }
 
 void TheBook::PlayPageTurnSound() {
@@ -476,6 +488,16 @@ GameObject* TheBook::GetTobbinContainerForPage(PAGE_ID ePage) const {
     case PAGE_ID::STAMP_FLORIST: return m_TobbinContainerOnStampFloristPage.Get();
     case PAGE_ID::STAMP_SHOP: return m_TobbinContainerOnStampShopPage.Get();
     case PAGE_ID::STAMP_FRUSTRATION: return m_TobbinContainerOnStampFrustrationPage.Get();
+    default: return nullptr;
+    }
+}
+
+TobbinAnim* TheBook::GetTobbinAnimScriptForPage(PAGE_ID ePage) const {
+    switch (ePage) {
+    case PAGE_ID::STAMP_FARMER: return m_TobbinAnimOnStampFarmerPage.Get();
+    case PAGE_ID::STAMP_FLORIST: return m_TobbinAnimOnStampFloristPage.Get();
+    case PAGE_ID::STAMP_SHOP: return m_TobbinAnimOnStampShopPage.Get();
+    case PAGE_ID::STAMP_FRUSTRATION: return m_TobbinAnimOnStampFrustrationPage.Get();
     default: return nullptr;
     }
 }

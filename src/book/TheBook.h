@@ -22,6 +22,7 @@ class RenderTexture;
 class Sprite;
 class Text;
 class TextureAsset;
+class TobbinAnim;
 class UIImage;
 class HookList;
 struct PointerEventData;
@@ -148,6 +149,7 @@ public:
     bool HaveHitMaxRageOnThisPage() const { return m_bHaveHitMaxRageOnThisPage; }
     void StampingScreenNextButtonThrobOverride();
     GameObject* GetTobbinContainerForPage(PAGE_ID ePage) const;
+    TobbinAnim* GetTobbinAnimScriptForPage(PAGE_ID ePage) const;
     void UpdateRage();
 
     // Scene data.
@@ -199,6 +201,8 @@ public:
     bool m_bHaveShownHint = false, m_bAllowHint = true, m_bFlashingNextTextButton = false;
     Ref<GameObject> m_TobbinContainerOnStampFarmerPage, m_TobbinContainerOnStampFloristPage,
         m_TobbinContainerOnStampShopPage, m_TobbinContainerOnStampFrustrationPage;
+    Ref<TobbinAnim> m_TobbinAnimOnStampFarmerPage, m_TobbinAnimOnStampFloristPage, m_TobbinAnimOnStampShopPage,
+        m_TobbinAnimOnStampFrustrationPage;
     TURNING_STATE m_eTurningState = TURNING_STATE::IDLE;
     PAGE_ID m_ePageToTurnTo = PAGE_ID::_PAGE_COUNT_;
     float m_fFlashNextTextButtonTimer = 0;

@@ -8,11 +8,19 @@ namespace {
 
 using PID = TheBook::PAGE_ID;
 constexpr int TURN_FRAMES = 150; // a turn, with its page's load, well inside five seconds
+// A stamping page plays its finish before it turns: half a second of climbing
+// rage, three seconds at full rage, then the magic spell to its end.
+constexpr int FINISH_FRAMES = 6 * 30;
+
+bool IsStampingPage(PID p) {
+    return p == PID::STAMP_FARMER || p == PID::STAMP_FLORIST || p == PID::STAMP_SHOP || p == PID::STAMP_FRUSTRATION;
+}
 
 // Turns with a button and checks that the book comes to rest on the page.
 void TurnWith(BookDriver& d, const std::string& button, PID expect) {
+    const int limit = TURN_FRAMES + (button == "NextPageButton" && IsStampingPage(d.PageId()) ? FINISH_FRAMES : 0);
     ASSERT_TRUE(d.Click(button));
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(expect); }, TURN_FRAMES))
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(expect); }, limit))
         << button << ": expected to rest on " << PageName(expect) << ", on " << PageName(d.PageId());
 }
 

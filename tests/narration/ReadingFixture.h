@@ -20,23 +20,12 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"
 #include "support/EngineFixture.h"
+#include "support/ToneClip.h"
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace pb::test {
-
-// A tone of the given length at the mixer's rate, so that it is never silent
-// while it plays.
-inline AudioClipRef ToneClip(const std::string& name, float seconds) {
-    DecodedAudio pcm;
-    pcm.channels = 1;
-    pcm.sampleRate = 48000;
-    const size_t n = static_cast<size_t>(std::lround(seconds * 48000.0f));
-    pcm.samples.resize(n);
-    for (size_t i = 0; i < n; ++i) pcm.samples[i] = 0.5f * std::sin(static_cast<float>(i) * 0.0575f);
-    return AudioClip::Make(name, std::move(pcm));
-}
 
 // Counts the calls a hook list makes to it.
 class HookCounter : public Behaviour {

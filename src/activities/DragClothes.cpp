@@ -1,0 +1,183 @@
+#include "activities/DragClothes.h"
+#include "activities/DressUpController.h"
+#include "book/TheBook.h"
+#include "platform/core/Time.h"
+#include "platform/data/Reflect.h"
+#include "platform/math/Mathf.h"
+#include "platform/math/Quat.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/DropShadow.h"
+#include "platform/ui/EventTrigger.h"
+#include "platform/ui/PointerEventData.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/RectTransformUtility.h"
+#include "platform/ui/UIImage.h"
+#include <algorithm>
+
+namespace pb {
+namespace {
+constexpr float RETURN_RATE = 2.0f;
+constexpr float AUTO_RATE = 4.0f;
+constexpr float SETTLE_RATE = 10.0f;
+constexpr float SHADOW_RATE = 5.0f;
+constexpr float ARRIVED = 1e-5f;
+constexpr float SPARKLE_LIFE = 2.0f;
+constexpr float SPARKLE_BACK = 0.2f;
+
+float BlendFactor(float fRate) { return std::min(1.0f, fRate * Time::deltaTime()); }
+} // namespace
+
+void DragClothes::Reflect(TypeBuilder<DragClothes>& t) {
+    t.Field("m_TheCanvas", &DragClothes::m_TheCanvas)
+        .Field("m_DestinationMarker", &DragClothes::m_DestinationMarker)
+        .Field("m_ItemToReplace", &DragClothes::m_ItemToReplace)
+        .Field("m_OptionalParticleSystemPrefab", &DragClothes::m_OptionalParticleSystemPrefab)
+        .Field("m_fTriggerTimeInReadOnlyNarration", &DragClothes::m_fTriggerTimeInReadOnlyNarration)
+        .Field("m_eItem", &DragClothes::m_eItem)
+        .Method("Reset", &DragClothes::Reset)
+        .Method("GoToCorrectPosition", &DragClothes::GoToCorrectPosition);
+}
+PB_REGISTER_TYPE(DragClothes)
+
+void DragClothes::Awake() {
+    EventTrigger* trigger = GetComponent<EventTrigger>();
+    if (!trigger) trigger = gameObject()->AddComponent<EventTrigger>();
+    trigger->Entry(EventTrigger::DRAG).AddListener(this, [this](const PointerEventData& e) { Drag(e); });
+    trigger->Entry(EventTrigger::END_DRAG).AddListener(this, [this](const PointerEventData& e) { FinishDragging(&e); });
+
+    m_ShadowScript = GetComponent<DropShadow>();
+    if (GameObject* piece = m_ItemToReplace.Get()) m_ItemToReplaceImage = piece->GetComponent<UIImage>();
+    m_StartPos = transform().position();
+    m_OriginalParent = transform().parent();
+    if (DropShadow* s = m_ShadowScript.Get()) m_OriginalShadowDistance = s->effectDistance();
+    m_bCanDrag = true;
+}
+
+void DragClothes::Drag(const PointerEventData& e) {
+    TheBook* book = TheBook::g_Inst.Get();
+    if ((book && book->IsReadOnly()) || !m_bCanDrag) return;
+    if (book) book->m_bAllowHint = false;
+    m_eState = STATE::BEING_DRAGGED;
+    Canvas* canvas = m_TheCanvas.Get();
+    RectTransform* area = canvas ? canvas->rectTransform() : nullptr;
+    if (!area) return;
+    Vec2 local;
+    if (RectTransformUtility::ScreenPointToLocalPointInRectangle(*area, e.position, canvas->worldCamera(), local))
+        transform().SetLocalPosition({local, 0});
+}
+
+bool DragClothes::AmIWhereIShouldBe() const {
+    const RectTransform* marker = m_DestinationMarker.Get();
+    if (!marker) return false;
+    return marker->rect().Contains(marker->WorldToLocal(transform().position()));
+}
+
+void DragClothes::FinishDragging(const PointerEventData*) {
+    if (m_eState == STATE::FINISHED) return;
+    if (!AmIWhereIShouldBe()) {
+        m_eState = STATE::RETURNING_TO_START;
+        return;
+    }
+    m_eState = STATE::FINISHED;
+    GameObject* piece = m_ItemToReplace.Get();
+    Transform* wearer = piece ? piece->transform().parent() : nullptr;
+    if (wearer) transform().SetParent(wearer, true);
+    m_fDelayHidePJ = PJ_REMOVAL_FADE_TIME;
+    DressUpController* controller = DressUpController::g_Inst.Get();
+    if (controller) controller->PlayDressUpSound();
+    if (const GameObject* sparkle = m_OptionalParticleSystemPrefab.Get()) {
+        GameObject* copy =
+            GameObject::Instantiate(*sparkle, transform().parent(), transform().position(), sparkle->transform().rotation());
+        Transform& t = copy->transform();
+        t.SetLocalRotation(Quat::Euler(180.0f, 0.0f, 0.0f));
+        Vec3 p = t.localPosition();
+        p.z -= SPARKLE_BACK;
+        t.SetLocalPosition(p);
+        Destroy(copy, SPARKLE_LIFE);
+    }
+    if (controller) controller->ItemHasBeenPlacedCorrectly(m_eItem);
+}
+
+Vec3 DragClothes::MarkerPosition() const {
+    const RectTransform* marker = m_DestinationMarker.Get();
+    return marker ? marker->transform().position() : transform().position();
+}
+
+bool DragClothes::GlideTowards(Vec3 to, float fRate) {
+    const Vec3 from = transform().position();
+    const float k = BlendFactor(fRate);
+    const Vec3 next = Vec3::Lerp(from, to, k);
+    // The canvases stand far from the world origin, where one float step is
+    // coarser than the arrival distance: a blend that can no longer move the
+    // garment has arrived too.
+    const bool arrived = Vec3::Distance(next, to) < ARRIVED || (k > 0 && next == from);
+    transform().SetPosition(arrived ? to : next);
+    return arrived;
+}
+
+void DragClothes::SetReplacedPieceOpacity(float fAlpha) {
+    if (UIImage* img = m_ItemToReplaceImage.Get()) {
+        Color c = img->color();
+        c.a = fAlpha;
+        img->SetColor(c);
+    }
+}
+
+void DragClothes::Update() {
+    const float dt = Time::deltaTime();
+    switch (m_eState) {
+    case STATE::IDLE:
+    case STATE::BEING_DRAGGED: m_bCanDrag = true; break;
+    case STATE::RETURNING_TO_START:
+        m_bCanDrag = true;
+        if (GlideTowards(m_StartPos, RETURN_RATE)) m_eState = STATE::IDLE;
+        break;
+    case STATE::DELAY_AUTO_GO_TO_DEST:
+        m_bCanDrag = false;
+        m_fAutoDelay -= dt;
+        if (m_fAutoDelay <= 0) m_eState = STATE::AUTO_GO_TO_DEST;
+        break;
+    case STATE::AUTO_GO_TO_DEST:
+        m_bCanDrag = false;
+        GlideTowards(MarkerPosition(), AUTO_RATE);
+        if (AmIWhereIShouldBe()) FinishDragging(nullptr);
+        break;
+    case STATE::FINISHED:
+        m_bCanDrag = false;
+        GlideTowards(MarkerPosition(), SETTLE_RATE);
+        if (DropShadow* s = m_ShadowScript.Get()) {
+            const Vec2 d = s->effectDistance();
+            s->SetEffectDistance(d - d * BlendFactor(SHADOW_RATE));
+        }
+        if (m_fDelayHidePJ > 0) {
+            m_fDelayHidePJ -= dt;
+            SetReplacedPieceOpacity(Mathf::Clamp01(2.0f * m_fDelayHidePJ / PJ_REMOVAL_FADE_TIME));
+            if (m_fDelayHidePJ <= 0)
+                if (GameObject* piece = m_ItemToReplace.Get()) piece->SetActive(false);
+        }
+        break;
+    }
+}
+
+void DragClothes::GoToCorrectPosition(float fDelay) {
+    if (fDelay > 0) {
+        m_fAutoDelay = fDelay;
+        m_eState = STATE::DELAY_AUTO_GO_TO_DEST;
+    } else {
+        m_eState = STATE::AUTO_GO_TO_DEST;
+    }
+}
+
+void DragClothes::Reset() {
+    GameObject* piece = m_ItemToReplace.Get();
+    if (piece) piece->SetActive(true);
+    transform().SetParent(m_OriginalParent.Get(), true);
+    if (DropShadow* s = m_ShadowScript.Get()) s->SetEffectDistance(m_OriginalShadowDistance);
+    transform().SetPosition(m_StartPos);
+    m_bCanDrag = true;
+    m_eState = STATE::IDLE;
+    m_fDelayHidePJ = -1;
+    SetReplacedPieceOpacity(1.0f);
+}
+
+} // namespace pb

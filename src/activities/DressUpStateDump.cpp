@@ -1,0 +1,46 @@
+// The dress-up page's part of the headless player's state dump: the flow's
+// step and each garment's state, place and the pyjama piece it covers.
+#include "activities/DressUpController.h"
+#include "platform/app/StateDump.h"
+#include "platform/ui/UIImage.h"
+#include <nlohmann/json.hpp>
+
+namespace pb {
+namespace {
+
+using json = nlohmann::json;
+
+template <class E> json Name(E e) {
+    const char* n = PbEnumTable(static_cast<E*>(nullptr)).ToName(static_cast<int>(e));
+    return n ? json(n) : json(static_cast<int>(e));
+}
+
+json Garment(const DragClothes& c) {
+    const Vec3 p = c.transform().position();
+    const Transform* parent = c.transform().parent();
+    const GameObject* piece = c.m_ItemToReplace.Get();
+    const UIImage* pieceImage = c.m_ItemToReplaceImage.Get();
+    return {{"name", c.gameObject()->name()},
+            {"item", Name(c.m_eItem)},
+            {"state", Name(c.m_eState)},
+            {"position", {p.x, p.y, p.z}},
+            {"parent", parent ? json(parent->gameObject()->name()) : json(nullptr)},
+            {"pyjamaShown", piece && piece->activeSelf()},
+            {"pyjamaAlpha", pieceImage ? pieceImage->color().a : 0.0f}};
+}
+
+void Dump(json& root) {
+    const DressUpController* c = DressUpController::g_Inst.Get();
+    if (!c) return;
+    json items = json::array();
+    for (auto& item : c->m_aItems) items.push_back(item ? Garment(*item) : json(nullptr));
+    root["dressUp"] = {{"state", Name(c->m_eState)},
+                       {"dressed", c->AreAllClothesInCorrectPos()},
+                       {"noVoiceTimer", c->m_fNoVoiceAnimTimer},
+                       {"items", std::move(items)}};
+}
+
+const bool registered = (StateDump::AddProvider("dressUp", Dump), true);
+
+} // namespace
+} // namespace pb

@@ -1,0 +1,20 @@
+#include "activities/RageMeter.h"
+#include "book/TheBook.h"
+#include "platform/data/Reflect.h"
+#include "platform/math/Mathf.h"
+#include "platform/ui/RectTransform.h"
+
+namespace pb {
+
+void RageMeter::Reflect(TypeBuilder<RageMeter>& t) { t.Field("m_TheBar", &RageMeter::m_TheBar); }
+PB_REGISTER_TYPE(RageMeter)
+
+void RageMeter::Update() {
+    RectTransform* bar = m_TheBar.Get();
+    TheBook* book = TheBook::g_Inst.Get();
+    if (!bar || !book) return;
+    const Vec2 offset = bar->offsetMin();
+    bar->SetOffsetMin({BAR_LEFT_AT_CALM - BAR_GROWTH * Mathf::Clamp01(book->m_fTobbinRageUnit), offset.y});
+}
+
+} // namespace pb

@@ -1,0 +1,207 @@
+#include "activities/TobbinAnim.h"
+#include "activities/ImageAlpha.h"
+#include "activities/SpriteJump.h"
+#include "book/MyCanvas.h"
+#include "book/Page.h"
+#include "book/TheBook.h"
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Time.h"
+#include "platform/data/Reflect.h"
+#include "platform/input/Input.h"
+#include "platform/math/Mathf.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/RectTransformUtility.h"
+#include "platform/ui/UIImage.h"
+#include <algorithm>
+#include <cmath>
+
+namespace pb {
+
+void TobbinAnim::Reflect(TypeBuilder<TobbinAnim>& t) {
+    t.Field("m_SpriteAnimator", &TobbinAnim::m_SpriteAnimator)
+        .Field("m_ShadowAnimator", &TobbinAnim::m_ShadowAnimator)
+        .Field("m_TapArea", &TobbinAnim::m_TapArea)
+        .Field("m_AngryHeadImage", &TobbinAnim::m_AngryHeadImage)
+        .Field("m_FullScreenPS", &TobbinAnim::m_FullScreenPS)
+        .Field("m_ScreenOverlay", &TobbinAnim::m_ScreenOverlay)
+        .Field("m_ScreenOverlay2", &TobbinAnim::m_ScreenOverlay2)
+        .Field("m_SoundsToFadeOutOnPageTurn", &TobbinAnim::m_SoundsToFadeOutOnPageTurn)
+        .Field("m_MagicSpellSound", &TobbinAnim::m_MagicSpellSound)
+        .Method("EnableStamping", &TobbinAnim::EnableStamping)
+        .Method("OnClickNextPage", &TobbinAnim::OnClickNextPage)
+        .Method("ResetPage", &TobbinAnim::ResetPage);
+}
+PB_REGISTER_TYPE(TobbinAnim)
+
+namespace {
+// By the objects' own switches: while this object wakes, the flags of the
+// objects below it have not yet caught up with it being switched on.
+void CollectSwitchedOn(const GameObject& go, std::vector<Ref<SpriteJump>>& out) {
+    for (auto& c : go.components())
+        if (auto* s = dynamic_cast<SpriteJump*>(c.get())) out.emplace_back(s);
+    const Transform& t = go.transform();
+    for (int i = 0; i < t.childCount(); ++i)
+        if (const GameObject* child = t.GetChild(i)->gameObject(); child->activeSelf()) CollectSwitchedOn(*child, out);
+}
+} // namespace
+
+void TobbinAnim::Awake() {
+    m_JumpingSpriteChildren.clear();
+    CollectSwitchedOn(*gameObject(), m_JumpingSpriteChildren);
+    m_OriginalSoundVolumes.clear();
+    for (auto& s : m_SoundsToFadeOutOnPageTurn) m_OriginalSoundVolumes.push_back(s ? s->volume() : 0.0f);
+    // The finish records its start volumes into this, once per run.
+    m_aFadeStartVolumes.assign(m_SoundsToFadeOutOnPageTurn.size(), 0.0f);
+    if (UIImage* o2 = m_ScreenOverlay2.Get()) m_DesiredScreenOverlay2Scale = o2->transform().localScale();
+    if (UIImage* o = m_ScreenOverlay.Get()) o->SetColor({1, 1, 1, 0});
+    if (UIImage* o2 = m_ScreenOverlay2.Get()) o2->SetColor({1, 1, 1, 0});
+}
+
+void TobbinAnim::Start() {
+    if (Animator* a = m_SpriteAnimator.Get()) a->SetSpeed(0);
+    if (Animator* a = m_ShadowAnimator.Get()) a->SetSpeed(0);
+}
+
+void TobbinAnim::Update() {
+    TheBook* book = TheBook::g_Inst.Get();
+    if (!book) return;
+    const float rage = book->m_fTobbinRageUnit;
+    const float speed = 2.0f * rage + 0.5f;
+    if (Animator* a = m_SpriteAnimator.Get()) a->SetSpeed(speed);
+    if (Animator* a = m_ShadowAnimator.Get()) a->SetSpeed(speed);
+    SetImageAlpha(m_AngryHeadImage.Get(), 0.75f * rage + 0.25f * book->GetUnitMaxRage());
+
+    RectTransform* area = m_TapArea.Get();
+    if (!area || !Input::GetMouseButtonDown(0)) return;
+    // The camera through which the reader sees the area: the one its canvas
+    // is drawn by (none for a screen overlay).
+    Canvas* canvas = nullptr;
+    for (Transform* t = &area->transform(); t && !canvas; t = t->parent())
+        if (Canvas* c = t->gameObject()->GetComponent<Canvas>(); c && c->isRootCanvas()) canvas = c;
+    const Camera* cam = canvas ? canvas->eventCamera() : nullptr;
+    Vec2 local;
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*area, Input::mousePosition(), cam, local)) return;
+    if (!area->rect().Contains(local)) return;
+    book->m_fTobbinRageUnit = Mathf::Clamp01(book->m_fTobbinRageUnit + 0.1f);
+    if (book->m_fTobbinRageUnit >= 0.25f) book->m_bAllowHint = false;
+}
+
+void TobbinAnim::EnableStamping(bool bEnable) {
+    if (Animator* a = m_SpriteAnimator.Get(); a && a->gameObject()->activeSelf()) a->SetBool("Stamp", bEnable);
+    if (Animator* a = m_ShadowAnimator.Get(); a && a->gameObject()->activeSelf()) a->SetBool("Stamp", bEnable);
+}
+
+void TobbinAnim::OnClickNextPage() {
+    if (MyCanvas* c = MyCanvas::g_Inst.Get()) c->DisableInput();
+    if (TheBook* book = TheBook::g_Inst.Get())
+        if (GameObject* box = book->m_TheTextBox.Get()) box->SetActive(false);
+    StartRoutine("CorFinishPage", CorFinishPage());
+}
+
+Routine TobbinAnim::CorFinishPage() {
+    {
+        TheBook* book = TheBook::g_Inst.Get();
+        // Asked only so that the next page's scene streams in meanwhile.
+        if (Page* cur = book ? book->GetCurrPage() : nullptr) (void)cur->GetNextPage();
+    }
+    m_fTargetRage = 1.0f;
+    m_fTimeToFullRage = 0.5f;
+    const float climbRate = 1.0f / m_fTimeToFullRage;
+    m_bKeepClimbing = true;
+    while (m_bKeepClimbing) {
+        if (TheBook* book = TheBook::g_Inst.Get()) {
+            const float diff = m_fTargetRage - book->m_fTobbinRageUnit;
+            const float step = climbRate * Time::deltaTime();
+            if (std::fabs(diff) < step) {
+                book->m_fTobbinRageUnit = m_fTargetRage;
+                m_bKeepClimbing = false;
+            } else {
+                book->m_fTobbinRageUnit += diff > 0 ? step : -step;
+            }
+        } else {
+            m_bKeepClimbing = false;
+        }
+        co_await NextFrame();
+    }
+
+    if (GameObject* ps = m_FullScreenPS.Get()) ps->SetActive(true);
+    StartRoutine("FadeInOverlay", FadeInOverlay());
+    m_fCountdownInMaxRage = 3.0f;
+    m_fSoundFadeTime = 1.0f;
+    m_iNumSoundsToFade = static_cast<int>(std::min(m_SoundsToFadeOutOnPageTurn.size(), m_aFadeStartVolumes.size()));
+    for (int i = 0; i < m_iNumSoundsToFade; ++i) {
+        AudioSource* s = m_SoundsToFadeOutOnPageTurn[static_cast<size_t>(i)].Get();
+        m_aFadeStartVolumes[static_cast<size_t>(i)] = s ? s->volume() : 0.0f;
+    }
+    m_bStartedMagicSpell = false;
+
+    do {
+        TheBook* book = TheBook::g_Inst.Get();
+        if (book) book->m_fTobbinRageUnit = 1.0f;
+        m_fCountdownInMaxRage -= Time::deltaTime();
+        if (m_fCountdownInMaxRage <= m_fSoundFadeTime) {
+            if (book) book->m_bFadingOutSoundOnStampingPage = true;
+            const float k = m_fCountdownInMaxRage / m_fSoundFadeTime;
+            for (int i = 0; i < m_iNumSoundsToFade; ++i)
+                if (AudioSource* s = m_SoundsToFadeOutOnPageTurn[static_cast<size_t>(i)].Get())
+                    s->SetVolume(std::max(0.0f, k * m_aFadeStartVolumes[static_cast<size_t>(i)]));
+        }
+        if (!m_bStartedMagicSpell && m_fCountdownInMaxRage < 0.5f) {
+            if (AudioSource* spell = m_MagicSpellSound.Get()) spell->Play();
+            m_bStartedMagicSpell = true;
+        }
+        co_await NextFrame();
+    } while (m_fCountdownInMaxRage > 0);
+
+    do {
+        if (TheBook* book = TheBook::g_Inst.Get()) book->m_fTobbinRageUnit = 1.0f;
+        for (auto& ref : m_SoundsToFadeOutOnPageTurn)
+            if (AudioSource* s = ref.Get()) s->SetVolume(0);
+        co_await NextFrame();
+    } while (m_MagicSpellSound && m_MagicSpellSound->isPlaying());
+
+    if (TheBook* book = TheBook::g_Inst.Get()) {
+        book->InternalTurnToNextPage();
+        book->m_bFadingOutSoundOnStampingPage = false;
+    }
+    co_await NextFrame();
+}
+
+void TobbinAnim::SetOverlays(float fAlpha, float fAlpha2, Vec3 scale2) {
+    if (UIImage* o = m_ScreenOverlay.Get()) o->SetColor({1, 1, 1, fAlpha});
+    if (UIImage* o2 = m_ScreenOverlay2.Get()) {
+        o2->transform().SetLocalScale(scale2);
+        o2->SetColor({1, 1, 1, fAlpha2});
+    }
+}
+
+Routine TobbinAnim::FadeInOverlay() {
+    m_fOverlayAlpha = 0;
+    m_fOverlayElapsed = 0;
+    m_fOverlayDuration = 3.0f;
+    while (m_fOverlayElapsed < m_fOverlayDuration) {
+        m_fOverlayElapsed += Time::deltaTime();
+        const float t = Mathf::Clamp01(m_fOverlayElapsed / m_fOverlayDuration);
+        m_fOverlayAlpha = t;
+        SetOverlays(t, 1.0f - (1.0f - t) * (1.0f - t), Vec3::Lerp({}, m_DesiredScreenOverlay2Scale, t));
+        co_await NextFrame();
+    }
+    m_fOverlayAlpha = 1;
+    SetOverlays(1, 1, m_DesiredScreenOverlay2Scale);
+    co_await NextFrame();
+}
+
+void TobbinAnim::ResetPage() {
+    if (GameObject* ps = m_FullScreenPS.Get()) ps->SetActive(false);
+    SetImageAlpha(m_AngryHeadImage.Get(), 0);
+    for (auto& ref : m_JumpingSpriteChildren)
+        if (SpriteJump* s = ref.Get()) s->Reset();
+    const size_t n = std::min(m_SoundsToFadeOutOnPageTurn.size(), m_OriginalSoundVolumes.size());
+    for (size_t i = 0; i < n; ++i)
+        if (AudioSource* s = m_SoundsToFadeOutOnPageTurn[i].Get()) s->SetVolume(m_OriginalSoundVolumes[i]);
+    SetOverlays(0, 0, {});
+}
+
+} // namespace pb

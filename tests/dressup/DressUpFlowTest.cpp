@@ -5,6 +5,7 @@
 #include "DressUpFixture.h"
 #include "platform/core/Time.h"
 #include "platform/render/Sprite.h"
+#include "render/AllocationCounter.h"
 #include <functional>
 #include <vector>
 
@@ -324,6 +325,24 @@ INSTANTIATE_TEST_SUITE_P(Readers, HintTest,
                                            HintCase{"ReaderWhoDragged", Mode::READ_AND_PLAY, true, false},
                                            HintCase{"ReadOnly", Mode::READ_ONLY, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The page's steady frames allocate nothing: garments gliding back, gliding
+// into place, settling and fading the pyjamas, and the read-only dressing
+// reading the narration's position every frame.
+TEST_F(DressUpFlowTest, ItsSteadyFramesAllocateNothing) {
+    controller->m_NormalNarration = test::ToneClip("narration/whole", 30);
+    OpenPage(Mode::READ_ONLY, false, true);
+    Item(ITEM::HAT)->m_fTriggerTimeInReadOnlyNarration = 0.1f;
+    Item(ITEM::ROBE)->m_eState = GS::RETURNING_TO_START;
+    PutAt(*Item(ITEM::ROBE), {2, -2});
+    Frames(20); // the hat is sent, and placed on the 13th frame after
+    ASSERT_EQ(Item(ITEM::HAT)->m_eState, GS::FINISHED);
+    test::AllocationCounter count;
+    Frames(10);
+    EXPECT_EQ(count.Count(), 0u);
+    EXPECT_EQ(Item(ITEM::ROBE)->m_eState, GS::RETURNING_TO_START) << "still on its way";
+    EXPECT_GT(Item(ITEM::HAT)->m_fDelayHidePJ, 0.0f) << "still fading";
+}
 
 } // namespace
 } // namespace pb

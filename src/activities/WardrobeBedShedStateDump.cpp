@@ -1,0 +1,34 @@
+// The searching page's figures in the headless player's state dump: each
+// one's state and where it stands.
+#include "activities/AnimateTobbinTransform.h"
+#include "activities/WardrobeBedShed.h"
+#include "platform/app/StateDump.h"
+#include <nlohmann/json.hpp>
+
+namespace pb {
+namespace {
+
+using json = nlohmann::json;
+
+json Figure(const Ref<AnimateTobbinTransform>& ref) {
+    const AnimateTobbinTransform* f = ref.Get();
+    if (!f) return nullptr;
+    const char* state =
+        PbEnumTable(static_cast<AnimateTobbinTransform::STATE*>(nullptr)).ToName(static_cast<int>(f->m_eState));
+    const Vec3 at = f->gameObject()->transform().position();
+    return {{"state", state ? state : "?"}, {"at", {at.x, at.y, at.z}}};
+}
+
+void Dump(json& root) {
+    const WardrobeBedShed* w = WardrobeBedShed::g_Inst.Get();
+    if (!w) return;
+    root["wardrobeBedShed"] = {{"wardrobe", Figure(w->m_WardrobeTobbin)},
+                               {"bed", Figure(w->m_BedTobbin)},
+                               {"shed", Figure(w->m_ShedTobbin)},
+                               {"silentTimer", w->m_fVoiceOffAnimTimer}};
+}
+
+const bool registered = (StateDump::AddProvider("wardrobeBedShed", Dump), true);
+
+} // namespace
+} // namespace pb

@@ -1,0 +1,148 @@
+// The real book's title letters and searching page: the title spelled out
+// about 2.8 s after the book opens and again after every turn back to it, and
+// the three figures peeping out as the searching page is read.
+#include "activities/AnimateTobbinTransform.h"
+#include "activities/WardrobeBedShed.h"
+#include "narration/AnimatedLetter.h"
+#include "narration/TitleLetters.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Time.h"
+#include "support/BookDriver.h"
+
+namespace pb::test {
+namespace {
+
+using PID = TheBook::PAGE_ID;
+using TSTATE = TitleLetters::STATE;
+using MSTATE = AnimateTobbinTransform::STATE;
+constexpr int N = TitleLetters::LETTER_COUNT;
+
+int Shown(const TitleLetters& t) {
+    int n = 0;
+    for (const auto& l : t.m_aLetters) n += l && l->activeSelf();
+    return n;
+}
+
+// Frames until every letter is shown; the seconds that took.
+float SecondsUntilSpelled(BookDriver& d, const TitleLetters& t) {
+    const float from = Time::time();
+    EXPECT_TRUE(d.RunUntil([&] { return Shown(t) == N; }, 200));
+    return Time::time() - from;
+}
+
+TEST(TitleAndSearchingTest, TheTitleIsSpelledOutWhenTheBookOpensAndAfterEveryTurnBack) {
+    BookDriver d;
+    ASSERT_TRUE(d.started());
+    ASSERT_TRUE(d.RunUntil([&] { return TitleLetters::g_Inst && d.Book() && d.Book()->GetCurrPage(); }, 60));
+    TitleLetters& t = *TitleLetters::g_Inst;
+    EXPECT_EQ(t.m_eState, TSTATE::INIT) << "the book's start ran the title's post-turn hook";
+    for (int i = 0; i < N; ++i) ASSERT_TRUE(t.m_aAnimatedLetters[static_cast<size_t>(i)]) << "letter " << i;
+    // The frame the book started counts as the sequence's first.
+    const float took = SecondsUntilSpelled(d, t) + 1.0f / 30.0f;
+    EXPECT_GE(took, 2.78f);
+    EXPECT_LE(took, 2.78f + 0.2f);
+    EXPECT_TRUE(t.m_AudioSource->isPlaying()) << "the dot's own sound";
+    EXPECT_FLOAT_EQ(t.m_AudioSource->pitch(), 1.5f);
+    d.Frames(20);
+    for (int i = 0; i < N; ++i) {
+        const float rest = i >= 15 && i <= 28 ? 0.45f : 0.75f; // the resting scales the art asks for
+        EXPECT_NEAR(t.m_aLetters[static_cast<size_t>(i)]->transform().localScale().x, rest, 1e-5f) << "letter " << i;
+    }
+
+    ASSERT_TRUE(d.Click("ReadOnlyButton"));
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::BED); }, 150));
+    ASSERT_TRUE(d.Click("HomeButton"));
+    // The turn back shows an empty title and holds it until the turn is over.
+    bool sawTurn = false;
+    ASSERT_TRUE(d.RunUntil(
+        [&] {
+            if (d.Book()->IsTurningPage()) {
+                sawTurn = true;
+                EXPECT_EQ(Shown(t), 0) << "a letter popped during the turn";
+                EXPECT_EQ(t.m_eState, TSTATE::PAGE_TURN);
+            }
+            return d.AtRestOn(PID::TITLE);
+        },
+        150));
+    EXPECT_TRUE(sawTurn);
+    EXPECT_EQ(t.m_eState, TSTATE::INIT);
+    EXPECT_EQ(Shown(t), 0);
+    const float again = SecondsUntilSpelled(d, t);
+    EXPECT_GE(again, 2.78f - 1.0f / 30.0f);
+    EXPECT_LE(again, 2.78f + 0.2f);
+}
+
+struct Figures {
+    AnimateTobbinTransform* at[3];
+    explicit Figures(const WardrobeBedShed& w)
+        : at{w.m_WardrobeTobbin.Get(), w.m_BedTobbin.Get(), w.m_ShedTobbin.Get()} {}
+};
+
+void TurnTo(BookDriver& d, PID p) {
+    ASSERT_TRUE(d.Click("NextPageButton"));
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(p); }, 150)) << "to " << PageName(p);
+}
+
+// Read with voice and words (or with the words off, from the whole-page
+// clip): the wardrobe figure first, then the bed's, then the shed's, none
+// during the turn, and all three at their end places with their eyes on the
+// reader once the page has been read.
+void ReadTheSearchingPage(bool bWords) {
+    BookDriver d;
+    ASSERT_TRUE(d.started());
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
+    if (!bWords) {
+        ASSERT_TRUE(d.Click("WordsButton"));
+    }
+    ASSERT_TRUE(d.Click("ReadOnlyButton"));
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::BED); }, 150));
+    TurnTo(d, PID::TREE);
+    TurnTo(d, PID::DRESS_UP);
+    ASSERT_TRUE(d.Click("NextPageButton"));
+    ASSERT_TRUE(d.RunUntil([&] { return d.Book()->m_bTurningForward && WardrobeBedShed::g_Inst; }, 150));
+    const Figures f(*WardrobeBedShed::g_Inst);
+    for (auto* m : f.at) ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(d.RunUntil(
+        [&] {
+            if (d.AtRestOn(PID::SEARCHING)) return true;
+            for (auto* m : f.at) EXPECT_EQ(m->m_eState, MSTATE::AT_START) << "moved during the turn";
+            return false;
+        },
+        150));
+    // Frame 0 is the one that ended the turn.
+    int firstFrame[3] = {-1, -1, -1};
+    for (int k = 0; k < 3; ++k)
+        if (f.at[k]->m_eState != MSTATE::AT_START) firstFrame[k] = 0;
+    int frame = 0;
+    TheBook& b = *d.Book();
+    const float until = Time::time() + 20.0f;
+    while (Time::time() < until && !(b.HaveFinishedNarrationTextOnThisPage() && frame > 30)) {
+        d.Frame();
+        ++frame;
+        for (int k = 0; k < 3; ++k)
+            if (firstFrame[k] < 0 && f.at[k]->m_eState != MSTATE::AT_START) firstFrame[k] = frame;
+    }
+    ASSERT_TRUE(b.HaveFinishedNarrationTextOnThisPage()) << "the page was not read to its end";
+    d.Frames(30); // the last figure's move and its eyes
+    EXPECT_EQ(firstFrame[0], 0) << "the wardrobe figure as soon as the turn is over";
+    EXPECT_LT(firstFrame[0], firstFrame[1]);
+    EXPECT_LT(firstFrame[1], firstFrame[2]);
+    if (!bWords) {
+        EXPECT_NEAR((firstFrame[1] - firstFrame[0]) / 30.0f, 1.5f, 0.1f);
+        EXPECT_NEAR((firstFrame[2] - firstFrame[0]) / 30.0f, 3.3f, 0.1f);
+    }
+    for (auto* m : f.at) {
+        EXPECT_EQ(m->m_eState, MSTATE::AT_DESTINATION) << m->gameObject()->name();
+        const Vec3 at = m->transform().position(), end = m->m_End->position();
+        EXPECT_NEAR(at.x, end.x, 1e-4f) << m->gameObject()->name();
+        EXPECT_NEAR(at.y, end.y, 1e-4f) << m->gameObject()->name();
+        EXPECT_NEAR(m->transform().rotation().EulerAngles().z, 0.0f, 1e-2f) << m->gameObject()->name();
+        EXPECT_EQ(m->m_Eyes->localPosition(), m->m_EyesEndPos->localPosition()) << m->gameObject()->name();
+    }
+}
+
+TEST(TitleAndSearchingTest, TheSearchingFiguresFollowThePassages) { ReadTheSearchingPage(true); }
+TEST(TitleAndSearchingTest, TheSearchingFiguresFollowTheWholePageClip) { ReadTheSearchingPage(false); }
+
+} // namespace
+} // namespace pb::test

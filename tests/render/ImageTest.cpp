@@ -17,7 +17,7 @@ std::vector<std::byte> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::byte> out(chars.size());
-    std::memcpy(out.data(), chars.data(), chars.size());
+    if (!chars.empty()) std::memcpy(out.data(), chars.data(), chars.size());
     return out;
 }
 
@@ -31,7 +31,9 @@ protected:
         ASSERT_TRUE(picture.SavePng(dir + "/q.png", error)) << error;
         ASSERT_EQ(IMG_SaveJPG(test::Quadrants(40, 30).Surface(), (dir + "/q.jpg").c_str(), 95), 0);
     }
-    std::string dir = test::GoldenOutDir("render") + "/images";
+    // CTest runs each case as its own process at the same time as the others, so each needs its own files.
+    std::string dir = test::GoldenOutDir("render") + "/images/" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
     Image picture;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/render/TextureAsset.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIImage.h"
+#include "render/AllocationCounter.h"
 #include "support/BookDriver.h"
 
 namespace pb::test {
@@ -164,6 +165,32 @@ TEST_F(StampBookTest, TobbinIsInThePictureTurnedAwayBackwards) {
     EXPECT_GT(robe.b, 170) << int(robe.r) << "," << int(robe.g) << "," << int(robe.b);
     EXPECT_LT(robe.g, 130);
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::FARMER_1); }, TURN_FRAMES));
+}
+
+TEST_F(StampBookTest, SteadyFramesAllocateNothingAtRestAndAtFullRage) {
+    // A frame at rest, and one with every effect going (train, cries, stars,
+    // hops, steam), held at the top as a stream of taps holds it. Each effect
+    // starts on its own timer and steps through its pictures; eight seconds
+    // see each one started and every picture drawn once.
+    auto hold = [&](float rage, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            book->m_fTobbinRageUnit = rage;
+            if (rage < 1) book->m_fTimeInMaxRage = 0;
+            d.Frame();
+        }
+    };
+    hold(0, 240);
+    {
+        AllocationCounter count;
+        hold(0, 60);
+        EXPECT_EQ(count.Count(), 0u) << "at rest";
+    }
+    hold(1, 240);
+    ASSERT_TRUE(book->FullRageAchieved());
+    AllocationCounter count;
+    hold(1, 60);
+    EXPECT_EQ(count.Count(), 0u) << "at full rage";
+    EXPECT_TRUE(fx->m_TrainSound->isPlaying());
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -11,8 +14,30 @@ namespace {
 std::atomic<int> g_Counting{0};
 std::atomic<size_t> g_Allocations{0};
 
+// PB_ALLOC_TRACE=N prints the call stacks of the first N counted allocations
+// to stderr (resolve them with addr2line), to find what a failing test caught.
+int TraceBudget() {
+    static const int budget = [] {
+        const char* v = std::getenv("PB_ALLOC_TRACE");
+        return v ? std::atoi(v) : 0;
+    }();
+    return budget;
+}
+
+void Trace(size_t index) {
+    thread_local bool inside = false;
+    if (inside || static_cast<int>(index) >= TraceBudget()) return;
+    inside = true;
+    void* frames[32];
+    const int n = backtrace(frames, 32);
+    const char header[] = "--- counted allocation\n";
+    [[maybe_unused]] auto w = write(2, header, sizeof header - 1);
+    backtrace_symbols_fd(frames, n, 2);
+    inside = false;
+}
+
 void Note() {
-    if (g_Counting.load(std::memory_order_relaxed) > 0) g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (g_Counting.load(std::memory_order_relaxed) > 0) Trace(g_Allocations.fetch_add(1, std::memory_order_relaxed));
 }
 
 void* CountedMalloc(size_t n) {

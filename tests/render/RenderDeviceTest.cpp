@@ -1,3 +1,4 @@
+#include "render/AllocationCounter.h"
 #include "render/GoldenImage.h"
 #include "render/RenderFixture.h"
 
@@ -110,6 +111,40 @@ TEST_F(RenderTest, QuadsKeepOrientationMirroringAndRotation) {
         EXPECT_EQ(f.Pixel(45, 10), c.topRight) << c.name;
         EXPECT_EQ(f.Pixel(18, 37), c.bottomLeft) << c.name;
         EXPECT_EQ(f.Pixel(10, 10), (Rgba8{0, 0, 0, 255})) << c.name << ": drew outside the quad";
+    }
+}
+
+TEST_F(RenderTest, ATextureDrawnScaledAndAtItsOwnSizeInOneFrameLooksAlikeAndAllocatesNothing) {
+    // Translucent, so that SDL's software blitter takes its mapped path.
+    const Texture tex = MakeTexture(test::Quadrants(8, 8, 200));
+    auto frame = [&] {
+        device->BeginFrame(Color::Black());
+        for (int i = 0; i < 3; ++i) {
+            device->DrawTexture(tex, Rect(0, 0, 8, 8), Rect(2.0f + 20.0f * i, 2, 8, 8));
+            device->DrawTexture(tex, Rect(0, 0, 8, 8), Rect(2.0f + 20.0f * i, 20, 16, 16));
+        }
+    };
+    frame();
+    {
+        test::AllocationCounter count;
+        for (int i = 0; i < 5; ++i) frame();
+        EXPECT_EQ(count.Count(), 0u);
+    }
+    const Image f = device->ReadPixels();
+    // SDL blends scaled and unscaled copies with different roundings: a level apart.
+    auto near = [](Rgba8 a, Rgba8 b) {
+        return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2 && std::abs(a.a - b.a) <= 2;
+    };
+    const Rgba8 red{200, 0, 0, 255}, green{0, 200, 0, 255}, yellow{200, 200, 0, 255};
+    struct Spot {
+        int x, y;
+        Rgba8 want;
+    };
+    for (const Spot& p : {Spot{3, 3, red}, {43, 3, red}, {48, 3, green}, {47, 9, yellow}, {3, 21, red},
+                          {44, 24, red}, {55, 24, green}, {55, 34, yellow}}) {
+        const Rgba8 c = f.Pixel(p.x, p.y);
+        EXPECT_TRUE(near(c, p.want)) << p.x << "," << p.y << ": " << int(c.r) << " " << int(c.g) << " " << int(c.b)
+                                     << " " << int(c.a);
     }
 }
 

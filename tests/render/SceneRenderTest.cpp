@@ -400,11 +400,16 @@ TEST_F(SceneRenderTest, SteadyFramesOfTheScenePassDoNotAllocate) {
     m.colors = {Color(1, 0, 0, 0.5f), Color(0, 1, 0, 0.5f), Color(0, 0, 1, 0.5f)};
     m.triangles = {0, 2, 1};
     mr->SetMesh(m);
+    // The eight's picture also drawn at half size, between them: one texture
+    // both scaled and at its own size in a frame.
+    for (float z : {0.5f, 1.5f})
+        SpriteAt(Sprite::Create(quads, Rect(0, 0, 40, 40), {0.5f, 0.5f}, 10), {0, -3, z})
+            ->transform()
+            .SetLocalScale({0.5f, 0.5f, 1});
     // A camera drawing into a texture, with pictures of its own across the
     // texture's edges. (SDL's software blitter keeps one mapping per source
-    // texture, for one destination and one scaling: a texture drawn into two
-    // targets, or both scaled and unscaled, within a frame is re-mapped each
-    // time, which allocates.)
+    // texture, for one destination: a texture drawn into two targets within a
+    // frame is re-mapped each time, which allocates.)
     auto own = Picture(test::Quadrants(40, 40), "own");
     for (float x : {-1.5f, 0.0f, 1.5f}) SpriteAt(Sprite::Create(own, Rect(0, 0, 40, 40), {0.5f, 0.5f}, 10), {x, 0, 0})->SetLayer(2);
     GameObject* rtGo = GameObject::Create("rt cam");

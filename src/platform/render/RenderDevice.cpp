@@ -303,8 +303,13 @@ void RenderDevice::DrawQuad(const Texture& texture, const std::array<Vec2, 4>& c
             if (flip & SDL_FLIP_VERTICAL) s.y = texture.Height() - s.y - s.h;
             flip = SDL_FLIP_NONE;
         }
+        const bool scaled = static_cast<float>(s.w) != d.w || static_cast<float>(s.h) != d.h;
+        if (m_bSoftware && flip == SDL_FLIP_NONE) {
+            from = SoftwareBlitSource(*from, scaled);
+            if (!from) return;
+        }
         ApplyTexture(*from, tint);
-        if (flip == SDL_FLIP_NONE && m_bSoftware && (static_cast<float>(s.w) != d.w || static_cast<float>(s.h) != d.h)) {
+        if (flip == SDL_FLIP_NONE && m_bSoftware && scaled) {
             // The software renderer makes temporary surfaces for a scaled blit
             // that it has to clip: clip here, to whole texels.
             SDL_Rect cs;
@@ -430,25 +435,19 @@ bool RenderDevice::ClipScaled(const SDL_Rect& s, const SDL_FRect& d, SDL_Rect& c
 }
 
 const Texture* RenderDevice::Mirrored(const Texture& t, int flip) {
-    constexpr size_t MAX_MIRRORS = 8;
     ++m_uMirrorClock;
     Mirror* slot = nullptr;
     for (Mirror& m : m_Mirrors)
-        if (m.source == t.m_uId && m.flip == flip) slot = &m;
-    if (slot && slot->version == t.m_uVersion && Owns(slot->texture)) {
+        if (m.source == t.m_uId && m.flip == flip && Owns(m.texture)) slot = &m;
+    if (slot && slot->version == t.m_uVersion) {
         slot->lastUse = m_uMirrorClock;
         return &slot->texture;
     }
-    if (!slot) {
-        if (m_Mirrors.size() >= MAX_MIRRORS) {
-            auto oldest = std::min_element(m_Mirrors.begin(), m_Mirrors.end(),
-                                           [](const Mirror& a, const Mirror& b) { return a.lastUse < b.lastUse; });
-            Recycle(std::move(oldest->texture));
-            m_Mirrors.erase(oldest);
-        }
-        m_Mirrors.emplace_back();
-        slot = &m_Mirrors.back();
-    }
+    // Slots are reused in place, never moved: t may itself be a copy held in
+    // one, and as the most recently used it is never the one taken.
+    if (!slot)
+        slot = &*std::min_element(m_Mirrors.begin(), m_Mirrors.end(),
+                                  [](const Mirror& a, const Mirror& b) { return a.lastUse < b.lastUse; });
     if (!Owns(slot->texture) || slot->texture.Width() != t.Width() || slot->texture.Height() != t.Height()) {
         if (Owns(slot->texture)) Recycle(std::move(slot->texture));
         slot->texture = CreateTexture(t.Width(), t.Height(), Texture::Kind::Target);
@@ -459,14 +458,42 @@ const Texture* RenderDevice::Mirrored(const Texture& t, int flip) {
         Clear(Color::Clear());
         ApplyTexture(t, Color::White());
         SetBlend(t, SDL_BLENDMODE_NONE);
-        SDL_RenderCopyEx(m_Renderer.get(), t.Sdl(), nullptr, nullptr, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        if (flip == SDL_FLIP_NONE)
+            SDL_RenderCopy(m_Renderer.get(), t.Sdl(), nullptr, nullptr);
+        else
+            SDL_RenderCopyEx(m_Renderer.get(), t.Sdl(), nullptr, nullptr, 0.0, nullptr,
+                             static_cast<SDL_RendererFlip>(flip));
     }
     slot->source = t.m_uId;
     slot->flip = flip;
     slot->version = t.m_uVersion;
     slot->lastUse = m_uMirrorClock;
     slot->texture.m_bOpaque = t.IsOpaque();
+    slot->texture.m_bBlitScaled = false;
     return &slot->texture;
+}
+
+// SDL's software blitter keeps one blit mapping per source surface, marked for
+// scaled or for plain copies; every switch between the two rebuilds it, and
+// each rebuild allocates. Four sheep from one sprite, one of them at its own
+// size, would allocate four times a frame. Once a texture has been drawn
+// scaled, its unscaled draws come from a plain copy of it instead, so each
+// keeps its mapping. Camera targets are left alone: they change every frame,
+// and the copy would cost a full blit where the rebuild costs a few bytes.
+const Texture* RenderDevice::SoftwareBlitSource(const Texture& t, bool bScaled) {
+    if (t.IsTarget() && !IsMirror(t)) return &t;
+    if (bScaled) {
+        t.m_bBlitScaled = true;
+        return &t;
+    }
+    if (!t.m_bBlitScaled) return &t;
+    return Mirrored(t, SDL_FLIP_NONE);
+}
+
+bool RenderDevice::IsMirror(const Texture& t) const {
+    for (const Mirror& m : m_Mirrors)
+        if (&m.texture == &t) return true;
+    return false;
 }
 
 Image RenderDevice::ReadTexture(const Texture& texture) {

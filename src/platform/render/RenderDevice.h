@@ -129,8 +129,14 @@ private:
     void ApplyTexture(const Texture& t, Color tint) const;
     void SetBlend(const Texture& t, int sdlBlendMode) const;
     bool ClipScaled(const SDL_Rect& s, const SDL_FRect& d, SDL_Rect& cs, SDL_FRect& cd) const;
-    // The texture mirrored, kept while it stays unchanged.
+    // A copy of the texture, mirrored by sdlFlip (none: a plain copy), kept
+    // while the texture stays unchanged. The copy stays where it is until it
+    // is the least recently used of all and another is wanted.
     const Texture* Mirrored(const Texture& t, int sdlFlip);
+    // What the software renderer should blit from so that one texture is not
+    // drawn both scaled and unscaled (see the definition).
+    const Texture* SoftwareBlitSource(const Texture& t, bool bScaled);
+    bool IsMirror(const Texture& t) const;
 
     struct WindowDeleter { void operator()(SDL_Window* w) const; };
     struct RendererDeleter { void operator()(SDL_Renderer* r) const; };
@@ -156,7 +162,7 @@ private:
         uint64_t lastUse = 0;
         Texture texture;
     };
-    std::vector<Mirror> m_Mirrors;
+    std::array<Mirror, 16> m_Mirrors;
     uint64_t m_uMirrorClock = 0;
     std::vector<SDL_Vertex> m_Scratch;
     Texture m_White;

@@ -47,6 +47,8 @@ private:
     // set again for every one of a thousand jigsaw pieces.
     mutable uint32_t m_uAppliedMod = 0xFFFFFFFFu;
     mutable int m_iAppliedBlend = -1;
+    // Has been drawn scaled by the software renderer (see SoftwareBlitSource).
+    mutable bool m_bBlitScaled = false;
     // Which texture and which contents, for copies made from it (mirrored
     // versions): a fresh id on every creation, a new version on every upload
     // or drawing into it.

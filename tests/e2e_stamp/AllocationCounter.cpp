@@ -1,0 +1,2 @@
+// The render tests' allocation counter, built into this test executable too.
+#include "render/AllocationCounter.cpp"

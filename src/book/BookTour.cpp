@@ -1,6 +1,8 @@
 // The headless player's built-in tour: read-only from the title to the
 // credits, pressing the next-page button whenever it throbs, with a
-// screenshot of every page.
+// screenshot of every page. A page that waits for the reader (the search
+// waits for its wand) is answered as a child would answer it, after a pause.
+#include "activities/SearchPage.h"
 #include "book/NextPageButton.h"
 #include "book/Page.h"
 #include "book/TheBook.h"
@@ -17,6 +19,19 @@ namespace {
 
 constexpr const char* TOUR_DIR = "picturebook-tour";
 constexpr int MAX_SECONDS = 900; // a whole read is about five minutes
+constexpr float PATIENCE_SECONDS = 20; // at rest on a page, without a throb
+
+// What a reader would tap on a page that is waiting for them: the search's
+// wand while it is still hidden, else the next-page button.
+GameObject* WhatTheReaderTaps(TheBook& book, Page& page) {
+    if (page.m_ThisPageID == TheBook::PAGE_ID::SEARCH) {
+        if (SearchPage* search = SearchPage::g_Inst.Get()) {
+            GameObject* wand = search->m_SearchingButtonWand.Get();
+            if (wand && wand->activeInHierarchy()) return wand;
+        }
+    }
+    return book.m_NextPageButton.Get();
+}
 
 bool Tap(GameObject* go) {
     Vec2 p;
@@ -33,6 +48,8 @@ int RunTour(Engine& engine) {
     int shots = 0;
     std::string lastShot;
     bool started = false, pressed = false;
+    int waited = 0;
+    const int patience = static_cast<int>(PATIENCE_SECONDS / engine.config().fixedDt);
     for (int frame = 0; frame < maxFrames; ++frame) {
         if (!engine.RunFrame()) break;
         if (pressed) {
@@ -42,7 +59,10 @@ int RunTour(Engine& engine) {
         }
         TheBook* book = TheBook::g_Inst.Get();
         Page* page = book ? book->GetCurrPage() : nullptr;
-        if (!book || !page || book->IsTurningPage() || book->m_eTurningState != TheBook::TURNING_STATE::IDLE) continue;
+        if (!book || !page || book->IsTurningPage() || book->m_eTurningState != TheBook::TURNING_STATE::IDLE) {
+            waited = 0;
+            continue;
+        }
         const char* name = PbEnumTable(static_cast<TheBook::PAGE_ID*>(nullptr)).ToName(static_cast<int>(page->m_ThisPageID));
         const std::string pageName = name ? name : "PAGE";
         if (pageName != lastShot) {
@@ -64,7 +84,13 @@ int RunTour(Engine& engine) {
             continue;
         }
         const NextPageButton* next = book->m_NextPageButtonScript.Get();
-        if (next && next->IsThrobbing()) pressed = Tap(book->m_NextPageButton.Get());
+        if (next && next->IsThrobbing()) {
+            pressed = Tap(book->m_NextPageButton.Get());
+            waited = 0;
+        } else if (++waited >= patience) {
+            pressed = Tap(WhatTheReaderTaps(*book, *page));
+            waited = 0;
+        }
     }
     std::printf("tour: %d page%s photographed into %s/\n", shots, shots == 1 ? "" : "s", TOUR_DIR);
     Application::Quit();

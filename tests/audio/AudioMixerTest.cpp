@@ -2,6 +2,9 @@
 
 #include <array>
 #include <memory>
+#include <numbers>
+#include <algorithm>
+#include <cmath>
 
 #include "audio/AudioTestUtil.h"
 #include "platform/audio/AudioMixer.h"
@@ -324,19 +327,43 @@ TEST(AudioMixer, ChangingTheClipStopsIt) {
     EXPECT_EQ(v.Clip()->Length(), 1.f);
 }
 
-TEST(AudioMixer, MixIsSummedAndClipped) {
+TEST(AudioMixer, MixIsSummedAndLoudMomentsAreTurnedDownNotSquaredOff) {
     Rig rig;
     MixerVoice a = rig.mixer.CreateVoice();
     MixerVoice b = rig.mixer.CreateVoice();
-    DecodedAudio stereo{2, RATE, {}};
-    for (int i = 0; i < RATE; ++i) stereo.samples.insert(stereo.samples.end(), {0.75f, -0.25f});
-    a.SetClip(AudioClip::Make("stereo", stereo));
-    b.SetClip(Constant(0.5f, RATE, RATE));
+    // Two voices in step, their sum 1.6 at its crest; the right channel at half.
+    a.SetClip(Sine(440.f, 0.8f, 1.f, RATE, 2, 0.5f));
+    b.SetClip(Sine(440.f, 0.8f, 1.f, RATE, 2, 0.5f));
     a.Play();
     b.Play();
-    rig.device.Pull(0.01);
-    EXPECT_FLOAT_EQ(rig.Left(10), 1.f) << "0.75 + 0.5 clips at 1";
-    EXPECT_FLOAT_EQ(rig.Right(10), 0.25f);
+    rig.device.Pull(0.5);
+    float peak = 0.f;
+    for (size_t i = 0; i < rig.Frames(); ++i) peak = std::max({peak, std::abs(rig.Left(i)), std::abs(rig.Right(i))});
+    EXPECT_LE(peak, 1.f);
+    EXPECT_GT(peak, 0.99f) << "turned down to full scale, not below";
+    // Settled, the sum comes out as the same sine scaled, both channels alike;
+    // clipped, its crests would be cut flat by up to 0.6.
+    const float k = peak / 1.6f;
+    float worst = 0.f, worstImage = 0.f;
+    for (size_t i = RATE / 4; i < rig.Frames(); ++i) {
+        const float in = 1.6f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / RATE));
+        worst = std::max(worst, std::abs(rig.Left(i) - k * in));
+        worstImage = std::max(worstImage, std::abs(rig.Right(i) - 0.5f * rig.Left(i)));
+    }
+    EXPECT_LT(worst, 0.03f);
+    EXPECT_LT(worstImage, 1e-6f);
+
+    // Quiet again: after a moment it passes unchanged.
+    a.Stop();
+    b.Stop();
+    MixerVoice c = rig.mixer.CreateVoice();
+    c.SetClip(Constant(0.25f, 3 * RATE, RATE));
+    c.Play();
+    rig.out.clear();
+    rig.device.Pull(2.5);
+    EXPECT_NEAR(rig.Left(RATE / 10), 0.25f, 0.25f * 0.7f) << "recovering";
+    EXPECT_EQ(rig.Left(rig.Frames() - 1), 0.25f);
+    EXPECT_EQ(rig.Right(rig.Frames() - 1), 0.25f);
 }
 
 TEST(AudioMixer, ReleasedVoiceFreesItsSlotAndItsClips) {

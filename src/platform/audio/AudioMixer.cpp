@@ -63,7 +63,8 @@ MixerCore::MixerCore(int rate, int maxVoices)
       report(control.size()),
       game(control.size()),
       m_aMix(control.size()),
-      m_aScratch(2 * CHUNK) {
+      m_aScratch(2 * CHUNK),
+      m_fLimiterRelease(std::exp(-1.f / (0.1f * static_cast<float>(sampleRate)))) {
     retired.reserve(4 * control.size());
 }
 
@@ -153,6 +154,34 @@ void MixerCore::Render(VoiceMix& m, float* out, int frames) {
     m.publish = true;
 }
 
+// Many sounds at once (a stamping page at full rage, under the voice) can add
+// up past full scale, and clipping them crackles. The gain drops at once to
+// keep each frame's peak at full scale and recovers over about a tenth of a
+// second, so a loud moment is turned down rather than squared off; a mix that
+// stays within full scale passes unchanged.
+void MixerCore::Limit(float* out, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        float& l = out[2 * i];
+        float& r = out[2 * i + 1];
+        const float peak = std::max(std::abs(l), std::abs(r));
+        if (!std::isfinite(peak)) {
+            l = r = 0.f;
+            continue;
+        }
+        // The cut below unity is what decays: kept as the gain itself, a small
+        // cut's decay would round away and the gain would stick just under 1.
+        float cut = m_fLimiterCut * m_fLimiterRelease;
+        if (cut < 1e-7f) cut = 0.f;
+        if (peak * (1.f - cut) > 1.f) cut = 1.f - 1.f / peak;
+        m_fLimiterCut = cut;
+        const float g = 1.f - cut;
+        if (g < 1.f) {
+            l = std::clamp(l * g, -1.f, 1.f);  // exactly full scale, whatever the rounding
+            r = std::clamp(r * g, -1.f, 1.f);
+        }
+    }
+}
+
 void MixerCore::Mix(float* out, int frames) {
     if (frames <= 0) return;
     std::fill(out, out + 2 * static_cast<size_t>(frames), 0.f);
@@ -173,7 +202,7 @@ void MixerCore::Mix(float* out, int frames) {
                                                       [](const SubVoice& s) { return s.active; });
         if (busy || m.silent < OUTPUT_RING || m.publish) Render(m, out, frames);
     }
-    for (size_t i = 0; i < 2 * static_cast<size_t>(frames); ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
+    Limit(out, frames);
 
     std::lock_guard<std::mutex> guard(lock);
     for (size_t i = 0; i < count; ++i) {

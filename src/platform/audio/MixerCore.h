@@ -121,9 +121,12 @@ public:
 private:
     void Apply(VoiceMix& m, const VoiceControl& c);
     void Render(VoiceMix& m, float* out, int frames);
+    void Limit(float* out, int frames);
 
     std::vector<VoiceMix> m_aMix; // device thread only
     std::vector<float> m_aScratch;
+    float m_fLimiterCut = 0.f;    // device thread only: how far the gain is below 1
+    float m_fLimiterRelease;      // per-frame decay of that cut
 };
 
 } // namespace pb::mixer_detail

@@ -1,8 +1,12 @@
-// The book's frames while pages stream in during turns: the real book at
-// 1920x1080, with the worker decoding each page in the background as on a
-// device (the frame loop never waits for it). Reported: the worst frame's
-// main-thread time over a run of turns, against the median frame at rest
-// measured in the same run (the ratio), and against the 33 ms of a 30 fps frame.
+// The real book's frames at 1920x1080, with the worker decoding each page in
+// the background as on a device (the frame loop never waits for it).
+// - While pages stream in during turns: the worst frame's main-thread time
+//   over a run of turns, against the median frame at rest measured in the
+//   same run (the ratio), and against the 33 ms of a 30 fps frame; apart,
+//   the worst frame of the two turns away from stamping pages, which start
+//   with the page's finish (sparkle over the screen, fade to white, spell).
+// - On the farm's stamping page with every effect going at full rage: the
+//   median and worst frames against the same page's median frame at rest.
 #include "book/Page.h"
 #include "book/TheBook.h"
 #include "platform/app/Engine.h"
@@ -28,7 +32,8 @@ bool AtRest(pb::TheBook* b) {
            b->m_eTurningState == pb::TheBook::TURNING_STATE::IDLE;
 }
 
-void BM_BookTurnWhileStreaming(benchmark::State& state) {
+// The book up on its title page, or false with the reason set on the state.
+bool StartBook(benchmark::State& state) {
     pb::EngineConfig cfg;
     cfg.headless = true;
     cfg.width = 1920;
@@ -41,7 +46,8 @@ void BM_BookTurnWhileStreaming(benchmark::State& state) {
     std::string err;
     if (!e.LoadStartScene(err)) {
         state.SkipWithError(err.c_str());
-        return;
+        e.Shutdown();
+        return false;
     }
     // Until the main scene has come up on its title page.
     for (int i = 0; i < 600 && !(pb::TheBook::g_Inst && AtRest(pb::TheBook::g_Inst.Get())); ++i) e.RunFrame();
@@ -49,9 +55,19 @@ void BM_BookTurnWhileStreaming(benchmark::State& state) {
     if (!pb::TheBook::g_Inst) {
         state.SkipWithError("the book did not come up");
         e.Shutdown();
-        return;
+        return false;
     }
-    double worst = 0;
+    return true;
+}
+
+void StopBook() {
+    pb::Engine::Get().Shutdown();
+    pb::Debug::SetEcho(true);
+}
+
+void BM_BookTurnWhileStreaming(benchmark::State& state) {
+    if (!StartBook(state)) return;
+    double worst = 0, finishWorst = 0;
     std::vector<double> rest;
     int turns = 0;
     for (auto _ : state) {
@@ -59,10 +75,17 @@ void BM_BookTurnWhileStreaming(benchmark::State& state) {
         if (turns == 0) book->StartBookReadOnly();
         else book->TurnToNextPage();
         ++turns;
-        // The turn: the request, the page's load, the animation, the activation.
-        for (int f = 0; f < 240; ++f) {
-            worst = std::max(worst, FrameMs());
-            if (f > 3 && AtRest(book)) break;
+        // The turn: the request, the page's load, the animation, the
+        // activation; from a stamping page, its finish first (some seconds).
+        const pb::Page* from = book->GetCurrPage();
+        using PID = pb::TheBook::PAGE_ID;
+        const PID id = from->m_ThisPageID;
+        const bool finish = id == PID::STAMP_FARMER || id == PID::STAMP_FLORIST || id == PID::STAMP_SHOP ||
+                            id == PID::STAMP_FRUSTRATION;
+        for (int f = 0; f < 600; ++f) {
+            double& into = finish ? finishWorst : worst;
+            into = std::max(into, FrameMs());
+            if (f > 3 && AtRest(book) && book->GetCurrPage() != from) break;
         }
         // A few frames at rest, for the reference.
         for (int f = 0; f < 10; ++f) rest.push_back(FrameMs());
@@ -74,9 +97,53 @@ void BM_BookTurnWhileStreaming(benchmark::State& state) {
     state.counters["worst_over_rest"] = median > 0 ? worst / median : 0;
     state.counters["worst_over_budget_33ms"] = worst / 33.0;
     state.counters["turns"] = turns;
-    e.Shutdown();
-    pb::Debug::SetEcho(true);
+    state.counters["finish_worst_ms"] = finishWorst;
+    state.counters["finish_worst_over_budget_33ms"] = finishWorst / 33.0;
+    StopBook();
 }
 BENCHMARK(BM_BookTurnWhileStreaming)->Iterations(12)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+void BM_StampingPageAtFullRage(benchmark::State& state) {
+    if (!StartBook(state)) return;
+    pb::TheBook* book = pb::TheBook::g_Inst.Get();
+    book->StartBookReadOnly();
+    for (int turn = 0; turn < 10; ++turn) {
+        for (int f = 0; f < 600; ++f) {
+            pb::Engine::Get().RunFrame();
+            if (f > 3 && AtRest(book)) break;
+        }
+        const pb::Page* page = book->GetCurrPage();
+        if (page && page->m_ThisPageID == pb::TheBook::PAGE_ID::STAMP_FARMER) break;
+        book->TurnToNextPage();
+    }
+    const pb::Page* page = book->GetCurrPage();
+    if (!page || page->m_ThisPageID != pb::TheBook::PAGE_ID::STAMP_FARMER) {
+        state.SkipWithError("the farm's stamping page was not reached");
+        StopBook();
+        return;
+    }
+    auto hold = [&](float rage, std::vector<double>* times) {
+        book->m_fTobbinRageUnit = rage;
+        if (rage < 1) book->m_fTimeInMaxRage = 0;
+        const double ms = FrameMs();
+        if (times) times->push_back(ms);
+    };
+    std::vector<double> rest, rage;
+    for (int f = 0; f < 60; ++f) hold(0, nullptr);
+    for (int f = 0; f < 60; ++f) hold(0, &rest);
+    // Every effect started (their timers run to a few seconds), then measured.
+    for (int f = 0; f < 240; ++f) hold(1, nullptr);
+    for (auto _ : state) hold(1, &rage);
+    std::sort(rest.begin(), rest.end());
+    std::sort(rage.begin(), rage.end());
+    const double restMedian = rest[rest.size() / 2], median = rage[rage.size() / 2], worst = rage.back();
+    state.counters["rest_median_ms"] = restMedian;
+    state.counters["rage_median_ms"] = median;
+    state.counters["rage_worst_ms"] = worst;
+    state.counters["median_over_rest"] = median / restMedian;
+    state.counters["worst_over_budget_33ms"] = worst / 33.0;
+    StopBook();
+}
+BENCHMARK(BM_StampingPageAtFullRage)->Iterations(300)->Unit(benchmark::kMillisecond);

@@ -233,3 +233,37 @@ BENCHMARK(BM_UploadPictureReused)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace pb
+
+namespace pb {
+namespace {
+
+// 400 turned particles of 40 pixels, as the stamping page's finish draws its
+// sparkle: as blits of turned copies (subject) against their triangles (reference).
+void BM_TurnedParticles(benchmark::State& state) {
+    Screen s;
+    Image sparkle = Image::Create(88, 88);
+    for (int y = 0; y < 88; ++y)
+        for (int x = 0; x < 88; ++x) sparkle.SetPixel(x, y, {255, 230, 200, uint8_t((x * y) % 256)});
+    std::string error;
+    const Texture t = s.device->Upload(sparkle, error);
+    auto draw = [&](bool turned) {
+        s.device->BeginFrame(Color::Black());
+        for (int i = 0; i < 400; ++i) {
+            const float x = float(40 + (i * 137) % 1840), y = float(40 + (i * 71) % 1000);
+            const float a = float(i) * 0.37f, c = std::cos(a) * 20, sn = std::sin(a) * 20;
+            const std::array<Vec2, 4> q = {
+                {{x - c + sn, y - sn - c}, {x + c + sn, y + sn - c}, {x + c - sn, y + sn + c}, {x - c - sn, y - sn + c}}};
+            if (turned)
+                s.device->DrawTurnedQuad(t, q, Rect(0, 0, 88, 88), Color(1, 1, 1, 0.5f));
+            else
+                s.device->DrawQuad(t, q, Rect(0, 0, 88, 88), Color(1, 1, 1, 0.5f));
+        }
+        s.device->Present();
+    };
+    for (int i = 0; i < 20; ++i) draw(true); // every turn's copy made
+    Measure(state, [&] { draw(false); }, [&] { draw(true); });
+}
+BENCHMARK(BM_TurnedParticles)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace pb

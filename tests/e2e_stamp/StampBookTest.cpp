@@ -170,8 +170,9 @@ TEST_F(StampBookTest, TobbinIsInThePictureTurnedAwayBackwards) {
 TEST_F(StampBookTest, SteadyFramesAllocateNothingAtRestAndAtFullRage) {
     // A frame at rest, and one with every effect going (train, cries, stars,
     // hops, steam), held at the top as a stream of taps holds it. Each effect
-    // starts on its own timer and steps through its pictures; eight seconds
-    // see each one started and every picture drawn once.
+    // starts on its own timer and steps through its pictures, and particles
+    // come in every turn of their pictures; sixteen seconds see each effect
+    // started and every picture, in every turn, drawn once.
     auto hold = [&](float rage, int frames) {
         for (int i = 0; i < frames; ++i) {
             book->m_fTobbinRageUnit = rage;
@@ -185,7 +186,7 @@ TEST_F(StampBookTest, SteadyFramesAllocateNothingAtRestAndAtFullRage) {
         hold(0, 60);
         EXPECT_EQ(count.Count(), 0u) << "at rest";
     }
-    hold(1, 240);
+    hold(1, 480);
     ASSERT_TRUE(book->FullRageAchieved());
     AllocationCounter count;
     hold(1, 60);

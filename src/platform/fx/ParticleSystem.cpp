@@ -261,6 +261,11 @@ void ParticleSystem::Draw(RenderContext& ctx) {
     const Vec3 right = view * Vec3(1, 0, 0), up = view * Vec3(0, 1, 0);
     const Vec2 he = HalfExtents(m_Sprite.get());
     const Color material = materialColor();
+    // The software renderer rasterises a triangle's whole bounding box: there
+    // each particle is drawn as a blit of its sprite turned to the nearest
+    // step, which a particle's brief life never shows. Elsewhere one batch.
+    const bool oneByOne = ctx.device.IsSoftware();
+    const Rect texels(r.x, th - r.y - r.height, r.width, r.height);
     const size_t batch = m_Vertices.size() / 4;
     size_t quads = 0;
     auto flush = [&] {
@@ -287,6 +292,11 @@ void ParticleSystem::Draw(RenderContext& ctx) {
             out[k].color = tint;
         }
         if (!visible) continue;
+        if (oneByOne) {
+            ctx.device.DrawTurnedQuad(*tex, {out[0].position, out[1].position, out[2].position, out[3].position},
+                                      texels, tint);
+            continue;
+        }
         if (++quads == batch) flush();
     }
     flush();

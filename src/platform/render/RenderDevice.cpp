@@ -1,8 +1,11 @@
 #include "platform/render/RenderDevice.h"
 
+#include "platform/render/TurnedCopyCache.h"
+
 #include <SDL.h>
 
 #include <algorithm>
+#include <numbers>
 #include <cmath>
 
 namespace pb {
@@ -132,6 +135,7 @@ int RenderDevice::Height() const {
 void RenderDevice::BeginFrame(Color clear) {
     SetTarget(nullptr);
     Clear(clear);
+    if (m_Turned) m_Turned->NewFrame();
 }
 
 void RenderDevice::Present() {
@@ -335,6 +339,61 @@ void RenderDevice::DrawQuad(const Texture& texture, const std::array<Vec2, 4>& c
     ApplyTexture(texture, Color::White());
     if (col.a != 255) SetBlend(texture, SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(m_Renderer.get(), texture.Sdl(), v, 4, idx, 6);
+}
+
+void RenderDevice::DrawTurnedQuad(const Texture& texture, const std::array<Vec2, 4>& c, Rect src, Color tint) {
+    if (!m_bSoftware || texture.Empty() || src.width <= 0 || src.height <= 0) return DrawQuad(texture, c, src, tint);
+    const Vec2 across = c[1] - c[0], down = c[3] - c[0];
+    const float lx = std::sqrt(across.x * across.x + across.y * across.y);
+    const float ly = std::sqrt(down.x * down.x + down.y * down.y);
+    if (lx <= 0 || ly <= 0) return;
+    // Only a turned rectangle the same scale both ways, and unmirrored: the
+    // rest (skewed, stretched, in perspective) keeps its exact triangles. A
+    // copy is made at most four times its texels' size: a tiny picture drawn
+    // large would fade across a whole texel at its edges.
+    const Vec2 far = c[0] + across + down - c[2];
+    const float kx = lx / src.width, ky = ly / src.height;
+    const bool turnedRectangle = std::abs(far.x) + std::abs(far.y) <= 0.5f &&
+                                 std::abs(across.x * down.x + across.y * down.y) <= 0.01f * lx * ly &&
+                                 across.x * down.y - across.y * down.x > 0 && std::abs(kx - ky) <= 0.02f * kx;
+    if (!turnedRectangle || src.width < 8 || src.height < 8 || kx > 4.0f) return DrawQuad(texture, c, src, tint);
+    const int scale = kx > 2.5f ? 4 : kx > 1.25f ? 2 : 1;
+    const float turn = std::atan2(across.y, across.x) * TurnedCopyCache::STEPS / (2.0f * std::numbers::pi_v<float>);
+    const int step = static_cast<int>(std::lround(turn));
+    // Where the blit would be, and the cases it cannot take: across the
+    // target's edge the renderer clips a blit to whole pixels, and a clipped
+    // part can come out at its own size.
+    const Vec2 centre = (c[0] + c[2]) * 0.5f;
+    const double angle = 2.0 * std::numbers::pi * step / TurnedCopyCache::STEPS;
+    const float reachX = 0.5f * (std::abs(lx * static_cast<float>(std::cos(angle))) +
+                                 std::abs(ly * static_cast<float>(std::sin(angle)))) + 2 * kx;
+    const float reachY = 0.5f * (std::abs(lx * static_cast<float>(std::sin(angle))) +
+                                 std::abs(ly * static_cast<float>(std::cos(angle)))) + 2 * kx;
+    if (centre.x - reachX < 0 || centre.y - reachY < 0 || centre.x + reachX > static_cast<float>(TargetWidth()) - 1 ||
+        centre.y + reachY > static_cast<float>(TargetHeight()) - 1)
+        return DrawQuad(texture, c, src, tint);
+    if (!m_Turned) m_Turned = std::make_unique<TurnedCopyCache>();
+    const Texture* copy = m_Turned->Get(*this, texture, static_cast<int>(src.x), static_cast<int>(src.y),
+                                        static_cast<int>(src.width), static_cast<int>(src.height), step, scale);
+    if (!copy) return DrawQuad(texture, c, src, tint);
+    // SDL keeps one blit mapping per texture, for one kind of blit (plain or
+    // modulated, scaled or not), and rebuilds it, allocating, at every switch.
+    // So every blit here comes from a copy (the picture itself is only ever
+    // drawn as triangles), a copy is only ever blitted scaled (a pixel wider
+    // where it would come out at its own size), and its tint stays a level
+    // short of full opacity and of white, which particles pass through as
+    // they fade.
+    constexpr float NEARLY = 254.0f / 255.0f;
+    tint.a = std::min(tint.a, NEARLY);
+    if (tint.r > NEARLY && tint.g > NEARLY && tint.b > NEARLY) tint.b = NEARLY;
+    const Rect rect(0, 0, static_cast<float>(copy->Width()), static_cast<float>(copy->Height()));
+    const float k = kx / static_cast<float>(scale);
+    const float hw = rect.width * k * 0.5f, hh = rect.height * k * 0.5f;
+    const float x0 = centre.x - hw, y0 = centre.y - hh, y1 = centre.y + hh;
+    float x1 = centre.x + hw;
+    const SDL_FRect d = BlitRect(x0, y0, x1, y1, true);
+    if (d.w == rect.width && d.h == rect.height) x1 += 1.0f;
+    DrawQuad(*copy, {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}, rect, tint);
 }
 
 void RenderDevice::DrawTriangles(const Texture* texture, std::span<const Vertex> vertices,

@@ -26,6 +26,8 @@ struct SDL_FRect;
 
 namespace pb {
 
+class TurnedCopyCache;
+
 struct WindowSettings {
     std::string title = "Picture Book";
     bool fullscreen = true;   // desktop resolution; otherwise a resizable window
@@ -103,6 +105,13 @@ public:
     // bottom-right and bottom-left texels of `src`; any shape, mirrored or not.
     void DrawQuad(const Texture& texture, const std::array<Vec2, 4>& corners, Rect src,
                   Color tint = Color::White());
+    // The same for many small things in motion (particles), where a turn may
+    // be rounded: the software renderer draws a turned (unmirrored, unskewed)
+    // quad as a blit of a copy turned by the nearest 1/64 of a turn, several
+    // times cheaper than its two triangles. A slow steady turn would be seen
+    // to step, so a turning picture uses DrawQuad.
+    void DrawTurnedQuad(const Texture& texture, const std::array<Vec2, 4>& corners, Rect src,
+                        Color tint = Color::White());
     // Indexed triangles; `texture` may be null for flat colour. Replace writes
     // texels and their alpha as they are (drawing into a cleared cache).
     enum class Blend { Auto, Replace };
@@ -163,6 +172,7 @@ private:
         Texture texture;
     };
     std::array<Mirror, 16> m_Mirrors;
+    std::unique_ptr<TurnedCopyCache> m_Turned; // made on the first turned quad
     uint64_t m_uMirrorClock = 0;
     std::vector<SDL_Vertex> m_Scratch;
     Texture m_White;

@@ -34,6 +34,7 @@ public:
 
 private:
     friend class RenderDevice;
+    friend class TurnedCopyCache;
     struct Deleter {
         std::weak_ptr<const int> alive;
         void operator()(SDL_Texture* t) const;

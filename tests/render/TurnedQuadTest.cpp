@@ -1,0 +1,123 @@
+// Turned quads on the software renderer: drawn as blits of turned copies
+// where that is close to the exact triangles, and exactly where it is not.
+#include "platform/render/TurnedCopyCache.h"
+#include "render/AllocationCounter.h"
+#include "render/RenderFixture.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace pb {
+namespace {
+
+using test::RenderTest;
+
+// The corners of a w x h quad turned by `degrees` (clockwise on screen) about `centre`.
+std::array<Vec2, 4> Turned(Vec2 centre, float w, float h, float degrees) {
+    const float a = degrees * std::numbers::pi_v<float> / 180, c = std::cos(a), s = std::sin(a);
+    auto at = [&](float x, float y) { return Vec2{centre.x + c * x - s * y, centre.y + s * x + c * y}; };
+    return {at(-w / 2, -h / 2), at(w / 2, -h / 2), at(w / 2, h / 2), at(-w / 2, h / 2)};
+}
+
+int Differs(const Image& a, const Image& b, int tolerance) {
+    int n = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            const Rgba8 p = a.Pixel(x, y), q = b.Pixel(x, y);
+            n += std::abs(p.r - q.r) > tolerance || std::abs(p.g - q.g) > tolerance || std::abs(p.b - q.b) > tolerance;
+        }
+    return n;
+}
+
+TEST(TurnedCopy, AQuarterTurnMovesEveryTexelExactlyAndEdgesFadeWithoutDarkening) {
+    const Image q = test::Quadrants(8, 6);
+    const Image t = TurnedCopyCache::Turn(q, 0, 0, 8, 6, TurnedCopyCache::STEPS / 4);
+    ASSERT_EQ(t.Width(), 6 + 2);
+    ASSERT_EQ(t.Height(), 8 + 2);
+    // Clockwise: the top-left (red) quadrant goes to the top right, the
+    // bottom-left (blue) to the top left; a texel of clear margin around.
+    EXPECT_EQ(t.Pixel(6, 1), (Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(t.Pixel(1, 1), (Rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(t.Pixel(6, 8), (Rgba8{0, 255, 0, 255}));
+    EXPECT_EQ(t.Pixel(0, 0).a, 0);
+
+    // An eighth of a turn: the edge texels are partly covered, and keep their colour.
+    Image solid = Image::Create(12, 12);
+    solid.Fill({200, 40, 20, 255});
+    const Image e = TurnedCopyCache::Turn(solid, 0, 0, 12, 12, TurnedCopyCache::STEPS / 8);
+    int partial = 0;
+    for (int y = 0; y < e.Height(); ++y)
+        for (int x = 0; x < e.Width(); ++x) {
+            const Rgba8 p = e.Pixel(x, y);
+            if (p.a == 0) continue;
+            partial += p.a < 255;
+            EXPECT_NEAR(p.r, 200, 1) << x << "," << y;
+            EXPECT_NEAR(p.g, 40, 1) << x << "," << y;
+        }
+    EXPECT_GT(partial, 8);
+}
+
+TEST_F(RenderTest, TurnedQuadsLookLikeTheirTrianglesAndOtherShapesAreDrawnExactly) {
+    MakeDevice(160, 120);
+    Image picture = Image::Create(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            picture.SetPixel(x, y, {uint8_t(x * 6), uint8_t(y * 8), uint8_t(255 - x * 6), uint8_t(x < 20 ? 255 : 160)});
+    const Texture tex = MakeTexture(picture);
+    auto shot = [&](bool turned, const std::array<Vec2, 4>& q, Color tint) {
+        device->BeginFrame(Color::FromBytes(30, 60, 30));
+        if (turned)
+            device->DrawTurnedQuad(tex, q, Rect(0, 0, 40, 30), tint);
+        else
+            device->DrawQuad(tex, q, Rect(0, 0, 40, 30), tint);
+        return device->ReadPixels();
+    };
+    struct Case {
+        const char* name;
+        std::array<Vec2, 4> quad;
+        int allowed; // pixels further apart than a few levels; -1: drawn exactly the same
+    };
+    // Turned rectangles come from copies: their outline may move by a pixel
+    // (a copy is never blitted at its own size, and the triangles round the
+    // turned corners' float error their own way) and their tint is a level
+    // short of white; within, the picture is the same.
+    const Case cases[] = {
+        {"upright", Turned({80, 60}, 80, 60, 0), 2 * (80 + 60)},
+        {"a quarter turn", Turned({80, 60}, 80, 60, 90), 2 * (80 + 60)},
+        // Rounded to the nearest 1/64 turn: the outline moves by a pixel or so.
+        {"thirty degrees", Turned({80, 60}, 80, 60, 30), 700},
+        {"a twentieth of a turn, small", Turned({50, 40}, 20, 15, 18), 120},
+        // Skewed, stretched and mirrored quads are not turned rectangles, and a
+        // quad across the target's edge could not be blitted whole.
+        {"skewed", {{{40, 30}, {120, 35}, {125, 95}, {38, 90}}}, -1},
+        {"stretched", Turned({80, 60}, 100, 40, 30), -1},
+        {"mirrored", {{{120, 30}, {40, 30}, {40, 90}, {120, 90}}}, -1},
+        {"across the edge", Turned({150, 60}, 40, 30, 30), -1},
+    };
+    for (const Case& c : cases) {
+        const Image exact = shot(false, c.quad, Color(1, 1, 1, 0.8f));
+        const Image fast = shot(true, c.quad, Color(1, 1, 1, 0.8f));
+        if (c.allowed < 0)
+            EXPECT_EQ(Differs(exact, fast, 0), 0) << c.name << ": not drawn the same way";
+        else
+            EXPECT_LE(Differs(exact, fast, 24), c.allowed) << c.name;
+    }
+}
+
+TEST_F(RenderTest, ManyTurnedQuadsAllocateNothingOnceTheirCopiesAreMade) {
+    const Texture tex = MakeTexture(test::Quadrants(16, 16, 200));
+    auto frame = [&] {
+        device->BeginFrame(Color::Black());
+        for (int i = 0; i < 40; ++i)
+            device->DrawTurnedQuad(tex, Turned({float(8 + i), 24}, 12, 12, float(i * 9)), Rect(0, 0, 16, 16),
+                                   Color(1, 1, 1, 0.5f + 0.01f * float(i)));
+    };
+    // A burst of new turns is made a few a frame; the rest are drawn exactly meanwhile.
+    for (int i = 0; i < 8; ++i) frame();
+    test::AllocationCounter count;
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(count.Count(), 0u);
+}
+
+} // namespace
+} // namespace pb

@@ -23,6 +23,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"
+#include "support/BookControllers.h"
 #include "support/EngineFixture.h"
 #include <cmath>
 #include <map>
@@ -65,23 +66,9 @@ protected:
         EngineFixture::SetUp();
         for (auto& [name, seconds] : CLIPS) WriteTone("narration/" + name + ".wav", seconds);
         for (const char* pic : {"search", "map", "stall", "stall_grey", "shop", "shop_grey"}) WritePicture(pic);
-        WriteFile("anim/Throb.json", R"({
-          "parameters": [{"name": "bThrob", "type": "bool", "default": false}],
-          "layers": [{"name": "Base", "default": "Still", "states": [{"name": "Still", "clip": "Still"}]}],
-          "clips": {"Still": {"length": 1, "loop": true, "curves": []}}})");
+        WriteFile("anim/Throb.json", STILL_THROB_CONTROLLER);
         // A turn takes a quarter of a second either way.
-        WriteFile("anim/Book.json", R"({
-          "parameters": [{"name": "TurnForwards", "type": "trigger"}, {"name": "TurnBackwards", "type": "trigger"}],
-          "layers": [{"name": "Base", "default": "Idle",
-            "states": [{"name": "Idle", "clip": "Rest"}, {"name": "Turn Page Forwards", "clip": "Turn"},
-                       {"name": "Turn Page Backwards", "clip": "Turn"}],
-            "transitions": [
-              {"from": "Idle", "to": "Turn Page Forwards", "duration": 0, "conditions": [{"trigger": "TurnForwards"}]},
-              {"from": "Idle", "to": "Turn Page Backwards", "duration": 0, "conditions": [{"trigger": "TurnBackwards"}]},
-              {"from": "Turn Page Forwards", "to": "Idle", "exitTime": 1.0, "duration": 0},
-              {"from": "Turn Page Backwards", "to": "Idle", "exitTime": 1.0, "duration": 0}]}],
-          "clips": {"Rest": {"length": 1, "loop": true, "curves": []},
-                    "Turn": {"length": 0.25, "loop": false, "curves": []}}})");
+        WriteFile("anim/Book.json", QUARTER_SECOND_TURN_CONTROLLER);
         WriteScene("Main", MainJson());
         WriteScene("P5", SearchJson());
         WriteScene("P6", MapJson());

@@ -25,6 +25,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIImage.h"
+#include "support/BookControllers.h"
 #include "support/EngineFixture.h"
 #include <cmath>
 #include <string>
@@ -91,8 +92,7 @@ protected:
              {"id": "next", "name": "Next", "rect": {}, "components": [{"type": "NextPageButton"},
                 {"type": "Animator", "fields": {"m_Controller": "anim/Throb.json"}}]},
              {"id": "blocker", "name": "Blocker", "rect": {}, "active": false}]}]})");
-        WriteFile("anim/Throb.json", R"({"parameters": [{"name": "bThrob", "type": "bool"}],
-          "layers": [{"name": "Base", "default": "Still", "states": [{"name": "Still"}]}], "clips": {}})");
+        WriteFile("anim/Throb.json", STILL_THROB_CONTROLLER);
         ASSERT_NE(SceneManager::LoadScene("Main", LoadSceneMode::Single), nullptr);
         Frames(1);
         book = TheBook::g_Inst.Get();

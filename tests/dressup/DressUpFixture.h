@@ -26,6 +26,7 @@
 #include "platform/ui/UIImage.h"
 #include "scenes/MySceneManager.h"
 #include "scenes/SceneAndPageData.h"
+#include "support/BookControllers.h"
 #include "support/EngineFixture.h"
 #include "support/ToneClip.h"
 #include <array>
@@ -47,10 +48,7 @@ class DressUpFixture : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        WriteFile("anim/Throb.json", R"({
-          "parameters": [{"name": "bThrob", "type": "bool", "default": false}],
-          "layers": [{"name": "Base", "default": "Still", "states": [{"name": "Still", "clip": "Still"}]}],
-          "clips": {"Still": {"length": 1, "loop": true, "curves": []}}})");
+        WriteFile("anim/Throb.json", STILL_THROB_CONTROLLER);
         WriteScene("DressUp", SceneJson());
         ASSERT_NE(SceneManager::LoadScene("DressUp", LoadSceneMode::Single), nullptr);
         book = TheBook::g_Inst.Get();

@@ -19,6 +19,7 @@
 #include "platform/data/Reflect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"
+#include "support/BookControllers.h"
 #include "support/EngineFixture.h"
 #include "support/ToneClip.h"
 #include <cmath>
@@ -64,20 +65,9 @@ class ReadingFixture : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        WriteFile("anim/Throb.json", R"({
-          "parameters": [{"name": "bThrob", "type": "bool", "default": false}],
-          "layers": [{"name": "Base", "default": "Still", "states": [{"name": "Still", "clip": "Still"}]}],
-          "clips": {"Still": {"length": 1, "loop": true, "curves": []}}})");
+        WriteFile("anim/Throb.json", STILL_THROB_CONTROLLER);
         // The turn takes a quarter of a second, then the book is back in "Idle".
-        WriteFile("anim/Book.json", R"({
-          "parameters": [{"name": "TurnForwards", "type": "trigger"}],
-          "layers": [{"name": "Base", "default": "Idle",
-            "states": [{"name": "Idle", "clip": "Rest"}, {"name": "Turn Page Forwards", "clip": "Turn"}],
-            "transitions": [
-              {"from": "Idle", "to": "Turn Page Forwards", "duration": 0, "conditions": [{"trigger": "TurnForwards"}]},
-              {"from": "Turn Page Forwards", "to": "Idle", "exitTime": 1.0, "duration": 0}]}],
-          "clips": {"Rest": {"length": 1, "loop": true, "curves": []},
-                    "Turn": {"length": 0.25, "loop": false, "curves": []}}})");
+        WriteFile("anim/Book.json", QUARTER_SECOND_TURN_CONTROLLER);
         WriteScene("Reading", SceneJson());
         ASSERT_NE(SceneManager::LoadScene("Reading", LoadSceneMode::Single), nullptr);
         book = TheBook::g_Inst.Get();

@@ -1,6 +1,7 @@
 // Per-frame cost of particle simulation and animator stepping, each against
 // the plainest loop doing the same arithmetic on the same number of values,
 // measured in the same run.
+#include "BenchEngine.h"
 #include <benchmark/benchmark.h>
 
 #include "platform/anim/Animator.h"
@@ -20,14 +21,7 @@ constexpr float DT = 1.0f / 30.0f;
 
 struct Headless {
     Headless() {
-        pb::EngineConfig cfg;
-        cfg.headless = true;
-        cfg.width = 64;
-        cfg.height = 64;
-        cfg.contentRoot = std::filesystem::temp_directory_path().string();
-        cfg.threadedWorker = false;
-        pb::Debug::SetEcho(false);
-        pb::Engine::Get().Init(cfg);
+        pb::bench::StartHeadlessEngine(64, 64, std::filesystem::temp_directory_path().string());
     }
     ~Headless() { pb::Engine::Get().Shutdown(); }
 };

@@ -4,6 +4,7 @@
 // every piece is cut) and a frame of play with a piece held under the
 // pointer. `ratio` is against one blended full-screen copy measured in the
 // same run; a frame has 33 ms.
+#include "BenchEngine.h"
 #include "jigsaw/AppManager.h"
 #include "jigsaw/JigsawController.h"
 #include "jigsaw/PuzzleController.h"
@@ -58,18 +59,8 @@ Image Picture() {
 
 struct Game {
     Game(int cols, int rows) {
-        EngineConfig cfg;
-        cfg.headless = true;
-        cfg.width = W;
-        cfg.height = H;
-        cfg.threadedWorker = false;
-        Debug::SetEcho(false);
-        Engine::Get().Init(cfg);
-        device = RenderSystem::Device();
-        blended = device->CreateTexture(W, H, Texture::Kind::Target);
-        std::string error;
-        device->Upload(Picture(), blended, error);
-        blended.SetOpaque(false);
+        device = &bench::StartHeadlessEngine(W, H);
+        blended = bench::BlendedReference(*device, Picture());
         SceneManager::LoadSceneFromText(SCREEN, "Screen", LoadSceneMode::Additive);
         Engine::Get().RunFrame();
         app = AppManager::g_Inst.Get();

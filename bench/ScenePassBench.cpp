@@ -3,6 +3,7 @@
 // the page's render texture) and a 4x3 jigsaw (twelve cut pieces over the
 // dimmed picture). `ratio` is against one blended full-screen copy measured
 // in the same run.
+#include "BenchEngine.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
@@ -34,18 +35,8 @@ Image Picture(int w, int h) {
 
 struct Scene {
     Scene() {
-        EngineConfig cfg;
-        cfg.headless = true;
-        cfg.width = W;
-        cfg.height = H;
-        cfg.threadedWorker = false;
-        Debug::SetEcho(false);
-        Engine::Get().Init(cfg);
-        device = RenderSystem::Device();
-        blended = device->CreateTexture(W, H, Texture::Kind::Target);
-        std::string error;
-        device->Upload(Picture(W, H), blended, error);
-        blended.SetOpaque(false);
+        device = &bench::StartHeadlessEngine(W, H);
+        blended = bench::BlendedReference(*device, Picture(W, H));
     }
     ~Scene() { Engine::Get().Shutdown(); }
     // Reference and subject alternate in blocks within each iteration (see RenderBench).

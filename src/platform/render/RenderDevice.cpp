@@ -360,22 +360,23 @@ void RenderDevice::DrawTurnedQuad(const Texture& texture, const std::array<Vec2,
     const int scale = kx > 2.5f ? 4 : kx > 1.25f ? 2 : 1;
     const float turn = std::atan2(across.y, across.x) * TurnedCopyCache::STEPS / (2.0f * std::numbers::pi_v<float>);
     const int step = static_cast<int>(std::lround(turn));
-    // Where the blit would be, and the cases it cannot take: across the
-    // target's edge the renderer clips a blit to whole pixels, and a clipped
-    // part can come out at its own size.
     const Vec2 centre = (c[0] + c[2]) * 0.5f;
-    const double angle = 2.0 * std::numbers::pi * step / TurnedCopyCache::STEPS;
-    const float reachX = 0.5f * (std::abs(lx * static_cast<float>(std::cos(angle))) +
-                                 std::abs(ly * static_cast<float>(std::sin(angle)))) + 2 * kx;
-    const float reachY = 0.5f * (std::abs(lx * static_cast<float>(std::sin(angle))) +
-                                 std::abs(ly * static_cast<float>(std::cos(angle)))) + 2 * kx;
-    if (centre.x - reachX < 0 || centre.y - reachY < 0 || centre.x + reachX > static_cast<float>(TargetWidth()) - 1 ||
-        centre.y + reachY > static_cast<float>(TargetHeight()) - 1)
-        return DrawQuad(texture, c, src, tint);
     if (!m_Turned) m_Turned = std::make_unique<TurnedCopyCache>();
     const Texture* copy = m_Turned->Get(*this, texture, static_cast<int>(src.x), static_cast<int>(src.y),
                                         static_cast<int>(src.width), static_cast<int>(src.height), step, scale);
     if (!copy) return DrawQuad(texture, c, src, tint);
+    const Rect rect(0, 0, static_cast<float>(copy->Width()), static_cast<float>(copy->Height()));
+    const float k = kx / static_cast<float>(scale);
+    const float hw = rect.width * k * 0.5f, hh = rect.height * k * 0.5f;
+    const float x0 = centre.x - hw, y0 = centre.y - hh, y1 = centre.y + hh;
+    float x1 = centre.x + hw;
+    const SDL_FRect d = BlitRect(x0, y0, x1, y1, true);
+    if (d.w == rect.width && d.h == rect.height) x1 += 1.0f;
+    // Across the target's edge the renderer clips a blit to whole pixels, and
+    // a clipped part can come out at its own size: there the triangles.
+    if (d.x < 0 || d.y < 0 || std::round(x1) > static_cast<float>(TargetWidth()) ||
+        d.y + d.h > static_cast<float>(TargetHeight()))
+        return DrawQuad(texture, c, src, tint);
     // SDL keeps one blit mapping per texture, for one kind of blit (plain or
     // modulated, scaled or not), and rebuilds it, allocating, at every switch.
     // So every blit here comes from a copy (the picture itself is only ever
@@ -386,13 +387,6 @@ void RenderDevice::DrawTurnedQuad(const Texture& texture, const std::array<Vec2,
     constexpr float NEARLY = 254.0f / 255.0f;
     tint.a = std::min(tint.a, NEARLY);
     if (tint.r > NEARLY && tint.g > NEARLY && tint.b > NEARLY) tint.b = NEARLY;
-    const Rect rect(0, 0, static_cast<float>(copy->Width()), static_cast<float>(copy->Height()));
-    const float k = kx / static_cast<float>(scale);
-    const float hw = rect.width * k * 0.5f, hh = rect.height * k * 0.5f;
-    const float x0 = centre.x - hw, y0 = centre.y - hh, y1 = centre.y + hh;
-    float x1 = centre.x + hw;
-    const SDL_FRect d = BlitRect(x0, y0, x1, y1, true);
-    if (d.w == rect.width && d.h == rect.height) x1 += 1.0f;
     DrawQuad(*copy, {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}, rect, tint);
 }
 

@@ -35,6 +35,12 @@ Image TurnedCopyCache::Turn(const Image& source, int x, int y, int w, int h, int
     // Enlarged, each texel stays a sharp square, as the renderer draws it
     // enlarged; at its own size, bilinear weights keep the turned edges smooth.
     const bool nearest = scale > 1;
+    // A premultiplied texel written back as it is stored.
+    auto put = [&out](int X, int Y, float r, float g, float b, float a) {
+        auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
+        const float unmul = 1.0f / a;
+        out.SetPixel(X, Y, {byte(r * unmul), byte(g * unmul), byte(b * unmul), byte(a)});
+    };
     for (int Y = 0; Y < H; ++Y)
         for (int X = 0; X < W; ++X) {
             // Back from the copy's texel centre into the source rectangle (y down,
@@ -42,17 +48,14 @@ Image TurnedCopyCache::Turn(const Image& source, int x, int y, int w, int h, int
             const float dx = static_cast<float>(X) + 0.5f - cx, dy = static_cast<float>(Y) + 0.5f - cy;
             const float u = (c * dx + s * dy) * inv + hw + 0.5f, v = (-s * dx + c * dy) * inv + hh + 0.5f;
             if (u < 0 || v < 0 || u >= static_cast<float>(pw - 1) || v >= static_cast<float>(ph - 1)) continue;
-            if (nearest && (u + 0.5f < 1 || v + 0.5f < 1 || u + 0.5f >= static_cast<float>(pw - 1) ||
-                            v + 0.5f >= static_cast<float>(ph - 1)))
-                continue;
             const int u0 = static_cast<int>(u), v0 = static_cast<int>(v);
             if (nearest) {
                 // The texel whose square holds the point: u and v count from a
                 // texel's centre, so the square reaches half a texel further.
-                const auto& t = pre[static_cast<size_t>(static_cast<int>(v + 0.5f)) * static_cast<size_t>(pw) +
-                                    static_cast<size_t>(static_cast<int>(u + 0.5f))];
-                if (t[3] > 0) out.SetPixel(X, Y, {uint8_t(t[0] / t[3] + 0.5f), uint8_t(t[1] / t[3] + 0.5f),
-                                                  uint8_t(t[2] / t[3] + 0.5f), uint8_t(t[3])});
+                const int un = static_cast<int>(u + 0.5f), vn = static_cast<int>(v + 0.5f);
+                if (un < 1 || vn < 1 || un >= pw - 1 || vn >= ph - 1) continue;
+                const auto& t = pre[static_cast<size_t>(vn) * static_cast<size_t>(pw) + static_cast<size_t>(un)];
+                if (t[3] > 0) put(X, Y, t[0], t[1], t[2], t[3]);
                 continue;
             }
             const float fu = u - static_cast<float>(u0), fv = v - static_cast<float>(v0);
@@ -62,10 +65,7 @@ Image TurnedCopyCache::Turn(const Image& source, int x, int y, int w, int h, int
             float px[4];
             for (int ch = 0; ch < 4; ++ch)
                 px[ch] = k00 * row0[0][ch] + k10 * row0[1][ch] + k01 * row1[0][ch] + k11 * row1[1][ch];
-            if (px[3] <= 0.5f) continue;
-            auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
-            const float unmul = 1.0f / px[3];
-            out.SetPixel(X, Y, {byte(px[0] * unmul), byte(px[1] * unmul), byte(px[2] * unmul), byte(px[3])});
+            if (px[3] > 0.5f) put(X, Y, px[0], px[1], px[2], px[3]);
         }
     return out;
 }

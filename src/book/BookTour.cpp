@@ -3,11 +3,13 @@
 // screenshot of every page. A page that waits for the reader (the search
 // waits for its wand) is answered as a child would answer it, after a pause.
 #include "activities/SearchPage.h"
+#include "activities/TobbinAnim.h"
 #include "book/NextPageButton.h"
 #include "book/Page.h"
 #include "book/TheBook.h"
 #include "platform/app/Application.h"
 #include "platform/app/Engine.h"
+#include "platform/app/FrameLog.h"
 #include "platform/app/ScriptPlayer.h"
 #include "platform/input/Input.h"
 #include <cstdio>
@@ -33,6 +35,29 @@ GameObject* WhatTheReaderTaps(TheBook& book, Page& page) {
     return book.m_NextPageButton.Get();
 }
 
+// What the frame log's next line is about: the page, and whether it is at
+// rest, turning or playing a stamping page's finish.
+void LabelFrame() {
+    if (!FrameLog::IsOpen()) return;
+    TheBook* book = TheBook::g_Inst.Get();
+    Page* page = book ? book->GetCurrPage() : nullptr;
+    const char* name = page ? PbEnumTable(static_cast<TheBook::PAGE_ID*>(nullptr)).ToName(static_cast<int>(page->m_ThisPageID))
+                            : nullptr;
+    const TobbinAnim* hero = page ? page->GetTobbinAnimScript() : nullptr;
+    const char* what = !book ? "start"
+                       : book->IsTurningPage() || book->m_eTurningState != TheBook::TURNING_STATE::IDLE ? "turn"
+                       : hero && hero->RunningRoutineCount("CorFinishPage") > 0                          ? "finish"
+                                                                                                         : "rest";
+    char label[64];
+    std::snprintf(label, sizeof label, "%s %s", name ? name : "-", what);
+    FrameLog::SetLabel(label);
+}
+
+bool Frame(Engine& engine) {
+    LabelFrame();
+    return engine.RunFrame();
+}
+
 bool Tap(GameObject* go) {
     Vec2 p;
     std::string err;
@@ -51,7 +76,7 @@ int RunTour(Engine& engine) {
     int waited = 0;
     const int patience = static_cast<int>(PATIENCE_SECONDS / engine.config().fixedDt);
     for (int frame = 0; frame < maxFrames; ++frame) {
-        if (!engine.RunFrame()) break;
+        if (!Frame(engine)) break;
         if (pressed) {
             ScriptPlayer::QueueRelease(Input::mousePosition());
             pressed = false;
@@ -67,7 +92,7 @@ int RunTour(Engine& engine) {
         const std::string pageName = name ? name : "PAGE";
         if (pageName != lastShot) {
             // Let the page settle a moment before it is photographed.
-            for (int i = 0; i < 15 && engine.RunFrame(); ++i) {}
+            for (int i = 0; i < 15 && Frame(engine); ++i) {}
             char file[256];
             std::snprintf(file, sizeof file, "%s/%02d-%s.png", TOUR_DIR, shots, pageName.c_str());
             std::string err;

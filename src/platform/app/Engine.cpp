@@ -1,7 +1,9 @@
 #include "Engine.h"
 #include "Application.h"
 #include "BookManifest.h"
+#include "FrameLog.h"
 #include "platform/core/Debug.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/core/Worker.h"
@@ -55,6 +57,14 @@ void Engine::Init(const EngineConfig& cfg) {
     for (auto& f : fs) m_Systems.push_back(f.make());
     for (auto& s : m_Systems) s->Init(m_Config);
     m_LastTicks = NowSeconds();
+    if (!cfg.frameLogPath.empty()) {
+        std::string error;
+        if (!FrameLog::Open(cfg.frameLogPath, error)) Debug::LogWarning(error);
+    }
+    // Scene loads mark their frame in the log (a load's frame is long by design).
+    SceneManager::AddSceneLoadedListener(nullptr, [](Scene& s, LoadSceneMode) {
+        if (FrameLog::IsOpen()) FrameLog::NoteEvent("load:" + s.name());
+    });
     m_bInit = true;
 }
 
@@ -70,9 +80,10 @@ bool Engine::LoadStartScene(std::string& error) {
 
 bool Engine::RunFrame() {
     if (Application::quitRequested()) return false;
+    const double start = NowSeconds();
     double dt = m_Config.fixedDt;
     if (!m_Config.headless) {
-        double now = NowSeconds();
+        const double now = start;
         dt = std::clamp(now - m_LastTicks, 0.0, 0.1);
         m_LastTicks = now;
     }
@@ -82,7 +93,7 @@ bool Engine::RunFrame() {
 
     for (auto& s : m_Systems) s->PollEvents();
     Input::BeginFrame();
-    Worker::Pump(m_Config.deterministic && m_Config.headless);
+    const double waited = Worker::Pump(m_Config.deterministic && m_Config.headless);
     SceneManager::ProcessLoads();
     for (auto& s : m_Systems) s->BeforeUpdate();
     w.RunStarts();
@@ -93,8 +104,14 @@ bool Engine::RunFrame() {
     routines.ResumeEndOfFrame();
     w.ProcessDestroys();
     SceneManager::ProcessUnloads();
+    const double beforeRender = NowSeconds();
     for (auto& s : m_Systems) s->Render();
+    const double afterRender = NowSeconds();
     for (auto& s : m_Systems) s->Audio(dt);
+    if (FrameLog::IsOpen()) {
+        const double end = NowSeconds();
+        FrameLog::EndFrame({(end - start - waited) * 1e3, waited * 1e3, (afterRender - beforeRender) * 1e3});
+    }
     return !Application::quitRequested();
 }
 
@@ -115,6 +132,7 @@ void Engine::Shutdown() {
     SceneManager::Reset();
     for (auto it = m_Systems.rbegin(); it != m_Systems.rend(); ++it) (*it)->Shutdown();
     m_Systems.clear();
+    FrameLog::Close();
     Worker::Stop();
     Assets::Clear();
     m_bInit = false;

@@ -1,4 +1,5 @@
 #include "Worker.h"
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -92,19 +93,24 @@ void Worker::Submit(std::function<void()> work, std::function<void()> done) {
     s.wake.notify_one();
 }
 
-void Worker::Pump(bool bWaitAll) {
+double Worker::Pump(bool bWaitAll) {
+    using clock = std::chrono::steady_clock;
     State& s = st();
+    double waited = 0;
     for (;;) {
         std::vector<std::function<void()>>& ready = s.ready;
         ready.clear();
         {
             std::unique_lock<std::mutex> lk(s.mutex);
-            if (bWaitAll)
+            if (bWaitAll && s.outstanding != s.completed.size()) {
+                const auto from = clock::now();
                 s.finished.wait(lk, [&] { return s.outstanding == s.completed.size(); });
+                waited += std::chrono::duration<double>(clock::now() - from).count();
+            }
             ready.swap(s.completed);
             s.outstanding -= ready.size();
         }
-        if (ready.empty()) return;
+        if (ready.empty()) return waited;
         // Callbacks may submit and even pump again: run from a private copy.
         std::vector<std::function<void()>> run;
         run.swap(ready);
@@ -112,7 +118,7 @@ void Worker::Pump(bool bWaitAll) {
             if (f) f();
         run.clear();
         if (ready.capacity() < run.capacity()) ready.swap(run);
-        if (!bWaitAll) return;
+        if (!bWaitAll) return waited;
     }
 }
 

@@ -15,8 +15,9 @@ public:
     static void Submit(std::function<void()> work, std::function<void()> done);
     // Runs the callbacks of finished jobs. With bWaitAll it first waits for
     // every submitted job, including jobs that callbacks submit, so that
-    // headless runs see loads finish on a fixed frame.
-    static void Pump(bool bWaitAll);
+    // headless runs see loads finish on a fixed frame. Returns the seconds
+    // spent waiting for the worker.
+    static double Pump(bool bWaitAll);
     static size_t Outstanding();
 };
 

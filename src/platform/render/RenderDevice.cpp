@@ -145,6 +145,8 @@ void RenderDevice::Present() {
         SDL_RenderFlush(m_Renderer.get());
 }
 
+void RenderDevice::Flush() { SDL_RenderFlush(m_Renderer.get()); }
+
 void RenderDevice::SetTarget(Texture* target) {
     SDL_Texture* t = (target && target->IsTarget()) ? target->Sdl() : nullptr;
     if (t) ++target->m_uVersion;  // whatever is drawn next changes it

@@ -56,6 +56,8 @@ public:
     // Draws to the screen from here on and clears it.
     void BeginFrame(Color clear = Color::Black());
     void Present();
+    // Runs every drawing queued so far (SDL batches them), for timing.
+    void Flush();
 
     // --- Targets --- (null: the screen)
     // The target must stay alive until another target (or the screen) is set.

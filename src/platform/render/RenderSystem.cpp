@@ -1,12 +1,15 @@
 #include "platform/render/RenderSystem.h"
 
 #include "platform/app/Application.h"
+#include "platform/app/FrameLog.h"
 #include "platform/app/ScriptPlayer.h"
 #include "platform/core/Debug.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 namespace pb {
 
@@ -19,6 +22,36 @@ RenderSystem::CameraHook& CameraHookSlot() {
 RenderSystem::OverlayHook& OverlayHookSlot() {
     static RenderSystem::OverlayHook hook;
     return hook;
+}
+
+// What a frame log's figures are measured against: one alpha-blended copy of
+// a screen-sized picture whose every texel is translucent (the blitter's
+// short cuts for clear and solid texels never apply), the median of several,
+// on this device.
+double BlendedScreenCopyMs(RenderDevice& d) {
+    const int w = d.Width(), h = d.Height();
+    Image picture = Image::Create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.SetPixel(x, y, {uint8_t(x), uint8_t(y), uint8_t(x ^ y), uint8_t(128 + (x + y) % 100)});
+    picture.RecomputeOpaque();
+    std::string error;
+    Texture source = d.Upload(picture, error);
+    Texture target = d.CreateTexture(w, h, Texture::Kind::Target);
+    if (source.Empty() || target.Empty()) return 0;
+    constexpr int RUNS = 15;
+    double ms[RUNS];
+    for (double& m : ms) {
+        const auto a = std::chrono::steady_clock::now();
+        {
+            RenderDevice::TargetScope into(d, target);
+            d.DrawTexture(source, Rect(0, 0, static_cast<float>(w), static_cast<float>(h)));
+            d.Flush();
+        }
+        m = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+    }
+    std::sort(ms, ms + RUNS);
+    return ms[RUNS / 2];
 }
 } // namespace
 
@@ -59,6 +92,12 @@ void RenderSystem::Init(const EngineConfig& cfg) {
 }
 
 void RenderSystem::Shutdown() {
+    if (m_Device && FrameLog::IsOpen()) {
+        char line[128];
+        std::snprintf(line, sizeof line, "reference blended_copy_ms %.3f size %dx%d", BlendedScreenCopyMs(*m_Device),
+                      m_Device->Width(), m_Device->Height());
+        FrameLog::Comment(line);
+    }
     ScriptHooks::screenshot = nullptr;
     g_Device = nullptr;
     m_Device.reset();

@@ -19,14 +19,17 @@ namespace pb::test {
 
 class BookDriver {
 public:
-    // recordAudio: a WAV file that gets the whole mix of the run.
-    explicit BookDriver(int width = 640, int height = 360, const std::string& recordAudio = "") {
+    // recordAudio: a WAV file that gets the whole mix of the run; configure
+    // changes anything else of the engine's configuration before it starts.
+    explicit BookDriver(int width = 640, int height = 360, const std::string& recordAudio = "",
+                        const std::function<void(EngineConfig&)>& configure = {}) {
         EngineConfig cfg;
         cfg.headless = true;
         cfg.width = width;
         cfg.height = height;
         cfg.recordAudioPath = recordAudio;
         cfg.contentRoot = std::string(PB_BINARY_DIR) + "/book";
+        if (configure) configure(cfg);
         Debug::SetEcho(false);
         Engine::Get().Init(cfg);
         Debug::Clear();

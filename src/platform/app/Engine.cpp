@@ -112,6 +112,7 @@ bool Engine::RunFrame() {
         const double end = NowSeconds();
         FrameLog::EndFrame({(end - start - waited) * 1e3, waited * 1e3, (afterRender - beforeRender) * 1e3});
     }
+    if (m_FrameHook) m_FrameHook();
     return !Application::quitRequested();
 }
 
@@ -128,6 +129,7 @@ void Engine::RunLoop() {
 
 void Engine::Shutdown() {
     if (!m_bInit) return;
+    m_FrameHook = nullptr;
     World::Get().Reset();
     SceneManager::Reset();
     for (auto it = m_Systems.rbegin(); it != m_Systems.rend(); ++it) (*it)->Shutdown();

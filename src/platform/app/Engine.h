@@ -1,5 +1,6 @@
 #pragma once
 #include "EngineConfig.h"
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ public:
     void RunLoop();
     void Shutdown();
 
+    // Called at the end of every frame, for tests that compare frames and
+    // tools that record them; empty for none.
+    void SetFrameHook(std::function<void()> hook) { m_FrameHook = std::move(hook); }
+
     const EngineConfig& config() const { return m_Config; }
     bool initialized() const { return m_bInit; }
     template <class T> T* FindSystem() const {
@@ -36,6 +41,7 @@ private:
     std::vector<std::unique_ptr<EngineSystem>> m_Systems;
     bool m_bInit = false;
     double m_LastTicks = 0;
+    std::function<void()> m_FrameHook;
 };
 
 } // namespace pb

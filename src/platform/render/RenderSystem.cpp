@@ -80,6 +80,7 @@ void RenderSystem::Init(const EngineConfig& cfg) {
         }
     }
     g_Device = m_Device.get();
+    m_Device->SetDrawOnlyWhatChanged(!cfg.drawEveryFrame);
     Screen::SetSize(m_Device->Width(), m_Device->Height());
     ScriptHooks::screenshot = [](const std::string& file, std::string& err) {
         if (!g_Device) {
@@ -107,7 +108,6 @@ void RenderSystem::Render() {
     if (!m_Device) return;
     RenderDevice& d = *m_Device;
     if (!d.IsHeadless()) Screen::SetSize(d.Width(), d.Height());
-    d.BeginFrame(Color::Black());
     // Cameras drawing into textures first, so that the screen's cameras show
     // this frame's pictures; then by depth, then in the order they came.
     m_Cameras.assign(Camera::Enabled().begin(), Camera::Enabled().end());
@@ -119,11 +119,18 @@ void RenderSystem::Render() {
     };
     for (size_t i = 1; i < m_Cameras.size(); ++i)
         for (size_t j = i; j > 0 && before(m_Cameras[j], m_Cameras[j - 1]); --j) std::swap(m_Cameras[j], m_Cameras[j - 1]);
-    for (Camera* c : m_Cameras)
-        if (c->isActiveAndEnabled()) c->RenderWith(d);
-    d.SetTarget(nullptr);
-    if (OverlayHookSlot()) OverlayHookSlot()(d);
-    d.Present();
+    // Drawn once to find what changed, then again where it did (RenderDevice.h).
+    d.StartFrame();
+    do {
+        d.SetTarget(nullptr);
+        d.Clear(Color::Black());
+        for (Camera* c : m_Cameras)
+            if (c->isActiveAndEnabled()) c->RenderWith(d);
+        d.SetTarget(nullptr);
+        if (OverlayHookSlot()) OverlayHookSlot()(d);
+    } while (d.NextPass());
+    d.FinishFrame();
+    FrameLog::NoteDrawn(static_cast<uint64_t>(d.LastFramePixels()), d.LastFramePresented());
 }
 
 PB_REGISTER_SYSTEM(RenderSystem, 50)

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "audio/AudioTestUtil.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 #include "platform/math/Random.h"
 
 namespace pb {

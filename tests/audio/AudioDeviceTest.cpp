@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "audio/AudioTestUtil.h"
-#include "platform/audio/AudioDecoder.h"
-#include "platform/audio/AudioMixer.h"
-#include "platform/audio/SdlAudioDevice.h"
-#include "platform/audio/VirtualAudioDevice.h"
+#include "platform/audio/detail/AudioDecoder.h"
+#include "platform/audio/detail/AudioMixer.h"
+#include "platform/audio/detail/SdlAudioDevice.h"
+#include "platform/audio/detail/VirtualAudioDevice.h"
 #include "platform/math/Random.h"
 
 namespace pb {

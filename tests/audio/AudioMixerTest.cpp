@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "audio/AudioTestUtil.h"
-#include "platform/audio/AudioMixer.h"
-#include "platform/audio/VirtualAudioDevice.h"
+#include "platform/audio/detail/AudioMixer.h"
+#include "platform/audio/detail/VirtualAudioDevice.h"
 
 namespace pb {
 namespace {

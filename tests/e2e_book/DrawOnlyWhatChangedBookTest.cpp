@@ -4,7 +4,7 @@
 #include "activities/SearchPage.h"
 #include "book/NextPageButton.h"
 #include "jigsaw/AppManager.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/render/detail/RenderSystem.h"
 #include "render/GoldenImage.h"
 #include "support/BookDriver.h"
 
@@ -89,7 +89,7 @@ void ReadToTheCredits(BookDriver& d) {
         if ((next && next->IsThrobbing()) || ++waited >= patience) {
             waited = 0;
             GameObject* wand = SearchPage::g_Inst ? SearchPage::g_Inst->m_SearchingButtonWand.Get() : nullptr;
-            const bool search = page->m_ThisPageID == PID::SEARCH && wand && wand->activeInHierarchy();
+            const bool search = page->m_ThisPageID == PID::SEARCH && wand && wand->IsActiveInHierarchy();
             ASSERT_TRUE(d.Click(search ? "WandButton" : "NextPageButton"));
             continue;
         }
@@ -114,10 +114,10 @@ TEST(DrawOnlyWhatChangedBookTest, AJigsawVisitMatchesTheWholeDrawingEveryFrame) 
         d.Frames(10);
         ASSERT_TRUE(d.Click("JigsawButton"));
         AppManager* app = AppManager::g_Inst.Get();
-        ASSERT_TRUE(d.RunUntil([&] { return app->m_JigsawContainer->activeInHierarchy(); }, 30));
+        ASSERT_TRUE(d.RunUntil([&] { return app->m_JigsawContainer->IsActiveInHierarchy(); }, 30));
         d.Frames(120);  // the pieces fly out and settle
         ASSERT_TRUE(d.Click("LeaveJigsawButton"));
-        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::BED) && app->m_TheBookContainer->activeInHierarchy(); }, 60));
+        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::BED) && app->m_TheBookContainer->IsActiveInHierarchy(); }, 60));
         d.Frames(30);
     });
 }

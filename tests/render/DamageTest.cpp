@@ -4,7 +4,7 @@
 #include "render/RenderFixture.h"
 
 #include "platform/math/Random.h"
-#include "platform/render/DamageTracker.h"
+#include "platform/render/detail/DamageTracker.h"
 
 #include <gtest/gtest.h>
 

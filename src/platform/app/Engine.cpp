@@ -6,12 +6,12 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
-#include "platform/core/Worker.h"
-#include "platform/core/World.h"
-#include "platform/data/Assets.h"
+#include "platform/core/detail/Worker.h"
+#include "platform/core/detail/World.h"
+#include "platform/data/detail/Assets.h"
 #include "platform/input/Input.h"
 #include "platform/math/Random.h"
-#include "platform/routine/RoutineScheduler.h"
+#include "platform/routine/detail/RoutineScheduler.h"
 #include <SDL.h>
 #include <algorithm>
 #include <chrono>
@@ -63,7 +63,7 @@ void Engine::Init(const EngineConfig& cfg) {
     }
     // Scene loads mark their frame in the log (a load's frame is long by design).
     SceneManager::AddSceneLoadedListener(nullptr, [](Scene& s, LoadSceneMode) {
-        if (FrameLog::IsOpen()) FrameLog::NoteEvent("load:" + s.name());
+        if (FrameLog::IsOpen()) FrameLog::NoteEvent("load:" + s.Name());
     });
     m_bInit = true;
 }
@@ -79,7 +79,7 @@ bool Engine::LoadStartScene(std::string& error) {
 }
 
 bool Engine::RunFrame() {
-    if (Application::quitRequested()) return false;
+    if (Application::IsQuitRequested()) return false;
     const double start = NowSeconds();
     double dt = m_Config.fixedDt;
     if (!m_Config.headless) {
@@ -113,12 +113,12 @@ bool Engine::RunFrame() {
         FrameLog::EndFrame({(end - start - waited) * 1e3, waited * 1e3, (afterRender - beforeRender) * 1e3});
     }
     if (m_FrameHook) m_FrameHook();
-    return !Application::quitRequested();
+    return !Application::IsQuitRequested();
 }
 
 void Engine::RunLoop() {
     while (RunFrame()) {
-        int fps = Application::targetFrameRate();
+        int fps = Application::TargetFrameRate();
         if (fps > 0) {
             double frame = 1.0 / fps;
             double spent = NowSeconds() - m_LastTicks;

@@ -28,8 +28,8 @@ public:
     // tools that record them; empty for none.
     void SetFrameHook(std::function<void()> hook) { m_FrameHook = std::move(hook); }
 
-    const EngineConfig& config() const { return m_Config; }
-    bool initialized() const { return m_bInit; }
+    const EngineConfig& Config() const { return m_Config; }
+    bool IsInitialized() const { return m_bInit; }
     template <class T> T* FindSystem() const {
         for (auto& s : m_Systems)
             if (auto* t = dynamic_cast<T*>(s.get())) return t;

@@ -1,5 +1,5 @@
 #include "BookManifest.h"
-#include "platform/data/Assets.h"
+#include "platform/data/detail/Assets.h"
 #include <nlohmann/json.hpp>
 
 namespace pb {

@@ -37,7 +37,7 @@ void PageTurnRenderer::Awake() {
     if (!m_Animator) m_Animator = GetComponentInChildren<Animator>(true);
 }
 
-Bounds PageTurnRenderer::bounds() const {
+Bounds PageTurnRenderer::GetBounds() const {
     const Vec3 c = GetTransform().Position();
     return Bounds(c + Vec3{0, m_fHalfWidth, 0}, {4 * m_fHalfWidth, 2 * m_fHalfWidth, 2 * m_fHalfHeight});
 }

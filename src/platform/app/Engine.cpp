@@ -78,42 +78,60 @@ bool Engine::LoadStartScene(std::string& error) {
     return true;
 }
 
+std::span<const FrameStep> Engine::FrameSteps() {
+    static constexpr FrameStep kSteps[] = {
+        {"PollEvents", [](Engine& e, double) { for (auto& s : e.m_Systems) s->PollEvents(); }},
+        {"Input", [](Engine&, double) { Input::BeginFrame(); }},
+        {"Worker", [](Engine& e, double) { e.m_WorkerWait = Worker::Pump(e.m_Config.deterministic && e.m_Config.headless); }},
+        {"SceneLoads", [](Engine&, double) { SceneManager::ProcessLoads(); }},
+        {"BeforeUpdate", [](Engine& e, double) { for (auto& s : e.m_Systems) s->BeforeUpdate(); }},
+        {"Start", [](Engine&, double) { World::Get().RunStarts(); }},
+        {"Update", [](Engine&, double) { World::Get().RunUpdates(); }},
+        {"Routines", [](Engine&, double) { RoutineScheduler::Get().ResumeFrame(); }},
+        {"AfterRoutines", [](Engine& e, double) { for (auto& s : e.m_Systems) s->AfterRoutines(); }},
+        {"LateUpdate", [](Engine&, double) { World::Get().RunLateUpdates(); }},
+        {"EndOfFrame", [](Engine&, double) { RoutineScheduler::Get().ResumeEndOfFrame(); }},
+        {"Destroys", [](Engine&, double) { World::Get().ProcessDestroys(); }},
+        {"SceneUnloads", [](Engine&, double) { SceneManager::ProcessUnloads(); }},
+        {"Render", [](Engine& e, double) { for (auto& s : e.m_Systems) s->Render(); }},
+        {"Audio", [](Engine& e, double dt) { for (auto& s : e.m_Systems) s->Audio(dt); }},
+    };
+    return kSteps;
+}
+
 bool Engine::RunFrame() {
     if (Application::IsQuitRequested()) return false;
     const double start = NowSeconds();
     double dt = m_Config.fixedDt;
     if (!m_Config.headless) {
-        const double now = start;
-        dt = std::clamp(now - m_LastTicks, 0.0, 0.1);
-        m_LastTicks = now;
+        dt = std::clamp(start - m_LastTicks, 0.0, 0.1);
+        m_LastTicks = start;
     }
     Time::Advance(dt);
-    World& w = World::Get();
-    RoutineScheduler& routines = RoutineScheduler::Get();
-
-    for (auto& s : m_Systems) s->PollEvents();
-    Input::BeginFrame();
-    const double waited = Worker::Pump(m_Config.deterministic && m_Config.headless);
-    SceneManager::ProcessLoads();
-    for (auto& s : m_Systems) s->BeforeUpdate();
-    w.RunStarts();
-    w.RunUpdates();
-    routines.ResumeFrame();
-    for (auto& s : m_Systems) s->AfterRoutines();
-    w.RunLateUpdates();
-    routines.ResumeEndOfFrame();
-    w.ProcessDestroys();
-    SceneManager::ProcessUnloads();
-    const double beforeRender = NowSeconds();
-    for (auto& s : m_Systems) s->Render();
-    const double afterRender = NowSeconds();
-    for (auto& s : m_Systems) s->Audio(dt);
-    if (FrameLog::IsOpen()) {
-        const double end = NowSeconds();
-        FrameLog::EndFrame({(end - start - waited) * 1e3, waited * 1e3, (afterRender - beforeRender) * 1e3});
+    m_WorkerWait = 0;
+    double renderMs = 0;
+    for (const FrameStep& step : FrameSteps()) {
+        if (!FrameLog::IsOpen() || &step != &RenderStep()) {
+            step.run(*this, dt);
+            continue;
+        }
+        const double from = NowSeconds();
+        step.run(*this, dt);
+        renderMs = (NowSeconds() - from) * 1e3;
     }
+    if (FrameLog::IsOpen())
+        FrameLog::EndFrame({(NowSeconds() - start - m_WorkerWait) * 1e3, m_WorkerWait * 1e3, renderMs});
     if (m_FrameHook) m_FrameHook();
     return !Application::IsQuitRequested();
+}
+
+const FrameStep& Engine::RenderStep() {
+    static const FrameStep* render = [] {
+        for (const FrameStep& s : FrameSteps())
+            if (std::string_view(s.name) == "Render") return &s;
+        return &FrameSteps().back();
+    }();
+    return *render;
 }
 
 void Engine::RunLoop() {

@@ -1,8 +1,8 @@
 #pragma once
 // Internal implementation header: book code includes the public headers of
 // platform/render/ instead (see src/platform/README.md).
-// Internal to the render device: which pixels of each picture a frame draws
-// into (the screen, a camera's texture) have to be drawn again.
+// Which pixels of each picture a frame draws into (the screen, a camera's
+// texture) have to be drawn again.
 //
 //   DamageTracker tracker;
 //   DamageTracker::Target& t = tracker.Select(id, handle, width, height);

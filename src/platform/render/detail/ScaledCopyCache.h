@@ -1,10 +1,9 @@
 #pragma once
 // Internal implementation header: book code includes the public headers of
 // platform/render/ instead (see src/platform/README.md).
-// Internal to the render device: copies of texture rectangles made at the
-// size they are shown at, for the software renderer, whose scaled blits cost
-// several times a plain one (a text box's panel shown a few pixels smaller
-// than its picture, every frame).
+// Copies of texture rectangles made at the size they are shown at, for the
+// software renderer, whose scaled blits cost several times a plain one (a
+// text box's panel shown a few pixels smaller than its picture, every frame).
 //
 //   if (const Texture* copy = cache.Find(texture, x, y, w, h, shownW, shownH, frame))
 //       ...blit the copy at its own size...

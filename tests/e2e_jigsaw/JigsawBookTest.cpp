@@ -40,7 +40,7 @@ std::string Shot(const std::string& name) {
     RenderDevice* device = RenderSystem::Device();
     if (!device) return {};
     device->SetTarget(nullptr);
-    return WriteActual(device->ReadPixels(), "jigsaw_e2e", name);
+    return WriteActual(device->ReadPixels(), "e2e_jigsaw", name);
 }
 
 class JigsawBookTest : public ::testing::Test {

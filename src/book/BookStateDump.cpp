@@ -1,5 +1,6 @@
 // The book's part of the headless player's state dump: what a test needs to
 // see of the reading, the turns, the buttons and the page registry.
+#include "book/BookKeys.h"
 #include "book/MyCanvas.h"
 #include "book/NextPageButton.h"
 #include "book/Page.h"
@@ -70,6 +71,8 @@ void Dump(json& root) {
                        {"JigsawButton", ButtonState(book->m_TheJigsawButton)}};
     const NextPageButton* throb = book->m_NextPageButtonScript.Get();
     root["nextPageThrob"] = throb && throb->IsThrobbing();
+    const BookKeys* keys = book->GetComponent<BookKeys>();
+    root["closeHint"] = keys && keys->IsCloseHintShown();
     json reg = json::array();
     if (MySceneManager* m = MySceneManager::g_Inst.Get())
         for (int i = 0; i < TheBook::PAGE_COUNT; ++i)

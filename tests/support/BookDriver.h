@@ -72,6 +72,25 @@ public:
         return true;
     }
 
+    // A key down for one frame and up again, as the script's `key` does.
+    void PressKey(Key k) {
+        InputEvent e{};
+        e.type = InputEvent::Type::KeyDown;
+        e.key = k;
+        Input::Queue(e);
+        Frame();
+        e.type = InputEvent::Type::KeyUp;
+        Input::Queue(e);
+    }
+    // A turn requested straight to a page (as the map's buttons do), in a
+    // mode; true once the book rests there.
+    bool GoTo(TheBook::PAGE_ID id, TheBook::BOOK_MODE mode = TheBook::BOOK_MODE::READ_ONLY) {
+        if (!Book()) return false;
+        Book()->m_eMode = mode;
+        Book()->RequestTurnToPage(id, true);
+        return RunUntil([&] { return AtRestOn(id); }, 300);
+    }
+
     TheBook* Book() const { return TheBook::g_Inst.Get(); }
     TheBook::PAGE_ID PageId() const {
         Page* p = Book() ? Book()->GetCurrPage() : nullptr;

@@ -6,6 +6,7 @@
 #include "platform/app/FileSettingsStore.h"
 #include "platform/app/ScriptPlayer.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/core/Debug.h"
 #include <SDL.h>
 #include <cstdio>
@@ -150,6 +151,15 @@ int main(int argc, char** argv) {
 
     pb::Engine& engine = pb::Engine::Get();
     engine.Init(cfg);
+    if (const pb::RenderDevice* d = pb::RenderSystem::Device(); !cfg.headless && d && d->IsHeadless()) {
+        // A display that fails to open a window is no display: the run goes
+        // on headless, as it would without one (the drawing has said why).
+        engine.Shutdown();
+        cfg.headless = true;
+        cfg.fullscreen = false;
+        if (!dataGiven) cfg.dataFolder.clear();
+        engine.Init(cfg);
+    }
     if (!noFolder.empty()) pb::Debug::LogWarning("no folder for the settings (" + noFolder + "); they are not kept");
     if (const pb::AudioSystem* audio = pb::AudioSystem::Get(); audio && !audio->recordingError().empty()) {
         std::fprintf(stderr, "picturebook: --record-audio: %s\n", audio->recordingError().c_str());

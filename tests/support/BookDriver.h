@@ -19,13 +19,17 @@ namespace pb::test {
 
 class BookDriver {
 public:
-    // recordAudio: a WAV file that gets the whole mix of the run.
-    explicit BookDriver(int width = 640, int height = 360, const std::string& recordAudio = "") {
+    // recordAudio: a WAV file that gets the whole mix of the run; dataFolder:
+    // where the settings live (none: nothing is read or written).
+    explicit BookDriver(int width = 640, int height = 360, const std::string& recordAudio = "",
+                        const std::string& dataFolder = "", bool bFreshSettings = false) {
         EngineConfig cfg;
         cfg.headless = true;
         cfg.width = width;
         cfg.height = height;
         cfg.recordAudioPath = recordAudio;
+        cfg.dataFolder = dataFolder;
+        cfg.freshSettings = bFreshSettings;
         cfg.contentRoot = std::string(PB_BINARY_DIR) + "/book";
         Debug::SetEcho(false);
         Engine::Get().Init(cfg);

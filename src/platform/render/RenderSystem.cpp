@@ -37,7 +37,7 @@ void RenderSystem::Init(const EngineConfig& cfg) {
         w.width = cfg.width;
         w.height = cfg.height;
         m_Device = RenderDevice::CreateWindowed(w, error);
-        if (!m_Device) Debug::LogWarning("no window (" + error + "); drawing headless");
+        if (!m_Device) Debug::LogWarning("no window (" + error + "); the book is read headless");
     }
     if (!m_Device) {
         m_Device = RenderDevice::CreateHeadless(std::max(1, Screen::width()), std::max(1, Screen::height()), error);

@@ -104,7 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"resize 800\n", "script.txt:1: usage: resize WIDTH HEIGHT"},
                       BadLine{"resize 800 8\n", "script.txt:1: resize needs a width and a height in whole pixels"},
                       BadLine{"resize 80.5 60\n", "script.txt:1: resize needs a width and a height in whole pixels"},
-                      BadLine{"frames 1\nclick Startup/Nobody\n", "script.txt:2: no object at \"Startup/Nobody\""}));
+                      BadLine{"frames 1\nclick Startup/Nobody\n", "script.txt:2: no object at \"Startup/Nobody\""},
+                      // Beyond an int these once ran nothing, silently.
+                      BadLine{"frames 3000000000\n", "script.txt:1: frames needs a whole number from 0 to 10000000"},
+                      BadLine{"wait 1e300\n", "script.txt:1: wait needs seconds from 0 to 86400, got \"1e300\""},
+                      BadLine{"tap 1e300 5\n", "script.txt:1: tap needs pixel coordinates X Y, each within 1000000"}));
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "book/SavedReading.h"
 #include "platform/data/ContentErrors.h"
-#include "platform/data/SceneLoader.h"
+#include "platform/data/detail/JsonReader.h"
 #include <nlohmann/json.hpp>
 
 namespace pb {
@@ -114,7 +114,7 @@ std::string SavedReading::ToText() const {
 SavedReading SavedReading::FromText(std::string_view text, const std::string& file, ContentErrors& problems) {
     SavedReading r;
     json root;
-    if (!SceneLoader::ParseJson(text, file, root, problems)) return r;
+    if (!JsonReader::Parse(text, file, root, problems)) return r;
     if (!root.is_object()) {
         problems.Add(file, "", "expected an object");
         return r;

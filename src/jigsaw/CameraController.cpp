@@ -23,21 +23,21 @@ constexpr float SAME_POSITION_SQR = 9.9999994e-11f;
 void CameraController::Awake() {
     m_TheCamera = GetComponent<Camera>();
     const Camera* cam = m_TheCamera.Get();
-    initialZoom = cam ? cam->orthographicSize() : 0.0f;
+    initialZoom = cam ? cam->OrthographicSize() : 0.0f;
     m_bUnderUserControl = true;
-    m_DesiredCamPos = transform().position();
+    m_DesiredCamPos = GetTransform().Position();
     m_fDesiredCamOrthoSize = initialZoom;
 }
 
 void CameraController::SetInitialZoom() {
-    if (const Camera* cam = m_TheCamera.Get()) initialZoom = cam->orthographicSize();
+    if (const Camera* cam = m_TheCamera.Get()) initialZoom = cam->OrthographicSize();
     m_bUnderUserControl = true;
 }
 
 void CameraController::ZoomTo(const Bounds& xBounds) {
     m_bUnderUserControl = false;
     const Camera* cam = m_TheCamera.Get();
-    const float depth = cam ? cam->transform().position().z : m_DesiredCamPos.z;
+    const float depth = cam ? cam->GetTransform().Position().z : m_DesiredCamPos.z;
     m_DesiredCamPos = {xBounds.center.x, xBounds.center.y, depth};
     m_ZoomBounds = xBounds;
     m_uZoomGeneration = Screen::Generation();
@@ -45,7 +45,7 @@ void CameraController::ZoomTo(const Bounds& xBounds) {
 }
 
 float CameraController::OrthographicSizeToShow(const Bounds& xBounds) {
-    const float aspect = static_cast<float>(Screen::width()) / static_cast<float>(std::max(1, Screen::height()));
+    const float aspect = static_cast<float>(Screen::Width()) / static_cast<float>(std::max(1, Screen::Height()));
     float size = xBounds.extents.y;
     if (xBounds.extents.x > size * aspect) size = xBounds.extents.x / aspect;
     return size;
@@ -54,7 +54,7 @@ float CameraController::OrthographicSizeToShow(const Bounds& xBounds) {
 void CameraController::LateUpdate() {
     Camera* cam = m_TheCamera.Get();
     if (!cam) return;
-    float size = cam->orthographicSize();
+    float size = cam->OrthographicSize();
     if (m_bUnderUserControl) {
         if (size > initialZoom + zoomLimits.x) cam->SetOrthographicSize(initialZoom + zoomLimits.x);
         else if (size < initialZoom + zoomLimits.y) cam->SetOrthographicSize(initialZoom + zoomLimits.y);
@@ -67,11 +67,11 @@ void CameraController::LateUpdate() {
         const float fit = OrthographicSizeToShow(m_ZoomBounds);
         if (m_fDesiredCamOrthoSize > 0) cam->SetOrthographicSize(size * fit / m_fDesiredCamOrthoSize);
         m_fDesiredCamOrthoSize = fit;
-        size = cam->orthographicSize();
+        size = cam->OrthographicSize();
     }
-    const float t = Mathf::Clamp01(2.0f * Time::deltaTime());
-    Transform& ct = cam->transform();
-    const Vec3 pos = ct.position();
+    const float t = Mathf::Clamp01(2.0f * Time::DeltaTime());
+    Transform& ct = cam->GetTransform();
+    const Vec3 pos = ct.Position();
     if ((m_DesiredCamPos - pos).SqrLength() >= SAME_POSITION_SQR) ct.SetPosition(pos + (m_DesiredCamPos - pos) * t);
     if (size != m_fDesiredCamOrthoSize) cam->SetOrthographicSize(size + (m_fDesiredCamOrthoSize - size) * t);
 }

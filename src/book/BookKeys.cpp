@@ -25,7 +25,7 @@ bool AnyDown(std::initializer_list<Key> keys) {
 // obeys: hidden, not interactable, or covered by the input blocker.
 void Press(const Ref<GameObject>& button) {
     GameObject* go = button.Get();
-    if (!go || !go->activeInHierarchy()) return;
+    if (!go || !go->IsActiveInHierarchy()) return;
     if (const MyCanvas* c = MyCanvas::g_Inst.Get(); c && c->IsInputBlocked()) return;
     if (Button* b = go->GetComponent<Button>()) b->Press();
 }
@@ -34,11 +34,11 @@ void Press(const Ref<GameObject>& button) {
 
 // The book's container is shown again in the frame the jigsaw is left, and
 // by a key the jigsaw answers: that press is not the book's.
-void BookKeys::OnEnable() { m_uEnabledFrame = Time::frameCount(); }
+void BookKeys::OnEnable() { m_uEnabledFrame = Time::FrameCount(); }
 
 void BookKeys::Update() {
-    if (IsCloseHintShown() && Time::time() - m_fHintShownAt > SECOND_PRESS_WINDOW) ShowHint(false);
-    if (Time::frameCount() == m_uEnabledFrame) return;
+    if (IsCloseHintShown() && Time::GetTime() - m_fHintShownAt > SECOND_PRESS_WINDOW) ShowHint(false);
+    if (Time::FrameCount() == m_uEnabledFrame) return;
     TheBook* book = TheBook::g_Inst.Get();
     // While a turn waits for its page, the book answers no key at all.
     if (!book || book->m_eTurningState != TheBook::TURNING_STATE::IDLE) return;
@@ -63,7 +63,7 @@ void BookKeys::OnBack() {
 }
 
 void BookKeys::ShowHint(bool bShow) {
-    m_fHintShownAt = bShow ? Time::time() : -1.0f;
+    m_fHintShownAt = bShow ? Time::GetTime() : -1.0f;
     if (GameObject* hint = m_CloseHint.Get()) hint->SetActive(bShow);
 }
 

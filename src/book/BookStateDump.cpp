@@ -79,7 +79,7 @@ void Dump(json& root) {
         GameObject* cont = memory->m_ContinueButton.Get();
         root["memory"] = {{"settings", UserSettings::IsEnabled() ? json(UserSettings::Where()) : json(nullptr)},
                           {"remembered", json::parse(memory->Saved().ToText())},
-                          {"continueOffered", cont && cont->activeInHierarchy()}};
+                          {"continueOffered", cont && cont->IsActiveInHierarchy()}};
     }
     json reg = json::array();
     if (MySceneManager* m = MySceneManager::g_Inst.Get())

@@ -18,7 +18,7 @@ void ReadingMemory::Awake() {
     if (UserSettings::Load(text)) {
         ContentErrors problems;
         m_Saved = SavedReading::FromText(text, UserSettings::Where(), problems);
-        if (!problems.empty()) UserSettings::Warn(problems.list().front().ToString() + "; the rest of the settings are kept");
+        if (!problems.IsEmpty()) UserSettings::Warn(problems.List().front().ToString() + "; the rest of the settings are kept");
     }
     // Before the book's first frame, which places the title's buttons and
     // starts its narration by these two.
@@ -60,7 +60,7 @@ void ReadingMemory::LateUpdate() {
         m_Saved = now;
         UserSettings::Save(m_Saved.ToText());
     }
-    if (GameObject* b = m_ContinueButton.Get(); b && b->activeSelf() != CanContinue()) b->SetActive(CanContinue());
+    if (GameObject* b = m_ContinueButton.Get(); b && b->IsActiveSelf() != CanContinue()) b->SetActive(CanContinue());
 }
 
 void ReadingMemory::ContinueReading() {

@@ -88,25 +88,25 @@ protected:
         keys = d->Book()->GetComponent<BookKeys>();
         ASSERT_NE(keys, nullptr);
     }
-    bool HintShown() const { return keys->IsCloseHintShown() && keys->m_CloseHint->activeInHierarchy(); }
+    bool HintShown() const { return keys->IsCloseHintShown() && keys->m_CloseHint->IsActiveInHierarchy(); }
     std::unique_ptr<BookDriver> d;
     BookKeys* keys = nullptr;
 };
 
 TEST_F(EscapeTest, OnTheTitleOnePressCloses) {
     d->PressKey(Key::Escape);
-    EXPECT_TRUE(Application::quitRequested());
+    EXPECT_TRUE(Application::IsQuitRequested());
 }
 
 TEST_F(EscapeTest, InTheBookOnePressOnlyShowsTheHint) {
     ASSERT_TRUE(d->GoTo(PID::TREE));
     d->PressKey(Key::Escape);
     d->Frame();
-    EXPECT_FALSE(Application::quitRequested());
+    EXPECT_FALSE(Application::IsQuitRequested());
     EXPECT_TRUE(HintShown());
     d->Frames(static_cast<int>(BookKeys::SECOND_PRESS_WINDOW * 30) + 5);
     EXPECT_FALSE(HintShown()) << "the hint goes after two seconds";
-    EXPECT_FALSE(Application::quitRequested());
+    EXPECT_FALSE(Application::IsQuitRequested());
     EXPECT_TRUE(d->AtRestOn(PID::TREE));
 }
 
@@ -114,9 +114,9 @@ TEST_F(EscapeTest, InTheBookASecondPressWithinTwoSecondsCloses) {
     ASSERT_TRUE(d->GoTo(PID::TREE));
     d->PressKey(Key::Escape);
     d->Frames(45); // 1.5 s
-    EXPECT_FALSE(Application::quitRequested());
+    EXPECT_FALSE(Application::IsQuitRequested());
     d->PressKey(Key::Back); // the device's back key is Escape too
-    EXPECT_TRUE(Application::quitRequested());
+    EXPECT_TRUE(Application::IsQuitRequested());
 }
 
 TEST_F(EscapeTest, InTheBookASecondPressTooLateOnlyShowsTheHintAgain) {
@@ -125,7 +125,7 @@ TEST_F(EscapeTest, InTheBookASecondPressTooLateOnlyShowsTheHintAgain) {
     d->Frames(75); // 2.5 s
     d->PressKey(Key::Escape);
     d->Frame();
-    EXPECT_FALSE(Application::quitRequested());
+    EXPECT_FALSE(Application::IsQuitRequested());
     EXPECT_TRUE(HintShown());
 }
 

@@ -7,7 +7,7 @@
 #include "jigsaw/PuzzleController.h"
 #include "platform/app/Application.h"
 #include "platform/render/Camera.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/render/detail/RenderSystem.h"
 #include "platform/ui/RectTransform.h"
 #include "scenes/SetupCamera.h"
 #include "support/BookDriver.h"
@@ -37,7 +37,7 @@ ScreenRect BookOnScreen(const Camera& cam, const PageTurnRenderer& book) {
     ScreenRect r{1e9f, 1e9f, -1e9f, -1e9f};
     for (float sx : {-1.0f, 1.0f})
         for (float sz : {-1.0f, 1.0f}) {
-            const Vec3 p = cam.WorldToScreenPoint(book.transform().TransformPoint({sx * w, 0, sz * h}));
+            const Vec3 p = cam.WorldToScreenPoint(book.GetTransform().TransformPoint({sx * w, 0, sz * h}));
             r = {std::min(r.x0, p.x), std::min(r.y0, p.y), std::max(r.x1, p.x), std::max(r.y1, p.y)};
         }
     return r;
@@ -70,8 +70,8 @@ TEST_P(WindowFitTest, TheBookIsLetterboxedAndItsButtonsFollow) {
 
     const Camera* cam = MainCamera();
     ASSERT_NE(cam, nullptr);
-    EXPECT_FLOAT_EQ(cam->fieldOfView(), SetupCamera::FieldOfViewFor(c.width, c.height));
-    const PageTurnRenderer* display = d.Book()->gameObject()->GetComponentInChildren<PageTurnRenderer>();
+    EXPECT_FLOAT_EQ(cam->FieldOfView(), SetupCamera::FieldOfViewFor(c.width, c.height));
+    const PageTurnRenderer* display = d.Book()->GetGameObject()->GetComponentInChildren<PageTurnRenderer>();
     ASSERT_NE(display, nullptr);
     const ScreenRect b = BookOnScreen(*cam, *display);
     const float W = static_cast<float>(c.width), H = static_cast<float>(c.height);
@@ -107,7 +107,7 @@ TEST_P(WindowFitTest, TheBookIsLetterboxedAndItsButtonsFollow) {
     const Image frame = device->ReadPixels();
     ASSERT_EQ(frame.Width(), c.width);
     ASSERT_EQ(frame.Height(), c.height);
-    const Color bar = cam->backgroundColor();
+    const Color bar = cam->BackgroundColor();
     // Image rows count from the top; the middle of a bar is far from any edge of the book.
     const Rgba8 inBar = fillsWidth ? frame.Pixel(c.width / 2, static_cast<int>(H - b.y1) / 2)
                                    : frame.Pixel(static_cast<int>(b.x0) / 2, c.height / 2);
@@ -150,13 +150,13 @@ JigsawFrame FrameJigsaw(int width, int height, int resizeWidth = 0, int resizeHe
         height = resizeHeight;
     }
     const Camera& cam = *AppManager::g_Inst->m_JigsawCamera;
-    const float halfH = cam.orthographicSize(), halfW = halfH * static_cast<float>(width) / static_cast<float>(height);
-    const Vec3 at = cam.transform().position();
+    const float halfH = cam.OrthographicSize(), halfW = halfH * static_cast<float>(width) / static_cast<float>(height);
+    const Vec3 at = cam.GetTransform().Position();
     bool inView = true;
     for (const PuzzlePiece& piece : *p->pieces) {
         const Bounds b = piece.bounds();
-        inView = inView && b.min().x >= at.x - halfW && b.max().x <= at.x + halfW && b.min().y >= at.y - halfH &&
-                 b.max().y <= at.y + halfH;
+        inView = inView && b.Min().x >= at.x - halfW && b.Max().x <= at.x + halfW && b.Min().y >= at.y - halfH &&
+                 b.Max().y <= at.y + halfH;
     }
     return {halfH, at, inView};
 }

@@ -181,7 +181,7 @@ TEST_F(RememberTest, FreshIgnoresWhatWasSavedAndThenKeepsItsOwn) {
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
     EXPECT_TRUE(d.Book()->m_bWantText);
     EXPECT_TRUE(d.Book()->m_bWantVoice);
-    EXPECT_FALSE(ReadingMemory::g_Inst->m_ContinueButton->activeSelf());
+    EXPECT_FALSE(ReadingMemory::g_Inst->m_ContinueButton->IsActiveSelf());
     ASSERT_TRUE(d.Click("VoiceButton"));
     d.Frame();
     UserSettings::Flush();
@@ -196,7 +196,7 @@ TEST_F(RememberTest, HomeKeepsTheReadingAndTheLastPageEndsIt) {
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
     GameObject* cont = ReadingMemory::g_Inst->m_ContinueButton.Get();
     ASSERT_NE(cont, nullptr);
-    EXPECT_FALSE(cont->activeSelf()) << "nothing to go on with yet";
+    EXPECT_FALSE(cont->IsActiveSelf()) << "nothing to go on with yet";
     ASSERT_TRUE(d.Click("ReadOnlyButton"));
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::BED); }, TURN_FRAMES));
     ASSERT_TRUE(d.Click("NextPageButton"));
@@ -204,7 +204,7 @@ TEST_F(RememberTest, HomeKeepsTheReadingAndTheLastPageEndsIt) {
     ASSERT_TRUE(d.Click("HomeButton"));
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE); }, TURN_FRAMES));
     d.Frame();
-    EXPECT_TRUE(cont->activeInHierarchy()) << "home mid-way: the title offers to go on";
+    EXPECT_TRUE(cont->IsActiveInHierarchy()) << "home mid-way: the title offers to go on";
     ASSERT_TRUE(d.Click("ContinueButton"));
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TREE); }, TURN_FRAMES));
 
@@ -216,7 +216,7 @@ TEST_F(RememberTest, HomeKeepsTheReadingAndTheLastPageEndsIt) {
     ASSERT_TRUE(d.Click("HomeButton"));
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE); }, TURN_FRAMES));
     d.Frame();
-    EXPECT_FALSE(cont->activeSelf());
+    EXPECT_FALSE(cont->IsActiveSelf());
 }
 
 struct DamagedCase {
@@ -240,7 +240,7 @@ TEST_P(DamagedSettingsTest, GiveTheDefaultsAndOneWarning) {
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
     EXPECT_EQ(d.Book()->m_bWantText, c.words);
     EXPECT_TRUE(d.Book()->m_bWantVoice);
-    EXPECT_FALSE(ReadingMemory::g_Inst->m_ContinueButton->activeSelf());
+    EXPECT_FALSE(ReadingMemory::g_Inst->m_ContinueButton->IsActiveSelf());
     EXPECT_EQ(Warnings(file.string()), 1);
 
     // The book reads on, and what it then keeps is whole again (or, where

@@ -31,7 +31,7 @@ TEST(SavedReadingTest, WhatIsWrittenReadsBackTheSame) {
         ContentErrors problems;
         const std::string text = r.ToText();
         EXPECT_EQ(SavedReading::FromText(text, "settings.json", problems), r) << text;
-        EXPECT_TRUE(problems.empty()) << problems.list().front().ToString();
+        EXPECT_TRUE(problems.IsEmpty()) << problems.List().front().ToString();
     }
 }
 
@@ -55,10 +55,10 @@ TEST_P(DamagedTextTest, KeepsWhatCanBeReadAndNamesWhatCannot) {
     EXPECT_EQ(r.wantVoice, c.voice);
     EXPECT_EQ(r.position.has_value(), c.position);
     if (*c.problem) {
-        ASSERT_FALSE(problems.empty());
-        EXPECT_NE(problems.list().front().ToString().find(c.problem), std::string::npos) << problems.list().front().ToString();
+        ASSERT_FALSE(problems.IsEmpty());
+        EXPECT_NE(problems.List().front().ToString().find(c.problem), std::string::npos) << problems.List().front().ToString();
     } else {
-        EXPECT_TRUE(problems.empty()) << problems.list().front().ToString();
+        EXPECT_TRUE(problems.IsEmpty()) << problems.List().front().ToString();
     }
 }
 

@@ -40,7 +40,7 @@ void CompareRuns(const std::string& name, double dt, const std::function<void(Bo
     std::vector<uint64_t> frames;
     auto configure = [dt](EngineConfig& c) { c.fixedDt = dt; };
     {
-        BookDriver whole(640, 360, "", configure);
+        BookDriver whole(640, 360, "", "", false, configure);
         ASSERT_TRUE(whole.started());
         RenderSystem::Device()->SetDrawOnlyWhatChanged(false);
         Engine::Get().SetFrameHook([&] { frames.push_back(FrameHash(Screen())); });
@@ -48,7 +48,7 @@ void CompareRuns(const std::string& name, double dt, const std::function<void(Bo
         Engine::Get().SetFrameHook(nullptr);
         if (::testing::Test::HasFatalFailure()) return;
     }
-    BookDriver changed(640, 360, "", configure);
+    BookDriver changed(640, 360, "", "", false, configure);
     ASSERT_TRUE(changed.started());
     size_t frame = 0, mismatches = 0, shown = 0;
     Engine::Get().SetFrameHook([&] {

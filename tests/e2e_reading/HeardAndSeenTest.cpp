@@ -182,7 +182,7 @@ TEST_F(HeardAndSeenTest, APictureMidSentenceShowsTheSpokenWordsColoured) {
     const Ink turning = shootWhen("turning.png", [](const json& d) { return d["animState"] != "IDLE"; });
     const Ink early = shootWhen("early.png", [&](const json& d) { return d["page"] == "BED" && word(d) >= 3; });
     const Ink late = shootWhen("late.png", [&](const json& d) { return word(d) >= 7; });
-    EXPECT_EQ(Last()["narration"]["clip"], "narration/bed_1.wav");
+    EXPECT_EQ(Last()["narration"]["clip"], "narration/bed_1.ogg");
     const std::string box = Last()["textBox"]["text"];
     EXPECT_EQ(box, "<color=#345adc>This is Tobbin. Tobbin is a little</color> wizard. ");
     std::printf("ink (spoken, own colour): turning %d, %d; early %d, %d; late %d, %d\n", turning.spoken,

@@ -113,27 +113,28 @@ double Pace(const SpeechClip& clip, const VoiceSettings& v) {
     return static_cast<double>(clip.wordTimes.size()) * 60 / (clip.Length() - v.tailSeconds - clip.wordTimes.front());
 }
 
-// The book's voice on a passage of plain prose: at the rate the book asks,
-// no word before it is heard, at one loudness once levelled, a silent tail.
+// The book's voice on a passage of a picture book: at the rate the book
+// asks, no word before it is heard, at one loudness once levelled, a silent
+// tail.
 TEST(Synthesiser, TheBooksVoiceSpeaksAtTheBooksRate) {
-    const std::string text = "Tobbin lives in a house in a big old tree. Every morning he runs down to the river and "
-                             "says hello to the ducks.";
+    const std::string text = "Tobbin opens his eyes. The sun is up! \"Hooray!\" he shouts. He jumps out of bed, and "
+                             "he runs to the window to see the birds.";
     VoiceSettings voice;
     Speech speech = Speak(text, voice);
     SpeechClip& clip = speech.clip;
-    ASSERT_EQ(clip.wordTimes.size(), 24u);
+    ASSERT_EQ(clip.wordTimes.size(), 26u);
     const double onset = Onset(clip), wpm = Pace(clip, voice);
-    voice.rate = 100;
+    voice.rate = 110;
     const double slower = Pace(Speak(text, voice).clip, voice);
     Loudness::Normalise(clip.samples, clip.sampleRate);
     const Loudness::Level level = Loudness::Measure(clip.samples, clip.sampleRate);
     std::printf("prose: %.3f s at %d Hz, speech %.1f dBFS, peak %.1f dBFS, onset %.3f s, first word %.3f s, "
-                "%.0f words a minute at rate 130, %.0f at 100\n",
+                "%.0f words a minute at rate 140, %.0f at 110\n",
                 clip.Length(), clip.sampleRate, level.speechDb, level.peakDb, onset, clip.wordTimes.front(), wpm,
                 slower);
     EXPECT_NEAR(onset, clip.wordTimes.front(), 0.05);
-    EXPECT_NEAR(wpm, 130, 15);
-    EXPECT_NEAR(slower / wpm, 100.0 / 130, 0.05);
+    EXPECT_NEAR(wpm, 140, 20);
+    EXPECT_NEAR(slower / wpm, 110.0 / 140, 0.05);
     EXPECT_NEAR(level.speechDb, Loudness::TARGET_DB, 0.5);
     EXPECT_LT(level.peakDb, Loudness::CEILING_DB);
     EXPECT_LT(Rms(clip, clip.Length() - 0.3, clip.Length()), 0.001) << "the tail is silent";
@@ -280,6 +281,39 @@ TEST(Festival, TypographicPunctuationBecomesPlainAndOtherLettersAreRefused) {
     EXPECT_FALSE(Festival::AsciiText("a café", out, problem));
     EXPECT_EQ(problem, "the word \"café\" (word 2) has a letter festival cannot read: festival speaks English in "
                        "plain letters; for another language choose \"synthesiser\": \"espeak-ng\"");
+}
+
+} // namespace
+} // namespace pb::narrate
+
+namespace pb::narrate {
+namespace {
+
+// Where a listener is given time: after a sentence, after a clause, by
+// lengthening festival's own pause from its middle, else before the next word.
+TEST(Festival, PausesFollowSentencesAndClauses) {
+    Festival::Record r;
+    r.pauses = {{0.0, 0.2}, {1.0, 1.2}, {3.0, 3.8}};
+    // "Hello, Rosie! Oh - yes" : Hello 0.2, Rosie 0.6 (no pause before it),
+    // Oh 1.2 (after a 0.2 s pause), "-" nothing to say, yes 2.0.
+    const std::vector<float> times = {0.2f, 0.6f, 1.2f, 1.2f, 2.0f, 3.8f};
+    const auto pauses = Festival::Pauses("Hello, Rosie! Oh - yes. Done.", times, r);
+    ASSERT_EQ(pauses.size(), 3u);
+    EXPECT_NEAR(pauses[0].first, 0.6, 1e-6); // no pause of its own: before "Rosie"
+    EXPECT_DOUBLE_EQ(pauses[0].second, Festival::CLAUSE_PAUSE);
+    EXPECT_NEAR(pauses[1].first, 1.1, 1e-6); // the middle of festival's pause
+    EXPECT_NEAR(pauses[1].second, Festival::SENTENCE_PAUSE - 0.2, 1e-9);
+    EXPECT_NEAR(pauses[2].first, 2.0, 1e-6); // the dash is a clause
+    EXPECT_DOUBLE_EQ(pauses[2].second, Festival::CLAUSE_PAUSE);
+    // "yes." to "Done." is already 0.8 s apart: nothing added.
+
+    std::vector<float> samples(40, 1.0f), moved = times;
+    Festival::AddPauses({{0.6, 0.3}, {1.1, 0.5}}, 10, samples, moved);
+    EXPECT_EQ(samples.size(), 48u);
+    EXPECT_EQ(std::count(samples.begin(), samples.end(), 0.0f), 8);
+    EXPECT_EQ(samples[6], 0.0f) << "the silence goes where the word started";
+    const std::vector<float> want = {0.2f, 0.9f, 2.0f, 2.0f, 2.8f, 4.6f};
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(moved[i], want[i], 1e-6) << i;
 }
 
 } // namespace

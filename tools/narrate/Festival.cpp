@@ -31,12 +31,13 @@ constexpr const char* MISSING =
     "festival is not installed: install the Debian package festival (and festvox-us-slt-hts for the book's "
     "voice), or choose \"synthesiser\": \"espeak-ng\" in book.json";
 
-// A short stretch of plain prose that the rate is measured on: the voice's
-// own pace over it sets how much the voice is slowed or hurried.
+// A page of a picture book that the rate is measured on (short sentences,
+// a question, a cry, a line of talk): the voice's pace over it, with the
+// pauses the book adds, is what the book's rate asks for.
 constexpr const char* PACE_TEXT =
-    "Once upon a time there was a little girl who lived in a house at the edge of a big wood. Every morning she "
-    "walked to the river with her dog, and every evening they came home for tea. One day the dog ran off after a "
-    "rabbit, and she had to follow him into the trees.";
+    "The sun is up, and the birds sing in the big tree. \"Good morning!\" says the little fox. She runs down the "
+    "hill to the river and jumps in. Splash! The water is very cold. \"Brr!\" she says, and she laughs. Where will "
+    "she go next? Over the bridge, past the mill and home for tea.";
 
 // The Scheme that every script begins with: finding a word's start through
 // the utterance's relations, the words the voice knows, and the record of a
@@ -98,17 +99,13 @@ constexpr const char* PRELUDE = R"SCM(
                         (if known "" (pb_guess (item.name w)))))))
         (item.daughters tk)))
      (pb_tokens utt))
+    (mapcar
+     (lambda (sg)
+       (if (string-equal (item.name sg) "pau")
+           (format fd "pau\t%l\t%l\n" (item.feat sg "segment_start") (item.feat sg "end"))))
+     (utt.relation.items utt 'Segment))
     (format fd "end\t%l\n" (item.feat (utt.relation.last utt 'Segment) "end"))
     (fclose fd)))
-(define (pb_speech_seconds utt)
-  (let ((from nil) (to 0))
-    (mapcar
-     (lambda (s)
-       (if (not (string-equal (item.name s) "pau"))
-           (begin (if (not from) (set! from (item.feat s "segment_start")))
-                  (set! to (item.feat s "end")))))
-     (utt.relation.items utt 'Segment))
-    (- to (if from from 0))))
 )SCM";
 
 std::string SchemeString(std::string_view s) {
@@ -233,11 +230,17 @@ bool Festival::AsciiText(std::string_view text, std::string& out, std::string& p
     return true;
 }
 
-bool Festival::ParseRecord(std::string_view text, std::vector<Token>& tokens, std::string& problem) {
-    tokens.clear();
+bool Festival::ParseRecord(std::string_view text, Record& out, std::string& problem) {
+    out = Record{};
     bool ended = false;
     size_t at = 0;
     int lineNo = 0;
+    auto number = [](const std::string& s, double& v) {
+        std::istringstream in(s);
+        in.imbue(std::locale::classic());
+        in >> v;
+        return !in.fail();
+    };
     while (at < text.size()) {
         size_t nl = text.find('\n', at);
         if (nl == std::string_view::npos) nl = text.size();
@@ -252,22 +255,18 @@ bool Festival::ParseRecord(std::string_view text, std::vector<Token>& tokens, st
             if (tab == std::string_view::npos) break;
             i = tab + 1;
         }
-        auto number = [](const std::string& s, double& v) {
-            std::istringstream in(s);
-            in.imbue(std::locale::classic());
-            in >> v;
-            return !in.fail();
-        };
+        Word w;
+        double a = 0, b = 0;
         if (f[0] == "token" && f.size() == 4) {
-            tokens.push_back({f[2], f[1] + f[2] + f[3], {}});
-        } else if (f[0] == "word" && f.size() == 5 && !tokens.empty()) {
-            Word w;
+            out.tokens.push_back({f[2], f[1] + f[2] + f[3], {}});
+        } else if (f[0] == "word" && f.size() == 5 && !out.tokens.empty() && number(f[2], w.start)) {
             w.name = f[1];
-            if (!number(f[2], w.start)) break;
             w.known = f[3] == "1";
             w.guess = f[4];
-            tokens.back().words.push_back(std::move(w));
-        } else if (f[0] == "end" && f.size() == 2) {
+            out.tokens.back().words.push_back(std::move(w));
+        } else if (f[0] == "pau" && f.size() == 3 && number(f[1], a) && number(f[2], b)) {
+            out.pauses.emplace_back(a, b);
+        } else if (f[0] == "end" && f.size() == 2 && number(f[1], out.end)) {
             ended = true;
         } else {
             problem = "festival's record of the utterance is unreadable at line " + std::to_string(lineNo);
@@ -332,6 +331,107 @@ bool Festival::TimesFromTokens(std::string_view text, const std::vector<Token>& 
     return true;
 }
 
+namespace {
+
+bool Speakable(std::string_view piece) {
+    return std::any_of(piece.begin(), piece.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
+} // namespace
+
+std::vector<std::pair<double, double>> Festival::Pauses(std::string_view text, const std::vector<float>& times,
+                                                        const Record& record) {
+    std::vector<std::pair<double, double>> out;
+    const auto pieces = NarrationText::Split(text);
+    auto piece = [&](size_t i) { return text.substr(pieces[i].byteBegin, pieces[i].byteEnd - pieces[i].byteBegin); };
+    size_t p = 0;
+    while (p < pieces.size() && !Speakable(piece(p))) ++p;
+    while (p < pieces.size()) {
+        size_t q = p + 1;
+        while (q < pieces.size() && !Speakable(piece(q))) ++q;
+        if (q >= pieces.size() || q >= times.size()) break;
+        // What stands between the two words: the end of one, any pieces with
+        // nothing to say, the start of the next.
+        const std::string_view first = piece(p), next = piece(q), bare = Bare(first);
+        std::string between(first.substr(static_cast<size_t>(bare.data() - first.data()) + bare.size()));
+        for (size_t k = p + 1; k < q; ++k) between += " " + std::string(piece(k));
+        between += " " + std::string(next.substr(0, static_cast<size_t>(Bare(next).data() - next.data())));
+        const bool sentence = between.find_first_of(".!?") != std::string::npos;
+        const bool clause = between.find_first_of(",;:-") != std::string::npos;
+        const double want = sentence ? SENTENCE_PAUSE : clause ? CLAUSE_PAUSE : 0;
+        if (want > 0) {
+            // Festival's own pause between the two, if it made one.
+            const double from = times[p], to = times[q];
+            const std::pair<double, double>* pau = nullptr;
+            for (const auto& pa : record.pauses)
+                if (pa.first >= from - 1e-6 && pa.second <= to + 1e-6) pau = &pa;
+            const double have = pau ? pau->second - pau->first : 0;
+            if (have < want) out.emplace_back(pau ? (pau->first + pau->second) / 2 : to, want - have);
+        }
+        p = q;
+    }
+    return out;
+}
+
+void Festival::AddPauses(const std::vector<std::pair<double, double>>& pauses, int sampleRate,
+                         std::vector<float>& samples, std::vector<float>& times) {
+    if (pauses.empty()) return;
+    std::vector<float> out;
+    out.reserve(samples.size() + static_cast<size_t>(sampleRate * (pauses.size() * SENTENCE_PAUSE + 1)));
+    size_t from = 0;
+    double added = 0;
+    std::vector<float> moved = times;
+    for (const auto& [at, seconds] : pauses) {
+        const auto cut = std::min(samples.size(), static_cast<size_t>(std::lround(at * sampleRate)));
+        out.insert(out.end(), samples.begin() + static_cast<std::ptrdiff_t>(from),
+                   samples.begin() + static_cast<std::ptrdiff_t>(cut));
+        const auto silence = static_cast<size_t>(std::lround(seconds * sampleRate));
+        out.insert(out.end(), silence, 0.0f);
+        from = cut;
+        added += static_cast<double>(silence) / sampleRate;
+        // A word starting where the silence goes starts after it.
+        for (size_t i = 0; i < times.size(); ++i)
+            if (times[i] >= at - 1e-6) moved[i] = static_cast<float>(times[i] + added);
+    }
+    out.insert(out.end(), samples.begin() + static_cast<std::ptrdiff_t>(from), samples.end());
+    samples = std::move(out);
+    times = std::move(moved);
+}
+
+double Festival::Speed(std::string_view text, const Record& record, int rate) {
+    std::vector<float> times;
+    std::string problem;
+    if (!TimesFromTokens(text, record.tokens, times, problem) || times.empty()) return 1;
+    const auto pieces = NarrationText::Split(text);
+    int words = 0;
+    for (const WordSpan& w : pieces) words += Speakable(text.substr(w.byteBegin, w.byteEnd - w.byteBegin));
+    double end = record.end;
+    if (!record.pauses.empty() && record.pauses.back().second >= record.end - 1e-6) end = record.pauses.back().first;
+    double first = 0;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (Speakable(text.substr(pieces[i].byteBegin, pieces[i].byteEnd - pieces[i].byteBegin))) {
+            first = times[i];
+            break;
+        }
+    // Words a minute at a speed: festival's durations shrink as 1/speed,
+    // the added silence makes up what its pauses then lack.
+    auto pace = [&](double speed) {
+        Record scaled = record;
+        for (auto& [a, b] : scaled.pauses) a /= speed, b /= speed;
+        std::vector<float> t = times;
+        for (float& v : t) v = static_cast<float>(v / speed);
+        double span = (end - first) / speed;
+        for (const auto& pa : Pauses(text, t, scaled)) span += pa.second;
+        return words * 60 / span;
+    };
+    double lo = 0.25, hi = 2.5;
+    for (int i = 0; i < 50; ++i) {
+        const double mid = (lo + hi) / 2;
+        (pace(mid) < rate ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
 bool Festival::SpeakAll(const std::vector<std::string>& texts, const VoiceSettings& voice, const Lexicon& lexicon,
                         int jobs, std::vector<Speech>& out, std::string& error) {
     out.assign(texts.size(), Speech{});
@@ -384,67 +484,84 @@ bool Festival::SpeakAll(const std::vector<std::string>& texts, const VoiceSettin
         }
         head += "(lex.add.entry (list " + SchemeString(word) + " nil (lex.syllabify.phstress '(" + phones + "))))\n";
     }
-    // The voice's own pace over plain prose, then the stretch that brings it to the book's.
-    head += "(set! pb_pace (SynthText " + SchemeString(PACE_TEXT) + "))\n";
-    head += "(set! pb_speed (/ " + Number(voice.rate) + " (/ (* " +
-            std::to_string(NarrationText::WordCount(PACE_TEXT)) + " 60) (pb_speech_seconds pb_pace))))\n";
-    head += "(if (string-equal (Parameter.get 'Synth_Method) \"HTS\")\n"
-            "    (set! hts_engine_params (append hts_engine_params (list (list \"-r\" pb_speed))))\n"
-            "    (Parameter.set 'Duration_Stretch (/ 1 pb_speed)))\n";
 
     struct Worker {
         fs::path script, out, err;
         pid_t pid = 0;
         int status = 0;
     };
-    std::vector<Worker> workers(static_cast<size_t>(jobs));
-    for (size_t w = 0; w < workers.size(); ++w) {
-        Worker& wk = workers[w];
-        wk.script = dir.path / ("speak" + std::to_string(w) + ".scm");
-        wk.out = dir.path / ("speak" + std::to_string(w) + ".out");
-        wk.err = dir.path / ("speak" + std::to_string(w) + ".err");
-        std::string s = head;
-        for (size_t i : share[w]) {
-            const std::string base = (dir.path / ("clip" + std::to_string(i))).string();
-            s += "(set! pb_u (SynthText " + SchemeString(ascii[i]) + "))\n";
-            s += "(utt.save.wave pb_u " + SchemeString(base + ".wav") + " 'riff)\n";
-            s += "(pb_record pb_u " + SchemeString(base + ".txt") + ")\n";
+    // Runs the scripts side by side; false with `error` when festival, or the voice, is missing.
+    auto runAll = [&](std::vector<Worker>& workers) {
+        int spawnErrno = 0;
+        for (Worker& wk : workers) {
+            if (Run(wk.script, wk.out, wk.err, spawnErrno, wk.pid) < 0) {
+                for (Worker& started : workers)
+                    if (started.pid > 0) Wait(started.pid);
+                error = spawnErrno == ENOENT ? MISSING : std::string("cannot run festival: ") + std::strerror(spawnErrno);
+                return false;
+            }
         }
+        for (Worker& wk : workers) wk.status = Wait(wk.pid);
+        for (Worker& wk : workers) {
+            if (wk.status == NO_VOICE) {
+                std::string have = Tail(wk.err);
+                have.erase(std::remove_if(have.begin(), have.end(), [](char c) { return c == '(' || c == ')'; }),
+                           have.end());
+                error = "festival has no voice \"" + voice.voice + "\" (it has: " + have +
+                        "); the book's voice cmu_us_slt_arctic_hts is the Debian package festvox-us-slt-hts";
+                return false;
+            }
+            if (wk.status != 0) {
+                error = "festival failed (exit " + std::to_string(wk.status) + "): " + Tail(wk.err);
+                return false;
+            }
+        }
+        return true;
+    };
+    auto worker = [&](const std::string& name, const std::string& script) {
+        Worker wk{dir.path / (name + ".scm"), dir.path / (name + ".out"), dir.path / (name + ".err")};
         bool changed = false;
-        if (!BookFiles::WriteIfChanged(wk.script, s, changed, error)) return false;
+        if (!BookFiles::WriteIfChanged(wk.script, script, changed, error)) wk.script.clear();
+        return wk;
+    };
+    auto speak = [&](const std::string& text, const std::string& base) {
+        return "(set! pb_u (SynthText " + SchemeString(text) + "))\n(utt.save.wave pb_u " +
+               SchemeString(base + ".wav") + " 'riff)\n(pb_record pb_u " + SchemeString(base + ".txt") + ")\n";
+    };
+
+    // First the voice at her own pace over plain prose, for the speed that
+    // brings her, with the pauses the book adds, to the book's rate.
+    const std::string paceBase = (dir.path / "pace").string();
+    std::vector<Worker> pace = {worker("pace", head + speak(PACE_TEXT, paceBase))};
+    if (pace[0].script.empty() || !runAll(pace)) return false;
+    std::string paceText, problem;
+    Record paceRecord;
+    if (!BookFiles::Read(paceBase + ".txt", paceText, problem) || !ParseRecord(paceText, paceRecord, problem)) {
+        error = "festival did not speak the text its pace is measured on: " + problem;
+        return false;
     }
-    int spawnErrno = 0;
-    for (Worker& wk : workers) {
-        if (Run(wk.script, wk.out, wk.err, spawnErrno, wk.pid) < 0) {
-            for (Worker& started : workers)
-                if (started.pid > 0) Wait(started.pid);
-            error = spawnErrno == ENOENT ? MISSING : std::string("cannot run festival: ") + std::strerror(spawnErrno);
-            return false;
-        }
+    const double speed = Speed(PACE_TEXT, paceRecord, voice.rate);
+    head += "(if (string-equal (Parameter.get 'Synth_Method) \"HTS\")\n"
+            "    (set! hts_engine_params (append hts_engine_params (list (list \"-r\" " + Number(speed) + "))))\n"
+            "    (Parameter.set 'Duration_Stretch " + Number(1 / speed) + "))\n";
+
+    std::vector<Worker> workers;
+    for (size_t w = 0; w < share.size(); ++w) {
+        std::string script = head;
+        for (size_t i : share[w]) script += speak(ascii[i], (dir.path / ("clip" + std::to_string(i))).string());
+        workers.push_back(worker("speak" + std::to_string(w), script));
+        if (workers.back().script.empty()) return false;
     }
-    for (Worker& wk : workers) wk.status = Wait(wk.pid);
-    for (Worker& wk : workers) {
-        if (wk.status == NO_VOICE) {
-            std::string have = Tail(wk.err);
-            have.erase(std::remove_if(have.begin(), have.end(), [](char c) { return c == '(' || c == ')'; }),
-                       have.end());
-            error = "festival has no voice \"" + voice.voice + "\" (it has: " + have +
-                    "); the book's voice cmu_us_slt_arctic_hts is the Debian package festvox-us-slt-hts";
-            return false;
-        }
-        if (wk.status != 0) {
-            error = "festival failed (exit " + std::to_string(wk.status) + "): " + Tail(wk.err);
-            return false;
-        }
-    }
+    if (!runAll(workers)) return false;
 
     for (size_t i : todo) {
         Speech& sp = out[i];
         const fs::path base = dir.path / ("clip" + std::to_string(i));
-        std::string record, wave, problem;
-        std::vector<Token> tokens;
-        if (!BookFiles::Read(fs::path(base).concat(".txt"), record, problem) ||
-            !BookFiles::Read(fs::path(base).concat(".wav"), wave, problem) || !ParseRecord(record, tokens, problem)) {
+        std::string recordText, wave;
+        Record record;
+        if (!BookFiles::Read(fs::path(base).concat(".txt"), recordText, problem) ||
+            !BookFiles::Read(fs::path(base).concat(".wav"), wave, problem) ||
+            !ParseRecord(recordText, record, problem)) {
             sp.problems.push_back("festival left no speech for the text: " + problem);
             continue;
         }
@@ -454,15 +571,17 @@ bool Festival::SpeakAll(const std::vector<std::string>& texts, const VoiceSettin
             sp.problems.push_back("festival's wave is unreadable: " + problem);
             continue;
         }
-        if (!TimesFromTokens(ascii[i], tokens, sp.clip.wordTimes, problem)) {
+        if (!TimesFromTokens(ascii[i], record.tokens, sp.clip.wordTimes, problem)) {
             sp.problems.push_back(problem);
             continue;
         }
-        for (const Token& t : tokens)
+        for (const Token& t : record.tokens)
             for (const Word& w : t.words)
                 if (!w.known && !lexicon.Find(w.name)) sp.unknownWords.emplace_back(w.name, w.guess);
         sp.clip.sampleRate = pcm.sampleRate;
         sp.clip.samples = std::move(pcm.samples);
+        AddPauses(Pauses(ascii[i], sp.clip.wordTimes, record), sp.clip.sampleRate, sp.clip.samples,
+                  sp.clip.wordTimes);
         sp.clip.samples.resize(sp.clip.samples.size() +
                                    static_cast<size_t>(std::lround(voice.tailSeconds * sp.clip.sampleRate)),
                                0.0f);

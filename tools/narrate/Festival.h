@@ -49,9 +49,35 @@ public:
     // A piece without the punctuation festival's tokenizer takes off its ends.
     static std::string_view Bare(std::string_view piece);
 
-    // The record festival writes for one text: lines "token\tPRE\tNAME\tPUNC",
-    // "word\tNAME\tSTART\tKNOWN\tGUESS" for its words, "end\tSECONDS".
-    static bool ParseRecord(std::string_view text, std::vector<Token>& tokens, std::string& problem);
+    // What festival writes for one text: its tokens, the pauses it made
+    // (start, end in seconds) and where the utterance ends. Lines
+    // "token\tPRE\tNAME\tPUNC", "word\tNAME\tSTART\tKNOWN\tGUESS" for the
+    // token's words, "pau\tSTART\tEND", "end\tSECONDS".
+    struct Record {
+        std::vector<Token> tokens;
+        std::vector<std::pair<double, double>> pauses;
+        double end = 0;
+    };
+    static bool ParseRecord(std::string_view text, Record& out, std::string& problem);
+
+    // Where silence is added so that a listener hears where a sentence or a
+    // clause ends: (time, seconds) in the clip as festival made it, in order.
+    // A sentence is followed by at least SENTENCE_PAUSE of silence and a
+    // clause (a comma, a colon, a dash) by CLAUSE_PAUSE: a pause festival
+    // made there is lengthened from its middle, else the silence goes
+    // before the next word. `times` are the pieces' start times.
+    static constexpr double SENTENCE_PAUSE = 0.7;
+    static constexpr double CLAUSE_PAUSE = 0.3;
+    static std::vector<std::pair<double, double>> Pauses(std::string_view text, const std::vector<float>& times,
+                                                         const Record& record);
+    // The silence added, and the times moved past it.
+    static void AddPauses(const std::vector<std::pair<double, double>>& pauses, int sampleRate,
+                          std::vector<float>& samples, std::vector<float>& times);
+
+    // How much faster than her own pace the voice must speak (below 1:
+    // slower) for prose spoken as `record` was at her own pace to come out,
+    // pauses added, at `rate` words a minute.
+    static double Speed(std::string_view text, const Record& record, int rate);
 };
 
 } // namespace pb::narrate

@@ -22,7 +22,7 @@ struct VoiceSettings {
     std::string voice = "cmu_us_slt_arctic_hts";
     // Words a minute of ordinary prose; a passage's own pace varies around it
     // as speech does (an exclamation is slower than a long sentence).
-    int rate = 130;
+    int rate = 140;
     // 0..100, 50 being the voice's own. Only espeak-ng can change it.
     int pitch = 50;
     // espeak-ng only: the pitch range 0..100 (50 its own), an extra pause

@@ -10,7 +10,7 @@ namespace {
 
 std::string Messages(const ContentErrors& errors) {
     std::string s;
-    for (const auto& e : errors.list()) s += e.ToString() + "\n";
+    for (const auto& e : errors.List()) s += e.ToString() + "\n";
     return s;
 }
 

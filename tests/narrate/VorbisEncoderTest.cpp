@@ -2,7 +2,7 @@
 // comes back, in place (a word time measured on the PCM holds on the file),
 // and the same samples give the same bytes.
 #include "audio/VorbisEncoder.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@ bool BookVoice::ParseSettings(std::string_view text, const std::string& file, Vo
                                        "\"cmu_us_slt_arctic_hts\", \"rate\": 130}");
         return false;
     }
-    const size_t before = errors.size();
+    const size_t before = errors.Size();
     struct Int {
         const char* key;
         int* field;
@@ -66,11 +66,11 @@ bool BookVoice::ParseSettings(std::string_view text, const std::string& file, Vo
     if (v.synthesiser != VoiceSettings::FESTIVAL && v.synthesiser != VoiceSettings::ESPEAK)
         errors.Add(file, "/narration/synthesiser", "no synthesiser \"" + v.synthesiser +
                                                        "\": choose \"festival\" or \"espeak-ng\"");
-    return errors.size() == before;
+    return errors.Size() == before;
 }
 
 bool BookVoice::Load(const fs::path& source, VoiceSettings& voice, Lexicon& lexicon, ContentErrors& errors) {
-    const size_t before = errors.size();
+    const size_t before = errors.Size();
     std::error_code ec;
     const fs::path book = source / "book.json";
     if (fs::is_regular_file(book, ec)) {
@@ -84,7 +84,7 @@ bool BookVoice::Load(const fs::path& source, VoiceSettings& voice, Lexicon& lexi
         if (!BookFiles::Read(lex, text, error)) errors.Add(lex.string(), "", error);
         else Lexicon::Parse(text, lex.string(), lexicon, errors);
     }
-    return errors.size() == before;
+    return errors.Size() == before;
 }
 
 } // namespace pb::narrate

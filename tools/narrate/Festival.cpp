@@ -1,7 +1,7 @@
 #include "Festival.h"
 #include "BookFiles.h"
 #include "NarrationText.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -59,7 +59,7 @@ std::string Line(int n) { return "line " + std::to_string(n); }
 
 bool Lexicon::Parse(std::string_view text, const std::string& file, Lexicon& out, ContentErrors& errors) {
     out.m_Entries.clear();
-    const size_t before = errors.size();
+    const size_t before = errors.Size();
     int lineNo = 0;
     size_t at = 0;
     while (at <= text.size()) {
@@ -129,7 +129,7 @@ bool Lexicon::Parse(std::string_view text, const std::string& file, Lexicon& out
             continue;
         }
     }
-    return errors.size() == before;
+    return errors.Size() == before;
 }
 
 const Lexicon::Entry* Lexicon::Find(std::string_view word) const {

@@ -9,7 +9,7 @@
 #include "Pcm16Wav.h"
 #include "audio/VorbisEncoder.h"
 #include "platform/audio/AudioClip.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -118,7 +118,7 @@ bool Narrator::Encode(const std::string& clip, const DecodedAudio& pcm, std::str
 
 bool Narrator::Run(const NarrateOptions& o, NarrateSummary& summary, ContentErrors& errors) {
     summary = NarrateSummary{};
-    const size_t errorsBefore = errors.size();
+    const size_t errorsBefore = errors.Size();
     std::error_code ec;
 
     // The scenes, in a stable order.
@@ -299,7 +299,7 @@ bool Narrator::Run(const NarrateOptions& o, NarrateSummary& summary, ContentErro
         }
     }
 
-    const bool ok = errors.size() == errorsBefore;
+    const bool ok = errors.Size() == errorsBefore;
     if (ok) {
         for (const Scene& s : scenes) {
             const std::string text = s.parsed.HasNarration() ? s.parsed.Write(times) : s.bytes;
@@ -325,7 +325,7 @@ bool Narrator::Run(const NarrateOptions& o, NarrateSummary& summary, ContentErro
     }
     std::string error;
     if (!o.cache.empty() && !next.Save(o.cache, error)) errors.Add(o.cache.string(), "", error);
-    return errors.size() == errorsBefore;
+    return errors.Size() == errorsBefore;
 }
 
 } // namespace pb::narrate

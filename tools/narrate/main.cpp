@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     Lexicon lexicon;
     pb::ContentErrors errors;
     if (!o.source.empty() && !BookVoice::Load(o.source, voice, lexicon, errors)) {
-        for (const auto& e : errors.list()) std::cerr << e.ToString() << "\n";
+        for (const auto& e : errors.List()) std::cerr << e.ToString() << "\n";
         return 1;
     }
     for (const auto& [a, v] : voiceOptions) {
@@ -142,11 +142,11 @@ int main(int argc, char** argv) {
     if (o.cache.empty()) o.cache = std::filesystem::absolute(o.out).parent_path() / "narrate-cache.json";
     NarrateSummary s;
     const bool ok = Narrator::Run(o, s, errors);
-    for (const auto& e : errors.list()) std::cerr << e.ToString() << "\n";
+    for (const auto& e : errors.List()) std::cerr << e.ToString() << "\n";
     std::cout << "narrate: " << s.scenes << " scenes (" << s.narratedScenes << " narrated); clips: " << s.synthesised
               << " synthesised, " << s.unchanged << " unchanged, " << s.recorded << " recorded";
     if (s.removed) std::cout << "; " << s.removed << " old files removed";
     std::cout << "\n";
-    if (!ok) std::cerr << "narrate: " << errors.size() << " problem" << (errors.size() == 1 ? "" : "s") << "\n";
+    if (!ok) std::cerr << "narrate: " << errors.Size() << " problem" << (errors.Size() == 1 ? "" : "s") << "\n";
     return ok ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 #include "BookManifest.h"
-#include "platform/data/Assets.h"
-#include "platform/data/JsonReader.h"
+#include "platform/data/detail/Assets.h"
+#include "platform/data/detail/JsonReader.h"
 #include <nlohmann/json.hpp>
 
 namespace pb {
@@ -18,7 +18,7 @@ bool BookManifest::Load(std::string& error) {
     ContentErrors errors;
     if (!JsonReader::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "book.json", j,
                            errors)) {
-        error = errors.list().front().ToString();
+        error = errors.List().front().ToString();
         return false;
     }
     if (!j.is_object()) {

@@ -1,7 +1,8 @@
-// The headless player's built-in tour: read-only from the title to the
-// credits, pressing the next-page button whenever it throbs, with a
-// screenshot of every page. A page that waits for the reader (the search
-// waits for its wand) is answered as a child would answer it, after a pause.
+// The headless player's built-in tour: read-only from the title to the last
+// page (the first page with no next page), pressing the next-page button
+// whenever it throbs, with a screenshot of every page. A page that waits for
+// the reader (the search waits for its wand) is answered as a child would
+// answer it, after a pause.
 #include "activities/SearchPage.h"
 #include "book/NextPageButton.h"
 #include "book/Page.h"
@@ -10,6 +11,8 @@
 #include "platform/app/Engine.h"
 #include "platform/app/ScriptPlayer.h"
 #include "platform/input/Input.h"
+#include "scenes/PageList.h"
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -22,13 +25,12 @@ constexpr int MAX_SECONDS = 900; // a whole read is about five minutes
 constexpr float PATIENCE_SECONDS = 20; // at rest on a page, without a throb
 
 // What a reader would tap on a page that is waiting for them: the search's
-// wand while it is still hidden, else the next-page button.
-GameObject* WhatTheReaderTaps(TheBook& book, Page& page) {
-    if (page.m_ThisPageID == TheBook::PAGE_ID::SEARCH) {
-        if (SearchPage* search = SearchPage::g_Inst.Get()) {
-            GameObject* wand = search->m_SearchingButtonWand.Get();
-            if (wand && wand->activeInHierarchy()) return wand;
-        }
+// wand while it is on show (the search canvas is up only on its page), else
+// the next-page button.
+GameObject* WhatTheReaderTaps(TheBook& book) {
+    if (SearchPage* search = SearchPage::g_Inst.Get()) {
+        GameObject* wand = search->m_SearchingButtonWand.Get();
+        if (wand && wand->activeInHierarchy()) return wand;
     }
     return book.m_NextPageButton.Get();
 }
@@ -44,6 +46,14 @@ bool Tap(GameObject* go) {
 int RunTour(Engine& engine) {
     std::error_code ec;
     std::filesystem::create_directories(TOUR_DIR, ec);
+    // The pictures of an earlier tour (perhaps of another book) would pass for
+    // this one's: only this run's are left.
+    for (auto& e : std::filesystem::directory_iterator(TOUR_DIR, ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() > 7 && std::isdigit(static_cast<unsigned char>(n[0])) && std::isdigit(static_cast<unsigned char>(n[1])) &&
+            n[2] == '-' && e.path().extension() == ".png")
+            std::filesystem::remove(e.path(), ec);
+    }
     const int maxFrames = static_cast<int>(MAX_SECONDS / engine.config().fixedDt);
     int shots = 0;
     std::string lastShot;
@@ -63,8 +73,8 @@ int RunTour(Engine& engine) {
             waited = 0;
             continue;
         }
-        const char* name = PbEnumTable(static_cast<TheBook::PAGE_ID*>(nullptr)).ToName(static_cast<int>(page->m_ThisPageID));
-        const std::string pageName = name ? name : "PAGE";
+        std::string pageName = PageList::Name(page->m_ThisPageID);
+        if (pageName.empty()) pageName = "PAGE";
         if (pageName != lastShot) {
             // Let the page settle a moment before it is photographed.
             for (int i = 0; i < 15 && engine.RunFrame(); ++i) {}
@@ -73,7 +83,7 @@ int RunTour(Engine& engine) {
             std::string err;
             if (ScriptHooks::screenshot && ScriptHooks::screenshot(file, err)) ++shots;
             lastShot = pageName;
-            if (page->m_ThisPageID == TheBook::PAGE_ID::CREDITS) break;
+            if (started && page->GetNextPageID() == TheBook::PAGE_ID::_PAGE_COUNT_) break;
         }
         if (!started) {
             GameObject* menu = nullptr;
@@ -88,7 +98,7 @@ int RunTour(Engine& engine) {
             pressed = Tap(book->m_NextPageButton.Get());
             waited = 0;
         } else if (++waited >= patience) {
-            pressed = Tap(WhatTheReaderTaps(*book, *page));
+            pressed = Tap(WhatTheReaderTaps(*book));
             waited = 0;
         }
     }

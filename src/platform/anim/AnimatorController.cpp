@@ -634,10 +634,9 @@ std::shared_ptr<AnimatorController> AnimatorController::ReadField(const json& j,
     }
     ContentErrors errors;
     auto c = LoadNow(path, errors, ctx.checkOnly);
-    if (!errors.empty()) {
-        ctx.Error(pointer, "animator controller \"" + path + "\" has errors");
-        if (ctx.errors) ctx.errors->Append(errors);
-    }
+    // The controller's own problems name its file and place; the use of it
+    // here adds nothing to them.
+    if (!errors.empty() && ctx.errors) ctx.errors->Append(errors);
     return c;
 }
 

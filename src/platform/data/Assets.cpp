@@ -1,7 +1,9 @@
 #include "Assets.h"
+#include "NearestName.h"
 #include "platform/core/Worker.h"
 #include <fstream>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace pb {
@@ -12,6 +14,7 @@ struct State {
     std::vector<AssetTypeInfo> types;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> cache;
     std::vector<AsyncOperation> pendingReleases;
+    std::set<std::string> planned;
 };
 State& st() {
     static State s;
@@ -19,7 +22,27 @@ State& st() {
 }
 } // namespace
 
-void Assets::SetRoot(fs::path root) { st().root = std::move(root); }
+void Assets::SetRoot(fs::path root) {
+    st().root = std::move(root);
+    st().planned.clear();
+}
+
+void Assets::SetPlannedFiles(std::set<std::string> paths) { st().planned = std::move(paths); }
+bool Assets::IsPlanned(std::string_view rel) { return st().planned.count(std::string(rel)) != 0; }
+
+std::string Assets::NearestExisting(std::string_view rel) {
+    fs::path full;
+    std::string err;
+    if (!ResolvePath(rel, full, err)) return "";
+    const fs::path folder = fs::path(rel).parent_path();
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(full.parent_path(), ec))
+        if (e.is_regular_file(ec)) names.push_back((folder / e.path().filename()).generic_string());
+    for (auto& p : st().planned)
+        if (fs::path(p).parent_path() == folder) names.push_back(p);
+    return NearestName(rel, names);
+}
 const fs::path& Assets::Root() { return st().root; }
 
 bool Assets::ResolvePath(std::string_view rel, fs::path& out, std::string& error) {
@@ -59,7 +82,7 @@ bool Assets::ReadFile(std::string_view rel, std::vector<uint8_t>& out, std::stri
     if (!ResolvePath(rel, full, error)) return false;
     std::ifstream f(full, std::ios::binary);
     if (!f) {
-        error = "missing file \"" + std::string(rel) + "\"";
+        error = "missing file \"" + std::string(rel) + "\"" + DidYouMean(NearestExisting(rel));
         return false;
     }
     f.seekg(0, std::ios::end);
@@ -78,7 +101,7 @@ bool Assets::Exists(std::string_view rel) {
     fs::path full;
     std::string err;
     std::error_code ec;
-    return ResolvePath(rel, full, err) && fs::is_regular_file(full, ec);
+    return ResolvePath(rel, full, err) && (fs::is_regular_file(full, ec) || IsPlanned(rel));
 }
 
 void Assets::RegisterType(AssetTypeInfo info) {
@@ -128,6 +151,8 @@ std::shared_ptr<Asset> Assets::Load(std::type_index type, std::string_view rel, 
 }
 
 bool Assets::Verify(std::type_index type, std::string_view rel, std::string& error) {
+    fs::path full;
+    if (IsPlanned(rel)) return ResolvePath(rel, full, error);
     std::vector<uint8_t> bytes;
     if (!ReadFile(rel, bytes, error)) return false;
     const AssetTypeInfo* info = FindType(type);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -35,6 +36,15 @@ public:
     static bool ResolvePath(std::string_view rel, std::filesystem::path& out, std::string& error);
     static bool ReadFile(std::string_view rel, std::vector<uint8_t>& out, std::string& error);
     static bool Exists(std::string_view rel);
+    // A source folder, checked before it is built: files the content build
+    // will make there (a picture from its SVG, a sound from its recipe, a
+    // narration clip) exist for Exists and Verify, undecoded. Cleared with
+    // the root.
+    static void SetPlannedFiles(std::set<std::string> paths);
+    static bool IsPlanned(std::string_view rel);
+    // For a missing file: the nearest name of a file (or a planned one) in
+    // the same folder, "" when none is near.
+    static std::string NearestExisting(std::string_view rel);
 
     static void RegisterType(AssetTypeInfo info);
     static const AssetTypeInfo* FindType(std::type_index t);

@@ -1,4 +1,5 @@
 #include "FieldTraits.h"
+#include "NearestName.h"
 #include "platform/core/World.h"
 #include <cstdlib>
 
@@ -16,6 +17,12 @@ std::string JsonTypeName(const json& j) {
     case json::value_t::object: return "an object";
     default: return "a value";
     }
+}
+
+std::string UnknownEnumName(const EnumTable& table, const std::string& name) {
+    const std::string hint = DidYouMean(NearestName(name, table.Names()));
+    if (table.IsContentDefined()) return "no " + table.What() + " \"" + name + "\" in " + table.ListedIn() + hint;
+    return "unknown enum name \"" + name + "\"" + hint;
 }
 
 bool ReadFloatArray(const json& j, float* out, size_t n, LoadContext& ctx, const std::string& p, const char* what) {
@@ -104,6 +111,37 @@ Behaviour* FindComponentOfType(GameObject* go, const TypeInfo& t) {
         if (c->typeInfo() && c->typeInfo()->IsA(t)) return c.get();
     return nullptr;
 }
+
+std::vector<std::string> TypeNames() {
+    std::vector<std::string> v;
+    for (auto& t : TypeRegistry::Get().types()) v.push_back(t->name);
+    return v;
+}
+
+std::string UnknownType(const std::string& name) {
+    return "unknown type \"" + name + "\"" + DidYouMean(NearestName(name, TypeNames()));
+}
+
+std::string NoObject(const std::string& id, const LoadContext& ctx) {
+    return "no object with id \"#" + id + "\"" + DidYouMean(NearestName("#" + id, ctx.Ids()));
+}
+
+// The methods hook lists may call on an object (of one type of it, when given).
+std::vector<std::string> MethodNames(const GameObject& go, const std::string& typeName) {
+    std::vector<std::string> v;
+    for (auto& comp : go.components())
+        if (const TypeInfo* t = comp->typeInfo(); t && (typeName.empty() || t->name == typeName))
+            for (const TypeInfo* b = t; b; b = b->base)
+                for (auto& m : b->methods) v.push_back(m.name);
+    return v;
+}
+
+std::vector<std::string> MethodNames(const TypeInfo& type) {
+    std::vector<std::string> v;
+    for (const TypeInfo* b = &type; b; b = b->base)
+        for (auto& m : b->methods) v.push_back(m.name);
+    return v;
+}
 } // namespace
 
 Object* ResolveReference(const json& j, std::type_index want, const std::function<Object*(GameObject*)>& pick,
@@ -123,7 +161,7 @@ Object* ResolveReference(const json& j, std::type_index want, const std::functio
     }
     GameObject* go = ctx.FindId(id);
     if (!go) {
-        ctx.Error(p, "no object with id \"#" + id + "\"");
+        ctx.Error(p, NoObject(id, ctx));
         ok = false;
         return nullptr;
     }
@@ -131,13 +169,14 @@ Object* ResolveReference(const json& j, std::type_index want, const std::functio
     if (!typeName.empty()) {
         const TypeInfo* t = TypeRegistry::Get().Find(typeName);
         if (!t) {
-            ctx.Error(p, "unknown type \"" + typeName + "\"");
+            ctx.Error(p, UnknownType(typeName));
             ok = false;
             return nullptr;
         }
         Behaviour* b = FindComponentOfType(go, *t);
         if (!b || (wantType && !t->IsA(*wantType) && !(b->typeInfo() && b->typeInfo()->IsA(*wantType)))) {
-            ctx.Error(p, "object \"#" + id + "\" has no " + typeName + (wantType ? " usable as " + wantType->name : ""));
+            if (!ctx.IsBroken(go))
+                ctx.Error(p, "object \"#" + id + "\" has no " + typeName + (wantType ? " usable as " + wantType->name : ""));
             ok = false;
             return nullptr;
         }
@@ -145,7 +184,8 @@ Object* ResolveReference(const json& j, std::type_index want, const std::functio
     }
     Object* o = pick(go);
     if (!o) {
-        ctx.Error(p, "object \"#" + id + "\" has no " + (wantType ? wantType->name : std::string("such component")));
+        if (!ctx.IsBroken(go))
+            ctx.Error(p, "object \"#" + id + "\" has no " + (wantType ? wantType->name : std::string("such component")));
         ok = false;
     }
     return o;
@@ -169,7 +209,8 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
         }
         for (auto it = c.begin(); it != c.end(); ++it)
             if (it.key() != "target" && it.key() != "method" && it.key() != "arg") {
-                ctx.Error(cp + "/" + it.key(), "unknown key \"" + it.key() + "\"");
+                ctx.Error(cp + "/" + it.key(),
+                          "unknown key \"" + it.key() + "\"" + DidYouMean(NearestName(it.key(), {"target", "method", "arg"})));
                 allOk = false;
             }
         std::string target = c["target"].get<std::string>(), method = c["method"].get<std::string>();
@@ -179,13 +220,14 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
         if (!target.empty() && target[0] == '@') {
             lazyType = TypeRegistry::Get().Find(target.substr(1));
             if (!lazyType) {
-                ctx.Error(cp + "/target", "unknown type \"" + target.substr(1) + "\"");
+                ctx.Error(cp + "/target", UnknownType(target.substr(1)));
                 allOk = false;
                 continue;
             }
             m = lazyType->FindMethod(method);
             if (!m) {
-                ctx.Error(cp + "/method", "type " + lazyType->name + " has no method \"" + method + "\"");
+                ctx.Error(cp + "/method", "type " + lazyType->name + " has no method \"" + method + "\"" +
+                                              DidYouMean(NearestName(method, MethodNames(*lazyType))));
                 allOk = false;
                 continue;
             }
@@ -198,7 +240,7 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
             }
             GameObject* go = ctx.FindId(id);
             if (!go) {
-                ctx.Error(cp + "/target", "no object with id \"#" + id + "\"");
+                ctx.Error(cp + "/target", NoObject(id, ctx));
                 allOk = false;
                 continue;
             }
@@ -211,8 +253,10 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
                 }
             }
             if (!m) {
-                ctx.Error(cp + "/method", "object \"#" + id + "\" has no " + (typeName.empty() ? "" : typeName + " ") +
-                                              "method \"" + method + "\"");
+                if (!ctx.IsBroken(go))
+                    ctx.Error(cp + "/method", "object \"#" + id + "\" has no " + (typeName.empty() ? "" : typeName + " ") +
+                                                  "method \"" + method + "\"" +
+                                                  DidYouMean(NearestName(method, MethodNames(*go, typeName))));
                 allOk = false;
                 continue;
             }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace pb {
 
@@ -13,6 +15,9 @@ struct LoadContext {
     std::string file;
     ContentErrors* errors = nullptr;
     const std::unordered_map<std::string, GameObject*>* ids = nullptr;
+    // Objects with a component of an unknown type, already reported: what
+    // fails to find a component on them is that fault again, not a new one.
+    const std::unordered_set<const GameObject*>* broken = nullptr;
     // Validate only (the content checker): assets are looked for, not decoded.
     bool checkOnly = false;
 
@@ -23,6 +28,13 @@ struct LoadContext {
         if (!ids) return nullptr;
         auto it = ids->find(std::string(id));
         return it == ids->end() ? nullptr : it->second;
+    }
+    bool IsBroken(const GameObject* go) const { return broken && broken->count(go) != 0; }
+    std::vector<std::string> Ids() const {
+        std::vector<std::string> v;
+        if (ids)
+            for (auto& [id, go] : *ids) v.push_back("#" + id);
+        return v;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/data/Assets.h"
 #include "platform/data/FieldTraits.h"
+#include "platform/data/NearestName.h"
 #include "platform/render/RenderDevice.h"
 
 #include <algorithm>
@@ -26,7 +27,8 @@ std::shared_ptr<TextureAsset> ReadTextureRef(const json& j, LoadContext& ctx, co
     if (ctx.checkOnly) {
         std::filesystem::path full;
         if (!Assets::ResolvePath(path, full, err)) ctx.Error(p, err), ok = false;
-        else if (!Assets::Exists(path)) ctx.Error(p, "missing asset \"" + path + "\""), ok = false;
+        else if (!Assets::Exists(path))
+            ctx.Error(p, "missing picture \"" + path + "\"" + DidYouMean(Assets::NearestExisting(path))), ok = false;
         return nullptr;
     }
     auto t = Assets::Load<Texture2D>(path, err);

@@ -103,6 +103,8 @@ void CheckGraph(const TheBook& mainBook, const std::map<PID, FoundPage>& pages, 
     TheBook::g_Inst = book;
     std::set<PID> reachedAny{PID::TITLE};
     bool uncertain = false;
+    // Pages offering a next-page button without a next page, and in which modes.
+    std::map<PID, std::vector<std::string>> deadEnds;
     for (Mode mode : {Mode::READ_AND_PLAY, Mode::READ_ONLY}) {
         book->m_eMode = mode;
         const char* modeName = mode == Mode::READ_ONLY ? "READ_ONLY" : "READ_AND_PLAY";
@@ -142,10 +144,10 @@ void CheckGraph(const TheBook& mainBook, const std::map<PID, FoundPage>& pages, 
             if (next == PID::_PAGE_COUNT_) {
                 ends = true;
                 using N = Page::NEXT_PAGE_BUTTON;
+                auto& modes = deadEnds[id];
                 if ((page->m_NextPageButtonWithText != N::NONE || page->m_NextPageButtonNoText != N::NONE) &&
-                    reported.insert(id).second)
-                    out.Add(found.file, PathOf(*page->gameObject()),
-                            PageName(id) + " offers a next-page button but has no next page (" + modeName + ")");
+                    std::find(modes.begin(), modes.end(), modeName) == modes.end())
+                    modes.push_back(modeName);
             } else {
                 arrive(next, mask, PageName(id));
             }
@@ -156,6 +158,11 @@ void CheckGraph(const TheBook& mainBook, const std::map<PID, FoundPage>& pages, 
         if (!ends && !uncertain)
             out.Add("scenes", "", std::string("the ") + modeName + " story never comes to a last page (one with no next page)");
     }
+    for (auto& [id, modes] : deadEnds)
+        if (!modes.empty())
+            out.Add(pages.at(id).file, PathOf(*pages.at(id).page->gameObject()),
+                    PageName(id) + " offers a next-page button but has no next page (" +
+                        (modes.size() == 2 ? std::string("in both modes") : modes.front()) + ")");
     if (!uncertain)
         for (auto& [id, found] : pages)
             if (!reachedAny.count(id))
@@ -171,6 +178,7 @@ void CheckPageScenes(const std::vector<std::string>& sceneNames, const std::vect
     for (size_t i = 0; i < PageList::Pages().size(); ++i) {
         const PageList::Entry& e = PageList::Pages()[i];
         const PID id = static_cast<PID>(i);
+        if (e.scene.empty()) continue; // book.json's own check has said so
         if (std::find(sceneNames.begin(), sceneNames.end(), e.scene) == sceneNames.end()) {
             out.Add("book.json", e.place + "/scene",
                     "no scene \"" + e.scene + "\" in scenes/" + DidYouMean(NearestName(e.scene, sceneNames)));
@@ -218,6 +226,7 @@ void CheckBook(ContentErrors& out) {
             graph = graph || IsGraphField(e.place);
             broken = broken || (e.place.size() >= 5 && e.place.compare(e.place.size() - 5, 5, "/type") == 0);
         }
+        for (auto& e : sceneErrors.followOns()) graph = graph || IsGraphField(e.place);
         loaded.push_back({parsed.file, s, graph, broken});
     }
     std::map<PID, FoundPage> pages;

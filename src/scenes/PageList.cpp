@@ -67,19 +67,20 @@ void Read(const json* v, const std::string& at, ContentErrors& errors) {
                                               DidYouMean(NearestName(k, {"name", "scene", "alwaysInMemory", "comment"})));
             }
         }
-        // A page left out is withdrawn: scenes naming it say nothing more.
-        if (!entry.name.empty() && (!ok || entry.scene.empty())) withdrawn.push_back(entry.name);
-        if (!ok) continue;
-        if (entry.name.empty() || entry.scene.empty()) {
-            if (!typo)
-                errors.Add(FILE_NAME, p, std::string("a page needs its ") + (entry.name.empty() ? "\"name\"" : "\"scene\""));
+        // A page without a usable name is left out, and the scenes naming it
+        // say nothing more; a page without its scene keeps its place (and
+        // the pages after it theirs) and has nothing to load.
+        if (entry.name.empty()) {
+            if (!typo && ok) errors.Add(FILE_NAME, p, "a page needs its \"name\"");
             continue;
         }
         if (!IsName(entry.name) || entry.name == "_PAGE_COUNT_") {
             errors.Add(FILE_NAME, p + "/name",
                        "\"" + entry.name + "\" cannot name a page: use letters, digits and _, starting with a letter");
+            withdrawn.push_back(entry.name);
             continue;
         }
+        if (entry.scene.empty() && !typo && ok) errors.Add(FILE_NAME, p, "a page needs its \"scene\"");
         auto same = std::find_if(entries.begin(), entries.end(), [&](auto& x) { return x.first == entry.name; });
         if (same != entries.end()) {
             errors.Add(FILE_NAME, p + "/name",

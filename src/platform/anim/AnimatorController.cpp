@@ -634,9 +634,12 @@ std::shared_ptr<AnimatorController> AnimatorController::ReadField(const json& j,
     }
     ContentErrors errors;
     auto c = LoadNow(path, errors, ctx.checkOnly);
-    // The controller's own problems name its file and place; the use of it
-    // here adds nothing to them.
-    if (!errors.empty() && ctx.errors) ctx.errors->Append(errors);
+    // The controller's own problems name its file and place; its use here
+    // follows from them.
+    if (!errors.empty()) {
+        if (ctx.errors) ctx.errors->Append(errors);
+        ctx.FollowOn(pointer, "animator controller \"" + path + "\" has errors");
+    }
     return c;
 }
 

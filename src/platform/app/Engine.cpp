@@ -49,6 +49,7 @@ void Engine::Init(const EngineConfig& cfg) {
     Screen::SetSize(cfg.width, cfg.height);
     Input::Reset();
     Assets::SetRoot(cfg.contentRoot);
+    BookManifest::Reset(); // read again by LoadStartScene: nothing of another book's stays
     Worker::Start(cfg.threadedWorker);
     auto fs = factories();
     std::stable_sort(fs.begin(), fs.end(), [](const Factory& a, const Factory& b) { return a.order < b.order; });

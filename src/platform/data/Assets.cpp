@@ -34,15 +34,19 @@ std::string Assets::NearestExisting(std::string_view rel) {
     fs::path full;
     std::string err;
     if (!ResolvePath(rel, full, err)) return "";
+    // Names in the same folder, compared without the folder, so that a long
+    // folder does not make a far name look near.
     const fs::path folder = fs::path(rel).parent_path();
     std::vector<std::string> names;
     std::error_code ec;
     for (auto& e : fs::directory_iterator(full.parent_path(), ec))
-        if (e.is_regular_file(ec)) names.push_back((folder / e.path().filename()).generic_string());
+        if (e.is_regular_file(ec)) names.push_back(e.path().filename().string());
     for (auto& p : st().planned)
-        if (fs::path(p).parent_path() == folder) names.push_back(p);
-    return NearestName(rel, names);
+        if (fs::path(p).parent_path() == folder) names.push_back(fs::path(p).filename().string());
+    const std::string nearest = NearestName(fs::path(rel).filename().string(), names);
+    return nearest.empty() ? "" : (folder / nearest).generic_string();
 }
+
 const fs::path& Assets::Root() { return st().root; }
 
 bool Assets::ResolvePath(std::string_view rel, fs::path& out, std::string& error) {

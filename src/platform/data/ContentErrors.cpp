@@ -18,12 +18,20 @@ void ContentErrors::Add(std::string_view file, std::string_view place, std::stri
     m_List.push_back({std::string(file), std::string(place), std::move(message)});
 }
 
+void ContentErrors::AddFollowOn(std::string_view file, std::string_view place, std::string message) {
+    m_FollowOns.push_back({std::string(file), std::string(place), std::move(message)});
+}
+
 void ContentErrors::Append(const ContentErrors& o) {
     for (auto& e : o.m_List) Add(e.file, e.place, e.message);
+    m_FollowOns.insert(m_FollowOns.end(), o.m_FollowOns.begin(), o.m_FollowOns.end());
 }
 
 void ContentErrors::Report() const {
     for (auto& e : m_List) Debug::LogError(e.ToString());
+    // Where a reported fault shows: no fault of its own, but a reader of the
+    // log learns which scene it spoils.
+    for (auto& e : m_FollowOns) Debug::LogWarning(e.ToString());
 }
 
 } // namespace pb

@@ -175,8 +175,9 @@ Object* ResolveReference(const json& j, std::type_index want, const std::functio
         }
         Behaviour* b = FindComponentOfType(go, *t);
         if (!b || (wantType && !t->IsA(*wantType) && !(b->typeInfo() && b->typeInfo()->IsA(*wantType)))) {
-            if (!ctx.IsBroken(go))
-                ctx.Error(p, "object \"#" + id + "\" has no " + typeName + (wantType ? " usable as " + wantType->name : ""));
+            const std::string m = "object \"#" + id + "\" has no " + typeName + (wantType ? " usable as " + wantType->name : "");
+            if (ctx.IsBroken(go)) ctx.FollowOn(p, m);
+            else ctx.Error(p, m);
             ok = false;
             return nullptr;
         }
@@ -184,8 +185,9 @@ Object* ResolveReference(const json& j, std::type_index want, const std::functio
     }
     Object* o = pick(go);
     if (!o) {
-        if (!ctx.IsBroken(go))
-            ctx.Error(p, "object \"#" + id + "\" has no " + (wantType ? wantType->name : std::string("such component")));
+        const std::string m = "object \"#" + id + "\" has no " + (wantType ? wantType->name : std::string("such component"));
+        if (ctx.IsBroken(go)) ctx.FollowOn(p, m);
+        else ctx.Error(p, m);
         ok = false;
     }
     return o;
@@ -253,10 +255,10 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
                 }
             }
             if (!m) {
-                if (!ctx.IsBroken(go))
-                    ctx.Error(cp + "/method", "object \"#" + id + "\" has no " + (typeName.empty() ? "" : typeName + " ") +
-                                                  "method \"" + method + "\"" +
-                                                  DidYouMean(NearestName(method, MethodNames(*go, typeName))));
+                const std::string m = "object \"#" + id + "\" has no " + (typeName.empty() ? "" : typeName + " ") +
+                                      "method \"" + method + "\"";
+                if (ctx.IsBroken(go)) ctx.FollowOn(cp + "/method", m);
+                else ctx.Error(cp + "/method", m + DidYouMean(NearestName(method, MethodNames(*go, typeName))));
                 allOk = false;
                 continue;
             }

@@ -157,7 +157,8 @@ struct FieldTraits<E, std::enable_if_t<NamedEnum<E>>> : BasicFieldTraits<E> {
         int value = 0;
         if (j.is_string()) {
             if (!Table().FromName(j.get<std::string>(), value)) {
-                if (!Table().IsWithdrawn(j.get<std::string>())) ctx.Error(p, UnknownEnumName(Table(), j.get<std::string>()));
+                if (Table().IsWithdrawn(j.get<std::string>())) ctx.FollowOn(p, UnknownEnumName(Table(), j.get<std::string>()));
+                else ctx.Error(p, UnknownEnumName(Table(), j.get<std::string>()));
                 return false;
             }
         } else if (j.is_number_integer() && Table().IsContentDefined()) {

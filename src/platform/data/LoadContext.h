@@ -24,6 +24,9 @@ struct LoadContext {
     void Error(const std::string& pointer, std::string message) const {
         if (errors) errors->Add(file, pointer, std::move(message));
     }
+    void FollowOn(const std::string& pointer, std::string message) const {
+        if (errors) errors->AddFollowOn(file, pointer, std::move(message));
+    }
     GameObject* FindId(std::string_view id) const {
         if (!ids) return nullptr;
         auto it = ids->find(std::string(id));

@@ -36,8 +36,8 @@ std::string PageName(PID p) {
 }
 
 std::string PathOf(const GameObject& go) {
-    std::string n = go.name();
-    for (const Transform* t = go.transform().parent(); t; t = t->parent()) n = t->gameObject()->name() + "/" + n;
+    std::string n = go.Name();
+    for (const Transform* t = go.GetTransform().Parent(); t; t = t->Parent()) n = t->GetGameObject()->Name() + "/" + n;
     return n;
 }
 
@@ -70,12 +70,12 @@ void CheckElement(const NarrationElement& e, const std::string& file, ContentErr
     // book), are one per space-separated word and never go back.
     const auto& t = e.m_WordStartTimes;
     if (!t.empty() && static_cast<int>(t.size()) != WordCount(e.m_TheText))
-        out.Add(file, PathOf(*e.gameObject()),
+        out.Add(file, PathOf(*e.GetGameObject()),
                 std::to_string(t.size()) + " word start times for a text of " + std::to_string(WordCount(e.m_TheText)) +
                     " words");
     for (size_t i = 1; i < t.size(); ++i)
         if (t[i] < t[i - 1]) {
-            out.Add(file, PathOf(*e.gameObject()), "word start times go back at word " + std::to_string(i));
+            out.Add(file, PathOf(*e.GetGameObject()), "word start times go back at word " + std::to_string(i));
             break;
         }
 }
@@ -83,7 +83,7 @@ void CheckElement(const NarrationElement& e, const std::string& file, ContentErr
 void CheckHotspot(const PageSoundEffect& s, const std::string& file, ContentErrors& out) {
     const Vec2 tl = s.m_TopLeftTextureCoords, br = s.m_BottomRightTextureCoords, size = s.m_TextureSize;
     if (tl.x < 0 || tl.y < 0 || br.x > size.x || br.y > size.y || tl.x > br.x || tl.y > br.y)
-        out.Add(file, PathOf(*s.gameObject()), "hotspot (" + std::to_string(tl.x) + ", " + std::to_string(tl.y) +
+        out.Add(file, PathOf(*s.GetGameObject()), "hotspot (" + std::to_string(tl.x) + ", " + std::to_string(tl.y) +
                                                    ") - (" + std::to_string(br.x) + ", " + std::to_string(br.y) +
                                                    ") is not inside its picture of " + std::to_string(size.x) + " x " +
                                                    std::to_string(size.y));
@@ -160,13 +160,13 @@ void CheckGraph(const TheBook& mainBook, const std::map<PID, FoundPage>& pages, 
     }
     for (auto& [id, modes] : deadEnds)
         if (!modes.empty())
-            out.Add(pages.at(id).file, PathOf(*pages.at(id).page->gameObject()),
+            out.Add(pages.at(id).file, PathOf(*pages.at(id).page->GetGameObject()),
                     PageName(id) + " offers a next-page button but has no next page (" +
                         (modes.size() == 2 ? std::string("in both modes") : modes.front()) + ")");
     if (!uncertain)
         for (auto& [id, found] : pages)
             if (!reachedAny.count(id))
-                out.Add(found.file, PathOf(*found.page->gameObject()), PageName(id) + " is reached in neither mode");
+                out.Add(found.file, PathOf(*found.page->GetGameObject()), PageName(id) + " is reached in neither mode");
     TheBook::g_Inst = previous;
     World::Get().DestroyNow(host);
 }
@@ -195,7 +195,7 @@ void CheckPageScenes(const std::vector<std::string>& sceneNames, const std::vect
                 out.Add(file, "", "holds no page " + e.name + " (book.json " + e.place +
                                       " puts it here): its root object needs a Page with \"m_ThisPageID\": \"" + e.name + "\"");
         } else if (it->second.file != file) {
-            out.Add(it->second.file, PathOf(*it->second.page->gameObject()),
+            out.Add(it->second.file, PathOf(*it->second.page->GetGameObject()),
                     "page " + e.name + " is here, but book.json " + e.place + " puts it in " + file);
         }
     }
@@ -204,7 +204,7 @@ void CheckPageScenes(const std::vector<std::string>& sceneNames, const std::vect
 void CheckTextSlots(const TheBook& book, const std::map<PID, FoundPage>& pages, ContentErrors& out) {
     for (auto& [id, found] : pages)
         if (found.page->m_NarrationContainer && !book.m_aPageTextBoxes.count(id))
-            out.Add(found.file, PathOf(*found.page->gameObject()),
+            out.Add(found.file, PathOf(*found.page->GetGameObject()),
                     PageName(id) + " has words but no place to show them: TheBook's m_aPageTextBoxes has no \"" +
                         PageName(id) + "\"");
 }
@@ -217,22 +217,22 @@ void CheckBook(ContentErrors& out) {
     w.BeginInstantiate();
     for (auto& n : names) {
         ParsedScene parsed = SceneLoader::ParseFile(n);
-        if (!parsed.ok()) continue;
+        if (!parsed.IsOk()) continue;
         Scene* s = w.CreateScene("(check book) " + n);
         ContentErrors sceneErrors; // the scene checks have reported these already
         SceneLoader::Instantiate(parsed, *s, sceneErrors, /*checkOnly*/ true);
         bool graph = false, broken = false;
-        for (auto& e : sceneErrors.list()) {
+        for (auto& e : sceneErrors.List()) {
             graph = graph || IsGraphField(e.place);
             broken = broken || (e.place.size() >= 5 && e.place.compare(e.place.size() - 5, 5, "/type") == 0);
         }
-        for (auto& e : sceneErrors.followOns()) graph = graph || IsGraphField(e.place);
+        for (auto& e : sceneErrors.FollowOns()) graph = graph || IsGraphField(e.place);
         loaded.push_back({parsed.file, s, graph, broken});
     }
     std::map<PID, FoundPage> pages;
     const TheBook* mainBook = nullptr;
     for (auto& l : loaded) {
-        for (int r = 0; r < l.scene->rootCount(); ++r) {
+        for (int r = 0; r < l.scene->RootCount(); ++r) {
             GameObject* root = l.scene->GetRoot(r);
             std::vector<NarrationElement*> elements;
             root->GetComponentsInChildren(elements, true);
@@ -249,7 +249,7 @@ void CheckBook(ContentErrors& out) {
                 if (!PageList::IsPage(p->m_ThisPageID)) continue; // reported by the loader
                 auto it = pages.find(p->m_ThisPageID);
                 if (it != pages.end())
-                    out.Add(l.file, PathOf(*p->gameObject()),
+                    out.Add(l.file, PathOf(*p->GetGameObject()),
                             "a second page " + PageName(p->m_ThisPageID) + " (the first is in " + it->second.file + ")");
                 else
                     pages[p->m_ThisPageID] = {p, l.file, l.graphUncertain};

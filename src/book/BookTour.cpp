@@ -30,7 +30,7 @@ constexpr float PATIENCE_SECONDS = 20; // at rest on a page, without a throb
 GameObject* WhatTheReaderTaps(TheBook& book) {
     if (SearchPage* search = SearchPage::g_Inst.Get()) {
         GameObject* wand = search->m_SearchingButtonWand.Get();
-        if (wand && wand->activeInHierarchy()) return wand;
+        if (wand && wand->IsActiveInHierarchy()) return wand;
     }
     return book.m_NextPageButton.Get();
 }
@@ -54,16 +54,16 @@ int RunTour(Engine& engine) {
             n[2] == '-' && e.path().extension() == ".png")
             std::filesystem::remove(e.path(), ec);
     }
-    const int maxFrames = static_cast<int>(MAX_SECONDS / engine.config().fixedDt);
+    const int maxFrames = static_cast<int>(MAX_SECONDS / engine.Config().fixedDt);
     int shots = 0;
     std::string lastShot;
     bool started = false, pressed = false;
     int waited = 0;
-    const int patience = static_cast<int>(PATIENCE_SECONDS / engine.config().fixedDt);
+    const int patience = static_cast<int>(PATIENCE_SECONDS / engine.Config().fixedDt);
     for (int frame = 0; frame < maxFrames; ++frame) {
         if (!engine.RunFrame()) break;
         if (pressed) {
-            ScriptPlayer::QueueRelease(Input::mousePosition());
+            ScriptPlayer::QueueRelease(Input::MousePosition());
             pressed = false;
             continue;
         }
@@ -88,7 +88,7 @@ int RunTour(Engine& engine) {
         if (!started) {
             GameObject* menu = nullptr;
             if (GameObject* c = page->GetCanvas()) {
-                if (Transform* t = c->transform().Find("ReadOnlyButton")) menu = t->gameObject();
+                if (Transform* t = c->GetTransform().Find("ReadOnlyButton")) menu = t->GetGameObject();
             }
             started = pressed = Tap(menu);
             continue;

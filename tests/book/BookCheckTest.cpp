@@ -14,7 +14,7 @@ protected:
     std::string Problems() {
         std::string all;
         const ContentErrors errors = ContentCheck::Run();
-        for (auto& e : errors.list()) all += e.ToString() + "\n";
+        for (auto& e : errors.List()) all += e.ToString() + "\n";
         return all;
     }
     static int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }

@@ -114,7 +114,7 @@ std::string NarrationScene::JoinTexts(const std::vector<std::string>& texts) {
 bool NarrationScene::Parse(std::string_view text, const std::string& file, ContentErrors& errors) {
     m_Clips.clear();
     m_TimedFields.clear();
-    const size_t before = errors.size();
+    const size_t before = errors.Size();
     try {
         m_Doc = ojson::parse(text.begin(), text.end());
     } catch (const ojson::parse_error& e) {
@@ -195,7 +195,7 @@ bool NarrationScene::Parse(std::string_view text, const std::string& file, Conte
         }
         m_Clips.push_back(std::move(use));
     }
-    return errors.size() == before;
+    return errors.Size() == before;
 }
 
 std::string NarrationScene::Write(const std::map<std::string, std::vector<double>>& times,

@@ -79,9 +79,9 @@ bool BookManifest::Load(ContentErrors& errors) {
 bool BookManifest::Load(std::string& error) {
     ContentErrors errors;
     const bool ok = Load(errors);
-    for (size_t i = 0; i < errors.size(); ++i) {
-        if (!ok && i == 0) error = errors.list()[i].ToString();
-        else Debug::LogError(errors.list()[i].ToString());
+    for (size_t i = 0; i < errors.Size(); ++i) {
+        if (!ok && i == 0) error = errors.List()[i].ToString();
+        else Debug::LogError(errors.List()[i].ToString());
     }
     return ok;
 }

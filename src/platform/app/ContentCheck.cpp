@@ -66,7 +66,7 @@ std::vector<std::string> ContentCheck::SceneNames() {
 void ContentCheck::CheckScene(const std::string& sceneName, ContentErrors& out) {
     ParsedScene parsed = SceneLoader::ParseFile(sceneName);
     out.Append(parsed.errors);
-    if (!parsed.ok()) return;
+    if (!parsed.IsOk()) return;
     World& w = World::Get();
     Scene* scene = w.CreateScene("(check) " + sceneName);
     w.BeginInstantiate();

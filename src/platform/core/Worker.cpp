@@ -73,7 +73,7 @@ void Worker::Stop() {
     s.outstanding = 0;
 }
 
-bool Worker::threaded() { return st().threaded; }
+bool Worker::IsThreaded() { return st().threaded; }
 
 void Worker::Submit(std::function<void()> work, std::function<void()> done) {
     State& s = st();

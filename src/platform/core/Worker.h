@@ -11,7 +11,7 @@ class Worker {
 public:
     static void Start(bool bThreaded);
     static void Stop();
-    static bool threaded();
+    static bool IsThreaded();
     static void Submit(std::function<void()> work, std::function<void()> done);
     // Runs the callbacks of finished jobs. With bWaitAll it first waits for
     // every submitted job, including jobs that callbacks submit, so that

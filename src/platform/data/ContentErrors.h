@@ -23,10 +23,10 @@ public:
     // the place could not be read.
     void AddFollowOn(std::string_view file, std::string_view place, std::string message);
     void Append(const ContentErrors& o);
-    const std::vector<ContentError>& list() const { return m_List; }
-    const std::vector<ContentError>& followOns() const { return m_FollowOns; }
-    bool empty() const { return m_List.empty(); }
-    size_t size() const { return m_List.size(); }
+    const std::vector<ContentError>& List() const { return m_List; }
+    const std::vector<ContentError>& FollowOns() const { return m_FollowOns; }
+    bool IsEmpty() const { return m_List.empty(); }
+    size_t Size() const { return m_List.size(); }
     // Writes every problem to the error log, and the follow-ons as warnings.
     void Report() const;
 

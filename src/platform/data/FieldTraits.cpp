@@ -107,14 +107,14 @@ bool ParseRef(const std::string& s, std::string& id, std::string& type) {
 }
 
 Behaviour* FindComponentOfType(GameObject* go, const TypeInfo& t) {
-    for (auto& c : go->components())
-        if (c->typeInfo() && c->typeInfo()->IsA(t)) return c.get();
+    for (auto& c : go->Components())
+        if (c->GetTypeInfo() && c->GetTypeInfo()->IsA(t)) return c.get();
     return nullptr;
 }
 
 std::vector<std::string> TypeNames() {
     std::vector<std::string> v;
-    for (auto& t : TypeRegistry::Get().types()) v.push_back(t->name);
+    for (auto& t : TypeRegistry::Get().Types()) v.push_back(t->name);
     return v;
 }
 
@@ -129,8 +129,8 @@ std::string NoObject(const std::string& id, const LoadContext& ctx) {
 // The methods hook lists may call on an object (of one type of it, when given).
 std::vector<std::string> MethodNames(const GameObject& go, const std::string& typeName) {
     std::vector<std::string> v;
-    for (auto& comp : go.components())
-        if (const TypeInfo* t = comp->typeInfo(); t && (typeName.empty() || t->name == typeName))
+    for (auto& comp : go.Components())
+        if (const TypeInfo* t = comp->GetTypeInfo(); t && (typeName.empty() || t->name == typeName))
             for (const TypeInfo* b = t; b; b = b->base)
                 for (auto& m : b->methods) v.push_back(m.name);
     return v;
@@ -174,7 +174,7 @@ Object* ResolveReference(const json& j, std::type_index want, const std::functio
             return nullptr;
         }
         Behaviour* b = FindComponentOfType(go, *t);
-        if (!b || (wantType && !t->IsA(*wantType) && !(b->typeInfo() && b->typeInfo()->IsA(*wantType)))) {
+        if (!b || (wantType && !t->IsA(*wantType) && !(b->GetTypeInfo() && b->GetTypeInfo()->IsA(*wantType)))) {
             const std::string m = "object \"#" + id + "\" has no " + typeName + (wantType ? " usable as " + wantType->name : "");
             if (ctx.IsBroken(go)) ctx.FollowOn(p, m);
             else ctx.Error(p, m);
@@ -246,8 +246,8 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
                 allOk = false;
                 continue;
             }
-            for (auto& comp : go->components()) {
-                const TypeInfo* t = comp->typeInfo();
+            for (auto& comp : go->Components()) {
+                const TypeInfo* t = comp->GetTypeInfo();
                 if (!t || (!typeName.empty() && t->name != typeName)) continue;
                 if ((m = t->FindMethod(method))) {
                     targetB = comp.get();
@@ -263,7 +263,7 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
                 continue;
             }
         }
-        if (m->arg == ArgKind::Event && (!v.eventType() || std::type_index(*v.eventType()) != m->eventType)) {
+        if (m->arg == ArgKind::Event && (!v.EventType() || std::type_index(*v.EventType()) != m->eventType)) {
             ctx.Error(cp + "/method", "method \"" + method + "\" takes an event this list does not give");
             allOk = false;
             continue;
@@ -306,10 +306,10 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
 
 void WriteHookList(const HookList& v, json& j) {
     j = json::array();
-    for (auto& c : v.calls()) {
+    for (auto& c : v.Calls()) {
         json e;
         if (c.lazyType) e["target"] = "@" + c.lazyType->name;
-        else if (Behaviour* b = c.target.Get()) e["target"] = b->gameObject()->name();
+        else if (Behaviour* b = c.target.Get()) e["target"] = b->GetGameObject()->Name();
         else e["target"] = nullptr;
         e["method"] = c.method ? c.method->name : "(code)";
         j.push_back(std::move(e));
@@ -318,7 +318,7 @@ void WriteHookList(const HookList& v, json& j) {
 
 void CopyHookList(const HookList& from, HookList& to, const RemapFn& r) {
     to = from;
-    for (auto& c : to.mutableCalls()) {
+    for (auto& c : to.MutableCalls()) {
         if (c.listener) continue;
         if (Object* o = r ? r(c.target.Id()) : nullptr) c.target = static_cast<Behaviour*>(o);
     }

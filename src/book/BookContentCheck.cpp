@@ -12,11 +12,11 @@
 #include "narration/NarrationElement.h"
 #include "platform/app/ContentCheck.h"
 #include "platform/core/Scene.h"
-#include "platform/core/World.h"
-#include "platform/data/Assets.h"
-#include "platform/data/FieldTraits.h"
+#include "platform/core/detail/World.h"
 #include "platform/data/NearestName.h"
-#include "platform/data/SceneLoader.h"
+#include "platform/data/detail/Assets.h"
+#include "platform/data/detail/FieldTraits.h"
+#include "platform/data/detail/SceneLoader.h"
 #include "scenes/PageList.h"
 #include <algorithm>
 #include <map>

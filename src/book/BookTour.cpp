@@ -11,7 +11,6 @@
 #include "platform/app/Engine.h"
 #include "platform/app/ScriptPlayer.h"
 #include "platform/input/Input.h"
-#include "scenes/PageList.h"
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -60,8 +59,12 @@ int RunTour(Engine& engine) {
     bool started = false, pressed = false;
     int waited = 0;
     const int patience = static_cast<int>(PATIENCE_SECONDS / engine.Config().fixedDt);
+    bool closed = false, reachedEnd = false;
     for (int frame = 0; frame < maxFrames; ++frame) {
-        if (!engine.RunFrame()) break;
+        if (!engine.RunFrame()) {
+            closed = true;
+            break;
+        }
         if (pressed) {
             ScriptPlayer::QueueRelease(Input::MousePosition());
             pressed = false;
@@ -73,8 +76,7 @@ int RunTour(Engine& engine) {
             waited = 0;
             continue;
         }
-        std::string pageName = PageList::Name(page->m_ThisPageID);
-        if (pageName.empty()) pageName = "PAGE";
+        const std::string pageName = TheBook::PageName(page->m_ThisPageID);
         if (pageName != lastShot) {
             // Let the page settle a moment before it is photographed.
             for (int i = 0; i < 15 && engine.RunFrame(); ++i) {}
@@ -83,7 +85,10 @@ int RunTour(Engine& engine) {
             std::string err;
             if (ScriptHooks::screenshot && ScriptHooks::screenshot(file, err)) ++shots;
             lastShot = pageName;
-            if (started && page->GetNextPageID() == TheBook::PAGE_ID::_PAGE_COUNT_) break;
+            if (started && page->GetNextPageID() == TheBook::PAGE_ID::_PAGE_COUNT_) {
+                reachedEnd = true;
+                break;
+            }
         }
         if (!started) {
             GameObject* menu = nullptr;
@@ -104,7 +109,12 @@ int RunTour(Engine& engine) {
     }
     std::printf("tour: %d page%s photographed into %s/\n", shots, shots == 1 ? "" : "s", TOUR_DIR);
     Application::Quit();
-    return shots > 0 ? 0 : 1;
+    // Only a read that reached the end is a success.
+    if (reachedEnd) return 0;
+    const std::string where = lastShot.empty() ? "before the first page" : "on " + lastShot;
+    if (closed) std::fprintf(stderr, "tour: the book closed %s, before the last page\n", where.c_str());
+    else std::fprintf(stderr, "tour: still %s after %d s, without reaching the last page\n", where.c_str(), MAX_SECONDS);
+    return 1;
 }
 
 const bool registered = (ScriptHooks::tour = RunTour, true);

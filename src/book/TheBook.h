@@ -50,6 +50,8 @@ public:
     // The stamping pages by their hero container (m_TobbinContainerOn...Page).
     PB_ENUM_CLASS(STAMPING_PAGE, FARMER, FLORIST, SHOP, FRUSTRATION, MAX)
     static constexpr int STAMPING_PAGE_COUNT = static_cast<int>(STAMPING_PAGE::MAX);
+    // The page's name in the book's page list ("TREE"), for messages; "?" for no page.
+    static const char* PageName(PAGE_ID ePage);
     static constexpr int CANVAS_COUNT = static_cast<int>(CANVAS_TYPE::_CANVAS_TYPE_COUNT_);
 
     static inline Ref<TheBook> g_Inst;
@@ -83,6 +85,8 @@ public:
     // --- Turning ---
     void RequestTurnToPage(PAGE_ID ePage, bool bTurnForwards);
     void InternalTurnToNextPage();
+    // The page asked for cannot be loaded: the next one in its direction is asked for instead.
+    void PassOverFailedPage();
     void TurnToPage(Page* xPage);
     void InternalTurnBackwardsToPage(Page* xPage);
     void ActivatePagePreTurn(Page* xPage);

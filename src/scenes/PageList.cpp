@@ -1,6 +1,5 @@
 #include "scenes/PageList.h"
 #include "platform/app/BookManifest.h"
-#include "platform/data/FieldTraits.h"
 #include "platform/data/NearestName.h"
 #include <nlohmann/json.hpp>
 #include <algorithm>
@@ -28,6 +27,8 @@ bool IsName(const std::string& s) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
     return true;
 }
+
+using json = nlohmann::json;
 
 void Read(const json* v, const std::string& at, ContentErrors& errors) {
     pages().clear();

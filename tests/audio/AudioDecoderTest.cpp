@@ -4,14 +4,14 @@
 #include <functional>
 
 #include "audio/AudioTestUtil.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 #include "platform/math/Random.h"
 
 namespace pb {
 namespace {
 
-using audiotest::MakeWav;
-using audiotest::WavSpec;
+using test::MakeWav;
+using test::WavSpec;
 
 std::vector<float> TestSignal(int frames, int channels) {
     std::vector<float> s;
@@ -111,6 +111,23 @@ TEST(AudioDecoderWav, RefusesBadFilesWithTheReason) {
              return b;
          },
          "truncated"},
+        {"a bogus chunk name, shown safely",
+         [] {
+             auto b = Good();
+             const uint8_t bogus[8] = {0x00, '\'', 0xFF, 'x', 0xFF, 0xFF, 0xFF, 0x7F};
+             b.insert(b.begin() + 12, bogus, bogus + 8);
+             return b;
+         },
+         "chunk '\\x00\\x27\\xFFx' at byte 12 declares 2147483647 bytes"},
+        {"longer than ten minutes",
+         [] {
+             auto b = MakeWav({1, 1, 8000, 8}, {}); // one byte a sample
+             const uint32_t bytes = static_cast<uint32_t>(AudioDecoder::MAX_SAMPLES + 1);
+             for (int i = 0; i < 4; ++i) b[40 + static_cast<size_t>(i)] = static_cast<uint8_t>(bytes >> (8 * i));
+             b.resize(44 + bytes);
+             return b;
+         },
+         "more than the limit of 57600000 (ten minutes of 48 kHz stereo)"},
         {"truncated inside fmt",
          [] {
              auto b = Good();
@@ -146,7 +163,7 @@ TEST(AudioDecoderWav, RefusesBadFilesWithTheReason) {
 }
 
 std::vector<uint8_t> Fixture() {
-    return audiotest::ReadFile(PB_SOURCE_DIR "/tests/audio/data/sine441_left.ogg");
+    return test::ReadFile(PB_SOURCE_DIR "/tests/audio/data/sine441_left.ogg");
 }
 
 TEST(AudioDecoderOgg, DecodesTheFixture) {
@@ -161,9 +178,9 @@ TEST(AudioDecoderOgg, DecodesTheFixture) {
     EXPECT_EQ(got.sampleRate, 22050);
     EXPECT_EQ(got.samples.size(), 2u * 11025u);
     const std::span<const float> s(got.samples);
-    EXPECT_NEAR(audiotest::Rms(s, 2, 0), 0.5 / std::sqrt(2.0), 0.02);
-    EXPECT_LT(audiotest::Rms(s, 2, 1), 0.01);
-    EXPECT_NEAR(audiotest::Frequency(s, 22050, 2, 0), 441.0, 441.0 * 0.02);
+    EXPECT_NEAR(test::Rms(s, 2, 0), 0.5 / std::sqrt(2.0), 0.02);
+    EXPECT_LT(test::Rms(s, 2, 1), 0.01);
+    EXPECT_NEAR(test::Frequency(s, 22050, 2, 0), 441.0, 441.0 * 0.02);
     EXPECT_FLOAT_EQ(AudioClip("x", got).Length(), 0.5f);
 }
 

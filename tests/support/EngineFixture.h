@@ -3,7 +3,7 @@
 #include "platform/app/BookManifest.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Debug.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>

@@ -1,11 +1,12 @@
 #include "BookManifest.h"
 #include "platform/core/Debug.h"
-#include "platform/data/Assets.h"
-#include "platform/data/FieldTraits.h"
 #include "platform/data/NearestName.h"
-#include "platform/data/SceneLoader.h"
+#include "platform/data/detail/Assets.h"
+#include "platform/data/detail/FieldTraits.h"
+#include "platform/data/detail/JsonReader.h"
 #include <nlohmann/json.hpp>
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 namespace pb {
@@ -44,12 +45,15 @@ bool BookManifest::Load(ContentErrors& errors) {
     std::vector<uint8_t> bytes;
     std::string err;
     if (!Assets::ReadFile(FILE_NAME, bytes, err)) {
-        errors.Add(FILE_NAME, "", Assets::Exists(FILE_NAME) ? err : "not found: a book's folder holds its book.json and scenes/");
+        std::error_code ec;
+        errors.Add(FILE_NAME, "", std::filesystem::exists(Assets::Root() / FILE_NAME, ec)
+                                      ? err
+                                      : "not found: a book's folder holds its book.json and scenes/");
         return false;
     }
     json j;
-    if (!SceneLoader::ParseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), FILE_NAME,
-                                j, errors))
+    if (!JsonReader::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), FILE_NAME, j,
+                           errors))
         return false;
     if (!j.is_object()) {
         errors.Add(FILE_NAME, "", "expected a JSON object, found " + JsonTypeName(j));

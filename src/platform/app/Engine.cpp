@@ -4,12 +4,12 @@
 #include "platform/core/Debug.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
-#include "platform/core/Worker.h"
-#include "platform/core/World.h"
-#include "platform/data/Assets.h"
+#include "platform/core/detail/Worker.h"
+#include "platform/core/detail/World.h"
+#include "platform/data/detail/Assets.h"
 #include "platform/input/Input.h"
 #include "platform/math/Random.h"
-#include "platform/routine/RoutineScheduler.h"
+#include "platform/routine/detail/RoutineScheduler.h"
 #include <SDL.h>
 #include <algorithm>
 #include <chrono>

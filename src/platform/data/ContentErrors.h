@@ -1,9 +1,13 @@
 #pragma once
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace pb {
+
+// The kind of a JSON value as messages name it: "a string", "an array", "null".
+std::string JsonTypeName(const nlohmann::json& j);
 
 // Problems found in authored content, each naming the file and the place
 // (a JSON pointer, or a line and column for a syntax error).

@@ -70,7 +70,8 @@ bool BookManifest::Load(ContentErrors& errors) {
                 else errors.Add(FILE_NAME, "/settings/" + it.key(), "expected a string, found " + JsonTypeName(it.value()));
             }
     }
-    std::vector<std::string> known{"title", "startScene", "settings", "comment"};
+    // "narration" is the narration tool's (the book's voice), read by it alone.
+    std::vector<std::string> known{"title", "startScene", "settings", "comment", "narration"};
     for (auto& [key, read] : sections()) known.push_back(key);
     for (auto it = j.begin(); it != j.end(); ++it)
         if (std::find(known.begin(), known.end(), it.key()) == known.end())

@@ -26,7 +26,7 @@ std::string Relative(const fs::path& p) { return p.lexically_relative(Assets::Ro
 
 // What the content build makes in a book's folder, read off its sources:
 // art/X.svg becomes art/X.png, sounds/X.json (a recipe) becomes
-// sounds/X.wav, and the typeface is copied into fonts/.
+// sounds/X.ogg, and the typeface is copied into fonts/.
 std::set<std::string> BuildProducts() {
     std::set<std::string> out{"fonts/Andika-Regular.ttf", "fonts/Andika-Bold.ttf"};
     std::error_code ec;
@@ -34,7 +34,7 @@ std::set<std::string> BuildProducts() {
          it.increment(ec))
         if (it->path().extension() == ".svg") out.insert(Relative(fs::path(it->path()).replace_extension(".png")));
     for (auto& e : fs::directory_iterator(Assets::Root() / "sounds", ec))
-        if (e.path().extension() == ".json") out.insert(Relative(fs::path(e.path()).replace_extension(".wav")));
+        if (e.path().extension() == ".json") out.insert(Relative(fs::path(e.path()).replace_extension(".ogg")));
     for (auto& [name, plan] : planners()) plan(out);
     return out;
 }

@@ -46,6 +46,18 @@ private:
     std::string m_ListedIn;
 };
 
+// The name of a value of an enumeration declared with PB_ENUM, PB_ENUM_CLASS
+// or PB_ENUM_NS, or a content table: EnumName(TheBook::BOOK_MODE::READ_ONLY) is
+// "READ_ONLY", and a page's is its name in the book's page list. nullptr for a value
+// without a name (a number that content or arithmetic produced).
+template <class E> const char* EnumName(E e) {
+    return PbEnumTable(static_cast<E*>(nullptr)).ToName(static_cast<int>(e));
+}
+template <class E> const char* EnumNameOr(E e, const char* fallback) {
+    const char* n = EnumName(e);
+    return n ? n : fallback;
+}
+
 } // namespace pb
 
 // Declares an unscoped enumeration and its name table; inside a class.

@@ -17,7 +17,6 @@
 namespace pb::test {
 namespace {
 
-using PID = TheBook::PAGE_ID;
 
 uint64_t FrameHash(const Image& img) {
     DrawHash h;
@@ -72,12 +71,13 @@ void CompareRuns(const std::string& name, double dt, const std::function<void(Bo
 // As the headless tour reads: read-only, the next page whenever the button
 // throbs, and the search's wand (or the button) after a pause.
 void ReadToTheCredits(BookDriver& d) {
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE); }, 100));
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(TheBook::PAGE_ID::TITLE); }, 100));
     d.Frames(5);
     ASSERT_TRUE(d.Click("ReadOnlyButton"));
+    const TheBook::PAGE_ID credits = PageId("CREDITS");
     const int patience = 200; // frames at rest without a throb before the reader taps
     int waited = 0;
-    for (int i = 0; i < 6000 && !d.AtRestOn(PID::CREDITS); ++i) {
+    for (int i = 0; i < 6000 && !d.AtRestOn(credits); ++i) {
         TheBook* book = d.Book();
         Page* page = book ? book->GetCurrPage() : nullptr;
         if (!page || book->IsTurningPage() || book->m_eTurningState != TheBook::TURNING_STATE::IDLE) {
@@ -88,14 +88,14 @@ void ReadToTheCredits(BookDriver& d) {
         const NextPageButton* next = book->m_NextPageButtonScript.Get();
         if ((next && next->IsThrobbing()) || ++waited >= patience) {
             waited = 0;
+            // The search's wand is on show only on its page.
             GameObject* wand = SearchPage::g_Inst ? SearchPage::g_Inst->m_SearchingButtonWand.Get() : nullptr;
-            const bool search = page->m_ThisPageID == PID::SEARCH && wand && wand->IsActiveInHierarchy();
-            ASSERT_TRUE(d.Click(search ? "WandButton" : "NextPageButton"));
+            ASSERT_TRUE(d.Click(wand && wand->IsActiveInHierarchy() ? "WandButton" : "NextPageButton"));
             continue;
         }
         d.Frame();
     }
-    ASSERT_TRUE(d.AtRestOn(PID::CREDITS)) << "stopped on " << PageName(d.PageId());
+    ASSERT_TRUE(d.AtRestOn(credits)) << "stopped on " << d.PageName();
     d.Frames(30);
 }
 
@@ -107,17 +107,17 @@ TEST(DrawOnlyWhatChangedBookTest, AReadFromTheTitleToTheCreditsMatchesTheWholeDr
 
 TEST(DrawOnlyWhatChangedBookTest, AJigsawVisitMatchesTheWholeDrawingEveryFrame) {
     CompareRuns("jigsaw", 1.0 / 30.0, [](BookDriver& d) {
-        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE); }, 100));
+        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(TheBook::PAGE_ID::TITLE); }, 100));
         d.Frames(5);
         ASSERT_TRUE(d.Click("ReadAndPlayButton"));
-        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::BED); }, 200));
+        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn("BED"); }, 200));
         d.Frames(10);
         ASSERT_TRUE(d.Click("JigsawButton"));
         AppManager* app = AppManager::g_Inst.Get();
         ASSERT_TRUE(d.RunUntil([&] { return app->m_JigsawContainer->IsActiveInHierarchy(); }, 30));
         d.Frames(120);  // the pieces fly out and settle
         ASSERT_TRUE(d.Click("LeaveJigsawButton"));
-        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::BED) && app->m_TheBookContainer->IsActiveInHierarchy(); }, 60));
+        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn("BED") && app->m_TheBookContainer->IsActiveInHierarchy(); }, 60));
         d.Frames(30);
     });
 }

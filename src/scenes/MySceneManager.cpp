@@ -77,6 +77,9 @@ Routine MySceneManager::CorLoadScene() {
             }
         }
     }
+    // A page whose files could not be downloaded is asked for again by the
+    // book's next request; broken content is not, it would only fail again.
+    if (SceneAndPageData* e = GetEntry(index); e && op.IsRetryable()) e->LoadFailed();
     co_await NextFrame();
     m_bLoadInProgress = false;
 }

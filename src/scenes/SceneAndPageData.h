@@ -18,6 +18,8 @@ public:
     Page* GetPage() const { return m_ThePage.Get(); }
     void LoadStarted() { m_bIsLoading = true; }
     void LoadFinished(Page* xPage);
+    // The scene could not be loaded (a download failed): the next ask tries again.
+    void LoadFailed() { m_bIsLoading = false; }
     // Lets the page's unload hook run, then forgets the page.
     void Unload();
 

@@ -7,6 +7,7 @@
 #include "platform/core/Worker.h"
 #include "platform/core/World.h"
 #include "platform/data/Assets.h"
+#include "platform/data/ContentFetch.h"
 #include "platform/input/Input.h"
 #include "platform/math/Random.h"
 #include "platform/routine/RoutineScheduler.h"
@@ -82,6 +83,7 @@ bool Engine::RunFrame() {
 
     for (auto& s : m_Systems) s->PollEvents();
     Input::BeginFrame();
+    ContentFetch::Pump(NowSeconds());
     Worker::Pump(m_Config.deterministic && m_Config.headless);
     SceneManager::ProcessLoads();
     for (auto& s : m_Systems) s->BeforeUpdate();
@@ -116,6 +118,7 @@ void Engine::Shutdown() {
     for (auto it = m_Systems.rbegin(); it != m_Systems.rend(); ++it) (*it)->Shutdown();
     m_Systems.clear();
     Worker::Stop();
+    ContentFetch::Reset();
     Assets::Clear();
     m_bInit = false;
 }

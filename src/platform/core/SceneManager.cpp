@@ -5,6 +5,7 @@
 #include "Worker.h"
 #include "World.h"
 #include "platform/data/Assets.h"
+#include "platform/data/ContentFetch.h"
 #include "platform/data/SceneLoader.h"
 #include <vector>
 
@@ -17,6 +18,7 @@ struct PendingLoad {
     AsyncOperation op;
     std::shared_ptr<ParsedScene> parsed;
     bool ready = false;
+    bool fetchFailed = false;
 };
 
 struct Listener {
@@ -66,12 +68,29 @@ AsyncOperation SceneManager::LoadSceneAsync(std::string name, LoadSceneMode mode
     load->mode = mode;
     load->op = AsyncOperation::Make();
     st().loads.push_back(load);
-    // Stage one on the worker: read and parse. Stage two: decode the assets
-    // that are not cached yet.
-    Worker::Submit([load] { load->parsed = std::make_shared<ParsedScene>(SceneLoader::ParseFile(load->name)); },
-                   [load] {
-                       Assets::Prefetch(load->parsed->assets, [load] { load->ready = true; });
-                   });
+    // Stage one: the scene file is fetched (at once when the book is on
+    // disk), then read and parsed on the worker. Stage two: its assets are
+    // fetched, then those not cached yet are decoded. A file that cannot be
+    // fetched fails the load, to be asked for again later.
+    auto fail = [load](const std::string& why) {
+        const std::string file = SceneLoader::ScenePath(load->name);
+        load->parsed = std::make_shared<ParsedScene>();
+        load->parsed->name = load->name;
+        load->parsed->file = file;
+        load->parsed->errors.Add(file, "", "cannot load scene \"" + load->name + "\": " + why);
+        load->fetchFailed = true;
+        load->ready = true;
+    };
+    ContentFetch::Fetch({SceneLoader::ScenePath(load->name)}, [load, fail](const ContentFetch::Result& file) {
+        if (!file.Ok()) return fail(file.error);
+        Worker::Submit([load] { load->parsed = std::make_shared<ParsedScene>(SceneLoader::ParseFile(load->name)); },
+                       [load, fail] {
+                           ContentFetch::FetchAssets(load->parsed->assets, [load, fail](const ContentFetch::Result& assets) {
+                               if (!assets.Ok()) return fail(assets.error);
+                               Assets::Prefetch(load->parsed->assets, [load] { load->ready = true; });
+                           });
+                       });
+    });
     return load->op;
 }
 
@@ -101,7 +120,7 @@ void SceneManager::ProcessLoads() {
         st().loads.erase(st().loads.begin());
         if (!load->parsed->ok()) {
             load->parsed->errors.Report();
-            load->op.Complete(true);
+            load->op.Complete(true, load->fetchFailed);
             continue;
         }
         Finish(*load->parsed, load->name, load->mode);

@@ -102,6 +102,18 @@
     });
   }
 
+  // Browsers let a page sound only from a gesture. SDL asks on touchstart,
+  // which does not count as one on phones: ask again on the events that do,
+  // until the sound runs.
+  function wakeSound() {
+    var ctx = Module.SDL2 && Module.SDL2.audioContext;
+    if (!ctx || ctx.state === 'running') return;
+    ctx.resume();
+  }
+  ['pointerup', 'touchend', 'mousedown', 'keydown', 'click'].forEach(function (name) {
+    window.addEventListener(name, wakeSound, true);
+  });
+
   if ('serviceWorker' in navigator) {
     navigator.serviceWorker.register('sw.js').catch(function (e) {
       figures.offline = 'failed: ' + e;

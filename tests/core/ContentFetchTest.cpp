@@ -1,8 +1,8 @@
 // Content fetched before it is read (the browser build's downloads): tries,
 // pauses, files asked for twice, an animator controller's own files, and
 // scene loads that wait for their files or fail to be asked for again.
-#include "EngineFixture.h"
-#include "FakeContentServer.h"
+#include "support/EngineFixture.h"
+#include "support/FakeContentServer.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Scene.h"

@@ -38,10 +38,15 @@ SceneAndPageData* MySceneManager::GetEntry(int i) const {
 Page* MySceneManager::GetPage(TheBook::PAGE_ID ePage) {
     const int i = static_cast<int>(ePage);
     SceneAndPageData* entry = GetEntry(i); // none for _PAGE_COUNT_: there is no such page
-    if (!entry) return nullptr;
+    if (!entry || entry->HasFailed()) return nullptr;
     if (entry->IsLoaded()) return entry->GetPage();
     if (!entry->IsLoading() && !m_bLoadInProgress) RequestLoadSceneForPage(i);
     return nullptr;
+}
+
+bool MySceneManager::HasFailed(TheBook::PAGE_ID ePage) const {
+    const SceneAndPageData* entry = GetEntry(static_cast<int>(ePage));
+    return entry && entry->HasFailed();
 }
 
 void MySceneManager::OnSceneLoaded(Scene& scene, LoadSceneMode) {
@@ -70,16 +75,26 @@ Routine MySceneManager::CorLoadScene() {
     while (!op.isDone()) co_await NextFrame();
     if (!m_LoadedScene) co_await NextFrame();
     m_iIndexOfLastSceneInOurArray = index;
+    bool found = false;
     if (Scene* s = m_LoadedScene.Get()) {
         for (int r = 0; r < s->rootCount(); ++r) {
             if (Page* p = s->GetRoot(r)->GetComponent<Page>()) {
                 if (SceneAndPageData* e = GetEntry(index)) e->LoadFinished(p);
+                found = true;
             }
         }
     }
-    // A page whose files could not be downloaded is asked for again by the
-    // book's next request; broken content is not, it would only fail again.
-    if (SceneAndPageData* e = GetEntry(index); e && op.IsRetryable()) e->LoadFailed();
+    if (SceneAndPageData* e = GetEntry(index); e && !found) {
+        if (op.IsRetryable()) {
+            // A download failed (and was reported): the book's next request
+            // asks again, and the page comes once the network does.
+            e->LoadInterrupted();
+        } else {
+            e->LoadFailed();
+            Debug::LogError("MySceneManager: the scene \"" + e->m_SceneName + "\" gave no page " +
+                            TheBook::PageName(e->m_PageID) + "; the book turns past it");
+        }
+    }
     co_await NextFrame();
     m_bLoadInProgress = false;
 }

@@ -15,11 +15,18 @@ public:
 
     bool IsLoaded() const { return m_bIsLoaded; }
     bool IsLoading() const { return m_bIsLoading; }
+    // Its scene was asked for and came without a page (broken or missing):
+    // it is not asked for again.
+    bool HasFailed() const { return m_bLoadFailed; }
     Page* GetPage() const { return m_ThePage.Get(); }
     void LoadStarted() { m_bIsLoading = true; }
     void LoadFinished(Page* xPage);
-    // The scene could not be loaded (a download failed): the next ask tries again.
-    void LoadFailed() { m_bIsLoading = false; }
+    void LoadFailed() {
+        m_bIsLoading = false;
+        m_bLoadFailed = true;
+    }
+    // Its files could not be downloaded: the next ask tries again.
+    void LoadInterrupted() { m_bIsLoading = false; }
     // Lets the page's unload hook run, then forgets the page.
     void Unload();
 
@@ -28,6 +35,7 @@ public:
     bool m_AlwaysInMem = false;
     bool m_bIsLoaded = false;
     bool m_bIsLoading = false;
+    bool m_bLoadFailed = false;
     Ref<Page> m_ThePage;
 };
 

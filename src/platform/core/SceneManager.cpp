@@ -7,6 +7,7 @@
 #include "platform/data/Assets.h"
 #include "platform/data/ContentFetch.h"
 #include "platform/data/SceneLoader.h"
+#include <cstdio>
 #include <vector>
 
 namespace pb {
@@ -71,7 +72,9 @@ AsyncOperation SceneManager::LoadSceneAsync(std::string name, LoadSceneMode mode
     // Stage one: the scene file is fetched (at once when the book is on
     // disk), then read and parsed on the worker. Stage two: its assets are
     // fetched, then those not cached yet are decoded. A file that cannot be
-    // fetched fails the load, to be asked for again later.
+    // fetched fails the load, to be asked for again later. The worker writes
+    // only its own result, which is the load's once the job is done: an
+    // overrunning job is left behind.
     auto fail = [load](const std::string& why) {
         const std::string file = SceneLoader::ScenePath(load->name);
         load->parsed = std::make_shared<ParsedScene>();
@@ -83,13 +86,25 @@ AsyncOperation SceneManager::LoadSceneAsync(std::string name, LoadSceneMode mode
     };
     ContentFetch::Fetch({SceneLoader::ScenePath(load->name)}, [load, fail](const ContentFetch::Result& file) {
         if (!file.Ok()) return fail(file.error);
-        Worker::Submit([load] { load->parsed = std::make_shared<ParsedScene>(SceneLoader::ParseFile(load->name)); },
-                       [load, fail] {
-                           ContentFetch::FetchAssets(load->parsed->assets, [load, fail](const ContentFetch::Result& assets) {
-                               if (!assets.Ok()) return fail(assets.error);
-                               Assets::Prefetch(load->parsed->assets, [load] { load->ready = true; });
-                           });
-                       });
+        auto parsed = std::make_shared<ParsedScene>();
+        Worker::Submit(
+            [parsed, name = load->name] { *parsed = SceneLoader::ParseFile(name); },
+            [load, parsed, fail] {
+                load->parsed = parsed;
+                ContentFetch::FetchAssets(load->parsed->assets, [load, fail](const ContentFetch::Result& assets) {
+                    if (!assets.Ok()) return fail(assets.error);
+                    Assets::Prefetch(load->parsed->assets, [load] { load->ready = true; });
+                });
+            },
+            [load](double seconds) {
+                load->parsed = std::make_shared<ParsedScene>();
+                const std::string file = SceneLoader::ScenePath(load->name);
+                char s[32];
+                std::snprintf(s, sizeof s, "%.1f", seconds);
+                load->parsed->errors.Add(file, "", std::string("reading the scene took more than ") + s +
+                                                       " s; going on without it");
+                load->ready = true;
+            });
     });
     return load->op;
 }

@@ -46,7 +46,12 @@ class WebContentSource final : public ContentSource {
 public:
     explicit WebContentSource(std::string base) : m_Base(std::move(base)) {}
 
-    bool IsPresent(const std::string& path) const override { return Assets::Exists(path); }
+    bool IsPresent(const std::string& path) const override {
+        std::filesystem::path full;
+        std::string error;
+        std::error_code ec;
+        return Assets::ResolvePath(path, full, error) && std::filesystem::is_regular_file(full, ec);
+    }
 
     void Request(const std::string& path, Reply reply) override {
         std::filesystem::path full;

@@ -15,6 +15,9 @@ endif()
 # callbacks unwind through each other.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# libc++ 13 has coroutines only under <experimental/coroutine> (Coro.h), which
+# its clang warns about at every co_await.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 
 add_library(pb_sdl INTERFACE)
 target_include_directories(pb_sdl INTERFACE ${PB_WEB_DEPS}/include/SDL2 ${PB_WEB_DEPS}/include)

@@ -45,6 +45,7 @@ void StartBook() {
 
 void Frame() {
     const double start = NowMs();
+    pb::WebPage::FollowWindowSize();
     pb::Engine::Get().RunFrame();
     // Closing is the browser's business: the book carries on.
     pb::Application::ClearQuit();

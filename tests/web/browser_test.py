@@ -281,6 +281,21 @@ class BookInTheBrowserTest(BrowserCase):
         self.assertLess(mean, 4.0, f"mean difference {mean:.2f} of 255")
         self.assertLess(far, 0.02, f"{far:.1%} of pixels differ by more than 48 of 255")
 
+    def test_the_canvas_follows_the_window_through_a_turn_of_the_tablet(self):
+        b = self.b
+        b.open()
+        b.wait_for_book()
+        for w, h, name in ((800, 1280, "title-portrait.png"), (1024, 768, "title-4x3.png"), (WIDTH, HEIGHT, None)):
+            b.cdp("Emulation.setDeviceMetricsOverride", {"width": w, "height": h, "deviceScaleFactor": 1, "mobile": False})
+            b.until(lambda: b.js("return [Module.canvas.width, Module.canvas.height]") == [w, h], 10,
+                    f"the canvas to be {w}x{h}")
+            if name:
+                time.sleep(1)
+                self.assertEqual(b.shot(name).size, (w, h))
+        # The book reads on in the window it is in.
+        b.turn_with("ReadOnlyButton", "BED")
+        self.assertEqual(b.figures()["errors"], [])
+
     def test_reads_through_to_the_credits_and_opens_links_only_in_a_new_tab(self):
         b = self.b
         b.open()

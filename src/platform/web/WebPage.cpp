@@ -4,6 +4,8 @@
 #include "platform/app/StateDump.h"
 #include "platform/core/Debug.h"
 #include "platform/data/ContentFetch.h"
+#include "platform/render/RenderSystem.h"
+#include <SDL.h>
 #include <emscripten.h>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -54,6 +56,17 @@ void Install() { Debug::SetListener(&Report); }
 void WindowSize(int& width, int& height) {
     width = pb_js_inner_width();
     height = pb_js_inner_height();
+}
+
+void FollowWindowSize() {
+    RenderDevice* device = RenderSystem::Device();
+    SDL_Window* window = device ? device->Window() : nullptr;
+    if (!window) return;
+    int w = 0, h = 0, now_w = 0, now_h = 0;
+    WindowSize(w, h);
+    SDL_GetWindowSize(window, &now_w, &now_h);
+    // SDL sizes the canvas (by the device's pixel ratio) and tells the renderer.
+    if (w > 0 && h > 0 && (w != now_w || h != now_h)) SDL_SetWindowSize(window, w, h);
 }
 
 void OpenURL(std::string_view url) {

@@ -19,6 +19,9 @@ namespace pb::WebPage {
 void Install();
 // The browser window's inner size in CSS pixels.
 void WindowSize(int& width, int& height);
+// Keeps the canvas the size of the browser window (resized, or the device
+// turned): call before each frame.
+void FollowWindowSize();
 // Opens a web page in a new tab that cannot reach back into this one.
 void OpenURL(std::string_view url);
 // Tells the page that a frame was drawn and how long its work took (the

@@ -230,22 +230,31 @@ class BookInTheBrowserTest(BrowserCase):
         b = self.b
         b.open()
         b.wait_for_book()
+        up = time.time()
         time.sleep(3)  # the title's letters are all up after about 2.8 s
         b.shot("title.png")
         # A tap (touch) on read-and-play: the first tap also lets the page sound.
         b.click("ReadAndPlayButton", touch=True)
+        # Until then the browser held the sound, and the theme tune, begun
+        # with the title, went on unheard: it is heard from where it is due.
+        b.until(lambda: b.js("return Module.SDL2.audioContext.state") == "running", 5, "the sound to start")
+        tune = b.state()["music"]
+        self.assertTrue(tune["playing"])
+        playing = {p["clip"]: p["position"] for p in b.state()["audio"]["playing"]}
+        self.assertAlmostEqual(playing.get("sounds/theme_tune.wav", -10), time.time() - up, delta=1.5)
         b.until(lambda: b.at_rest_on("BED"), 20, "the turn to BED")
         self.assertEqual(b.state()["mode"], "READ_AND_PLAY")
         b.until(lambda: b.state()["narration"]["playing"], 10, "narration to play")
         b.until(lambda: b.state()["narration"]["word"] >= 3 and "<color=" in b.state()["textBox"]["text"], 10,
                 "the spoken words to be coloured")
         b.shot("bed-mid-sentence.png")
-        first = b.state()["narration"]["position"]
+        n = b.state()["narration"]
+        first = (n["element"], n["position"])
         time.sleep(1.0)
         s = b.state()
-        self.assertTrue(s["narration"]["playing"])
-        # The voice is heard: the clip moves on in real time.
-        self.assertGreater(s["narration"]["position"], first + 0.5, "narration does not advance")
+        n = s["narration"]
+        # The voice is heard: its clip moves on in real time (or the next passage has begun).
+        self.assertTrue(n["element"] > first[0] or n["position"] > first[1] + 0.5, f"narration stays at {first}")
         self.assertTrue(s["textBox"]["shown"])
         b.js("pbFrameLog(true)")
         time.sleep(3)

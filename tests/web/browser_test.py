@@ -164,6 +164,14 @@ class Browser:
         s = self.state()
         return s.get("page") == page and s.get("turningState") == "IDLE" and s.get("animState") == "IDLE"
 
+    def open_read_only_without_voice(self):
+        """The title, the voice switched off, read-only: the first page, its words still."""
+        self.open()
+        self.wait_for_book()
+        self.click("VoiceButton")
+        time.sleep(0.3)
+        self.turn_with("ReadOnlyButton", "BED")
+
     def centre(self, path):
         p = self.js("return pbCentreOf(arguments[0])", path)
         if "error" in p:
@@ -271,11 +279,7 @@ class BookInTheBrowserTest(BrowserCase):
 
     def test_the_first_page_at_rest_looks_like_the_native_players(self):
         b = self.b
-        b.open()
-        b.wait_for_book()
-        b.click("VoiceButton")
-        time.sleep(0.3)
-        b.turn_with("ReadOnlyButton", "BED")
+        b.open_read_only_without_voice()
         time.sleep(2)
         web = b.shot("bed-rest-web.png")
         native = native_shot(["frames 5", "click VoiceButton", "frames 10", "click ReadOnlyButton", "wait 4"],
@@ -307,11 +311,7 @@ class BookInTheBrowserTest(BrowserCase):
 
     def test_reads_through_to_the_credits_and_opens_links_only_in_a_new_tab(self):
         b = self.b
-        b.open()
-        b.wait_for_book()
-        b.click("VoiceButton")
-        time.sleep(0.3)
-        b.turn_with("ReadOnlyButton", "BED")
+        b.open_read_only_without_voice()
         story = ["TREE", "DRESS_UP", "SEARCHING", "SEARCH", "FARMER_1", "STAMP_FARMER", "FARMER_2", "FLORIST_1",
                  "STAMP_FLORIST", "FLORIST_2", "SHOP_ARRIVAL", "SHOP_1", "STAMP_SHOP", "SHOP_2", "STAMP_FRUSTRATION",
                  "KIDS", "PARCEL", "LAUGHING", "CREDITS"]
@@ -373,11 +373,7 @@ class FailuresInTheBrowserTest(BrowserCase):
         b.until(lambda: b.figures().get("offline") == "ready", 180, "the book to be kept for offline reading")
         with RULES.lock:
             RULES.offline = True
-        b.open()
-        b.wait_for_book()
-        b.click("VoiceButton")
-        time.sleep(0.3)
-        b.turn_with("ReadOnlyButton", "BED")
+        b.open_read_only_without_voice()
         b.turn_with("NextPageButton", "TREE")
         self.assertEqual(b.figures()["errors"], [])
 

@@ -155,9 +155,9 @@ TEST_F(ContentFetchTest, ASceneLoadWaitsForItsFileAndItsAssetsFiles) {
     FakeContentServer server;
     server.Install();
     AsyncOperation op = SceneManager::LoadSceneAsync("Beep", LoadSceneMode::Additive);
-    for (int i = 0; i < 10 && !op.isDone(); ++i) Frames(1);
-    ASSERT_TRUE(op.isDone());
-    EXPECT_FALSE(op.failed());
+    for (int i = 0; i < 10 && !op.IsDone(); ++i) Frames(1);
+    ASSERT_TRUE(op.IsDone());
+    EXPECT_FALSE(op.HasFailed());
     EXPECT_EQ(server.Log(), (std::vector<std::string>{"scenes/Beep.json", "sounds/beep.wav"}));
     ASSERT_NE(SceneManager::GetSceneByName("Beep"), nullptr);
     EXPECT_NE(Assets::FindCached(typeid(AudioClip), "sounds/beep.wav"), nullptr);
@@ -186,9 +186,9 @@ TEST_P(ContentFetchFailedLoads, FailTheLoadAndSayWhy) {
     if (c.failing) server.Script(c.failing, {Outcome::Fail, Outcome::Fail, Outcome::Fail, Outcome::Fail});
     server.Install();
     AsyncOperation op = SceneManager::LoadSceneAsync("Beep", LoadSceneMode::Additive);
-    for (int i = 0; i < 20 && !op.isDone(); ++i) Frames(1);
-    ASSERT_TRUE(op.isDone());
-    EXPECT_TRUE(op.failed());
+    for (int i = 0; i < 20 && !op.IsDone(); ++i) Frames(1);
+    ASSERT_TRUE(op.IsDone());
+    EXPECT_TRUE(op.HasFailed());
     EXPECT_EQ(op.IsRetryable(), c.retryable);
     EXPECT_EQ(SceneManager::GetSceneByName("Beep"), nullptr);
     EXPECT_TRUE(LogContains(c.logged)) << c.logged;

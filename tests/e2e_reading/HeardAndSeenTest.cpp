@@ -205,7 +205,7 @@ TEST_F(HeardAndSeenTest, TheCreditsLinksOpenTheBooksTwoAddresses) {
         ASSERT_NE(go, nullptr) << err;
         Button* b = go->GetComponent<Button>();
         ASSERT_NE(b, nullptr);
-        b->onClick().Invoke();
+        b->OnClick().Invoke();
     }
     std::vector<std::string> opened;
     for (const auto& l : Debug::Lines())

@@ -58,9 +58,9 @@ protected:
         JigsawController* jc = JigsawController::g_Inst.Get();
         return jc ? jc->puzzle.Get() : nullptr;
     }
-    bool JigsawShown() const { return app->m_JigsawContainer->activeInHierarchy(); }
-    bool BookShown() const { return app->m_TheBookContainer->activeInHierarchy(); }
-    Vec2 ScreenOf(Vec3 world) const { return app->m_JigsawCamera->WorldToScreenPoint(world).xy(); }
+    bool JigsawShown() const { return app->m_JigsawContainer->IsActiveInHierarchy(); }
+    bool BookShown() const { return app->m_TheBookContainer->IsActiveInHierarchy(); }
+    Vec2 ScreenOf(Vec3 world) const { return app->m_JigsawCamera->WorldToScreenPoint(world).XY(); }
     void Settle() {
         ASSERT_TRUE(d->RunUntil([&] { return Puzzle()->piecesInMovement->empty(); }, 300));
     }
@@ -70,14 +70,14 @@ protected:
         PuzzleController* p = Puzzle();
         const PuzzlePiece& piece = (*p->pieces)[static_cast<size_t>(id)];
         const Vec2 from = ScreenOf(piece.bounds().center);
-        const Vec3 home = p->transform().TransformPoint(piece.startPosition);
-        const Vec2 off = piece.bounds().center.xy() - piece.transform->position().xy();
+        const Vec3 home = p->GetTransform().TransformPoint(piece.startPosition);
+        const Vec2 off = piece.bounds().center.XY() - piece.transform->Position().XY();
         const Vec2 to = ScreenOf({home.x + off.x, home.y + off.y - p->mobileDragOffsetY * p->maxPieceSize.y, 0});
         Pointer(InputEvent::Type::PointerMove, from);
         Pointer(InputEvent::Type::PointerDown, from);
         d->Frame();
         ASSERT_EQ(p->currentPiece, id);
-        ASSERT_FALSE(app->m_JigsawCamera->GetComponent<CameraController>()->enabled());
+        ASSERT_FALSE(app->m_JigsawCamera->GetComponent<CameraController>()->IsEnabled());
         for (int k = 1; k <= 4; ++k) {
             Pointer(InputEvent::Type::PointerMove, from + (to - from) * (static_cast<float>(k) / 4.0f));
             d->Frame();
@@ -85,7 +85,7 @@ protected:
         Pointer(InputEvent::Type::PointerUp, to);
         d->Frame();
         ASSERT_EQ(p->state, PuzzleState::ReturnPiece) << "piece " << id;
-        ASSERT_TRUE(app->m_JigsawCamera->GetComponent<CameraController>()->enabled());
+        ASSERT_TRUE(app->m_JigsawCamera->GetComponent<CameraController>()->IsEnabled());
     }
     std::vector<int> Cut() const {
         std::vector<int> kinds;
@@ -102,7 +102,7 @@ protected:
 
 TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     TurnWith(*d, "ReadAndPlayButton", PID::BED);
-    ASSERT_TRUE(d->Book()->m_TheJigsawButton->activeSelf()) << "read and play offers the jigsaw";
+    ASSERT_TRUE(d->Book()->m_TheJigsawButton->IsActiveSelf()) << "read and play offers the jigsaw";
 
     // Pressed while the page turns: nothing.
     ASSERT_TRUE(d->Click("NextPageButton"));
@@ -118,7 +118,7 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     ASSERT_FALSE(BookShown());
     PuzzleController* puzzle = Puzzle();
     ASSERT_NE(puzzle, nullptr);
-    EXPECT_EQ(puzzle->gameObject()->name(), "Puzzle_tree_4x3");
+    EXPECT_EQ(puzzle->GetGameObject()->Name(), "Puzzle_tree_4x3");
     ASSERT_EQ(puzzle->pieces->size(), 12u);
     EXPECT_EQ(puzzle->movedPieces->size(), 12u);
     Settle();
@@ -127,8 +127,8 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     const std::vector<int> firstScatter = *puzzle->movedPieces;
     // The dimmed picture lies under the assembled puzzle.
     SpriteRenderer* bg = app->m_JigsawBackgroundRenderer.Get();
-    EXPECT_EQ(bg->transform().parent(), &puzzle->transform());
-    EXPECT_EQ(bg->sprite(), d->Book()->GetImageFromCurrPageSpriteForJigsaw());
+    EXPECT_EQ(bg->GetTransform().Parent(), &puzzle->GetTransform());
+    EXPECT_EQ(bg->GetSprite(), d->Book()->GetImageFromCurrPageSpriteForJigsaw());
 
     // Two pieces dragged home.
     for (int n = 0; n < 2; ++n) {
@@ -137,14 +137,14 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
         EXPECT_EQ(std::count(puzzle->movedPieces->begin(), puzzle->movedPieces->end(), id), 0);
         const AudioSource* src = JigsawController::g_Inst->m_AudioSource.Get();
         ASSERT_NE(JigsawController::g_Inst->m_PieceCorrectSound, nullptr);
-        EXPECT_EQ(src->clip(), JigsawController::g_Inst->m_PieceCorrectSound);
-        EXPECT_TRUE(src->isPlaying());
-        EXPECT_NEAR(src->pitch(), 1.0f, 0.01f);
+        EXPECT_EQ(src->Clip(), JigsawController::g_Inst->m_PieceCorrectSound);
+        EXPECT_TRUE(src->IsPlaying());
+        EXPECT_NEAR(src->Pitch(), 1.0f, 0.01f);
         Settle();
         const Transform& t = *(*puzzle->pieces)[static_cast<size_t>(id)].transform;
-        const Vec3 home = puzzle->transform().TransformPoint((*puzzle->pieces)[static_cast<size_t>(id)].startPosition);
-        EXPECT_LT(Vec2::Distance(t.position().xy(), home.xy()), 1e-4f);
-        EXPECT_NEAR(t.position().z, 0.1f, 1e-4f);
+        const Vec3 home = puzzle->GetTransform().TransformPoint((*puzzle->pieces)[static_cast<size_t>(id)].startPosition);
+        EXPECT_LT(Vec2::Distance(t.Position().XY(), home.XY()), 1e-4f);
+        EXPECT_NEAR(t.Position().z, 0.1f, 1e-4f);
     }
     EXPECT_EQ(puzzle->movedPieces->size(), 10u);
     const std::string dragged = Shot("tree_two_home.png");
@@ -157,9 +157,9 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     d->Frames(2);
     EXPECT_FALSE(gone) << "the puzzle is destroyed";
     EXPECT_EQ(Puzzle(), nullptr);
-    EXPECT_EQ(bg->transform().parent(), &app->m_JigsawContainer->transform());
+    EXPECT_EQ(bg->GetTransform().Parent(), &app->m_JigsawContainer->GetTransform());
     EXPECT_TRUE(d->AtRestOn(PID::TREE));
-    EXPECT_TRUE(d->Book()->m_TheJigsawButton->activeSelf());
+    EXPECT_TRUE(d->Book()->m_TheJigsawButton->IsActiveSelf());
     Shot("tree_back.png");
 
     // Again: another cut, another scatter.
@@ -180,7 +180,7 @@ TEST_F(JigsawBookTest, EveryPieceHomeCompletesThePagesJigsaw) {
     ASSERT_TRUE(d->Click("JigsawButton"));
     PuzzleController* puzzle = Puzzle();
     ASSERT_NE(puzzle, nullptr);
-    EXPECT_EQ(puzzle->gameObject()->name(), "Puzzle_bed_4x3");
+    EXPECT_EQ(puzzle->GetGameObject()->Name(), "Puzzle_bed_4x3");
     Settle();
     while (!puzzle->movedPieces->empty()) {
         DragHome(puzzle->movedPieces->back());
@@ -189,21 +189,21 @@ TEST_F(JigsawBookTest, EveryPieceHomeCompletesThePagesJigsaw) {
     ASSERT_TRUE(d->RunUntil([&] { return JigsawController::g_Inst->m_bJigsawFinished; }, 120));
     const AudioSource* src = JigsawController::g_Inst->m_AudioSource.Get();
     ASSERT_NE(JigsawController::g_Inst->m_JigsawCompleteSound, nullptr);
-    EXPECT_EQ(src->clip(), JigsawController::g_Inst->m_JigsawCompleteSound);
+    EXPECT_EQ(src->Clip(), JigsawController::g_Inst->m_JigsawCompleteSound);
     d->Frames(12);
     Shot("bed_burst.png");
     d->Frames(63);  // the glide, the burst and the picture coming up
     const std::string done = Shot("bed_complete.png");
     const CameraController* cc = app->m_JigsawCamera->GetComponent<CameraController>();
     EXPECT_FALSE(cc->m_bUnderUserControl);
-    EXPECT_NEAR(app->m_JigsawCamera->transform().position().x, puzzle->puzzleBounds.center.x, 0.05f) << done;
+    EXPECT_NEAR(app->m_JigsawCamera->GetTransform().Position().x, puzzle->puzzleBounds.center.x, 0.05f) << done;
     ASSERT_TRUE(d->Click("LeaveJigsawButton"));
     EXPECT_TRUE(d->AtRestOn(PID::BED));
 }
 
 TEST_F(JigsawBookTest, ReadOnlyOffersNoJigsaw) {
     TurnWith(*d, "ReadOnlyButton", PID::BED);
-    EXPECT_FALSE(d->Book()->m_TheJigsawButton->activeSelf());
+    EXPECT_FALSE(d->Book()->m_TheJigsawButton->IsActiveSelf());
 }
 
 } // namespace

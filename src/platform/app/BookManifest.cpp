@@ -18,7 +18,7 @@ bool BookManifest::Load(std::string& error) {
     ContentErrors errors;
     if (!JsonReader::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "book.json", j,
                            errors)) {
-        error = errors.list().front().ToString();
+        error = errors.List().front().ToString();
         return false;
     }
     if (!j.is_object()) {

@@ -106,7 +106,7 @@ void WalkLevel(const std::shared_ptr<AssetWalk>& walk, const std::vector<AssetKe
             if (Assets::ReadFile(k.path, bytes, err)) info->dependencies(bytes, k.path, next);
         }
         std::vector<AssetKey> unseen;
-        for (const AssetKey& k : next.keys())
+        for (const AssetKey& k : next.Keys())
             if (!walk->seen.count(k.path)) unseen.push_back(k);
         if (!unseen.empty()) {
             WalkLevel(walk, unseen);

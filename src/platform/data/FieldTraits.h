@@ -179,7 +179,7 @@ struct FieldTraits<Ref<T>> {
             j, typeid(T),
             [](GameObject* go) -> Object* {
                 if constexpr (std::is_same_v<T, GameObject>) return go;
-                else if constexpr (std::is_same_v<T, Transform>) return &go->transform();
+                else if constexpr (std::is_same_v<T, Transform>) return &go->GetTransform();
                 else return go->GetComponent<T>();
             },
             typeid(T).name(), ctx, p, ok);
@@ -222,9 +222,9 @@ struct FieldTraits<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset,
             return true;
         }
         if constexpr (CustomAssetField<A>) {
-            size_t before = ctx.errors ? ctx.errors->size() : 0;
+            size_t before = ctx.errors ? ctx.errors->Size() : 0;
             v = A::ReadField(j, ctx, p);
-            return !ctx.errors || ctx.errors->size() == before;
+            return !ctx.errors || ctx.errors->Size() == before;
         } else {
             if (!j.is_string()) {
                 ctx.Error(p, "expected an asset path, found " + JsonTypeName(j));

@@ -4,7 +4,7 @@
 #include "platform/app/ContentCheck.h"
 #include "platform/app/Engine.h"
 #include "platform/app/ScriptPlayer.h"
-#include "platform/audio/AudioSystem.h"
+#include "platform/audio/detail/AudioSystem.h"
 #include "platform/core/Debug.h"
 #include <SDL.h>
 #include <cstdio>

@@ -9,10 +9,10 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
-#include "platform/data/ContentFetch.h"
+#include "platform/data/detail/ContentFetch.h"
 #include "platform/ui/FontAsset.h"
-#include "platform/web/WebContentSource.h"
-#include "platform/web/WebPage.h"
+#include "platform/web/detail/WebContentSource.h"
+#include "platform/web/detail/WebPage.h"
 #include <chrono>
 #include <emscripten.h>
 #include <string>
@@ -50,8 +50,8 @@ void Frame() {
     // Closing is the browser's business: the book carries on.
     pb::Application::ClearQuit();
     // The book is up once the start-up scene has handed over to the next one.
-    const pb::Scene* active = pb::SceneManager::GetActiveScene();
-    const bool ready = g_bStarted && active && active->name() != pb::BookManifest::Get().startScene &&
+    const pb::Scene* active = pb::SceneManager::ActiveScene();
+    const bool ready = g_bStarted && active && active->Name() != pb::BookManifest::Get().startScene &&
                        pb::SceneManager::PendingLoads() == 0;
     pb::WebPage::FrameDrawn(ready, NowMs() - start);
 }

@@ -3,7 +3,7 @@
 #include "platform/data/Reflect.h"
 #include "platform/math/Mathf.h"
 #include "platform/render/Camera.h"
-#include "platform/render/RenderDevice.h"
+#include "platform/render/detail/RenderDevice.h"
 #include "platform/render/Image.h"
 #include "platform/render/TextureAsset.h"
 #include <algorithm>
@@ -37,7 +37,7 @@ void PageTurnRenderer::Awake() {
     if (!m_Animator) m_Animator = GetComponentInChildren<Animator>(true);
 }
 
-Bounds PageTurnRenderer::bounds() const {
+Bounds PageTurnRenderer::GetBounds() const {
     const Vec3 c = GetTransform().Position();
     return Bounds(c + Vec3{0, m_fHalfWidth, 0}, {4 * m_fHalfWidth, 2 * m_fHalfWidth, 2 * m_fHalfHeight});
 }

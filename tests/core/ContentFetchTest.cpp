@@ -7,8 +7,8 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
-#include "platform/data/Assets.h"
-#include "platform/data/ContentFetch.h"
+#include "platform/data/detail/Assets.h"
+#include "platform/data/detail/ContentFetch.h"
 #include <cstring>
 
 namespace pb {

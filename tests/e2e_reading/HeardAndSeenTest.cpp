@@ -3,7 +3,7 @@
 // picture mid-sentence shows the spoken words coloured.
 #include "BookRun.h"
 #include "platform/audio/AudioClip.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 #include "platform/ui/Button.h"
 #include <SDL_image.h>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "platform/app/ScriptPlayer.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Scene.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 #include "platform/input/Input.h"
 #include <gtest/gtest.h>
 #include <functional>

@@ -3,7 +3,7 @@
 // files are on disk all along; a withheld file reads as absent until a
 // request for it has been answered, and each request is answered at once by
 // the path's script of outcomes (then by success).
-#include "platform/data/ContentFetch.h"
+#include "platform/data/detail/ContentFetch.h"
 #include <deque>
 #include <map>
 #include <memory>

@@ -2,7 +2,7 @@
 #include "platform/core/Debug.h"
 #include <SDL.h>
 #ifdef __EMSCRIPTEN__
-#include "platform/web/WebPage.h"
+#include "platform/web/detail/WebPage.h"
 #endif
 
 namespace pb {

@@ -1,6 +1,6 @@
 #include "BookManifest.h"
-#include "platform/data/Assets.h"
-#include "platform/data/JsonReader.h"
+#include "platform/data/detail/Assets.h"
+#include "platform/data/detail/JsonReader.h"
 #include <nlohmann/json.hpp>
 
 namespace pb {

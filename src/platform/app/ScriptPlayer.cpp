@@ -4,7 +4,7 @@
 #include "StateDump.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Scene.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 #include "platform/input/Input.h"
 #include <cmath>
 #include <cstdlib>

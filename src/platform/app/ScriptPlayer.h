@@ -36,7 +36,7 @@ public:
     bool Parse(const std::string& text, const std::string& fileLabel, std::string& error);
     bool LoadFile(const std::string& path, std::string& error);
     // Runs the script (and stops the engine at its end); 0 on success, and
-    // otherwise the error, naming the line, is in lastError().
+    // otherwise the error, naming the line, is in LastError().
     int Run(Engine& engine);
     const std::string& LastError() const { return m_Error; }
 

@@ -2,7 +2,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 #include <nlohmann/json.hpp>
 #include <fstream>
 #include <map>

@@ -45,6 +45,8 @@ function(pb_add_web_page)
     # The content's pages are files in memory, fetched by the engine itself.
     -sFORCE_FILESYSTEM=1
     "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString']"
+    # The settings store hands strings back in memory from malloc.
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${funcs}
     # The page's content security policy forbids eval.
     -sDYNAMIC_EXECUTION=0

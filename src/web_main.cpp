@@ -3,14 +3,17 @@
 // runs one engine frame per animation frame. The book's files come from the
 // page's own server as they are needed: first book.json, the default
 // typeface and the start-up scene, then each scene as the book asks for it.
+// What the book remembers between visits is kept in the browser's storage.
 #include "platform/app/Application.h"
 #include "platform/app/BookManifest.h"
 #include "platform/app/Engine.h"
+#include "platform/app/UserSettings.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/data/detail/ContentFetch.h"
 #include "platform/ui/FontAsset.h"
+#include "platform/web/detail/BrowserSettingsStore.h"
 #include "platform/web/detail/WebContentSource.h"
 #include "platform/web/detail/WebPage.h"
 #include <chrono>
@@ -70,6 +73,9 @@ int main() {
     pb::WebPage::Install();
     pb::ContentFetch::SetSource(pb::MakeWebContentSource("book/"));
     pb::Engine::Get().Init(cfg);
+    // What the book remembers (settings, where the reader was) is kept by the
+    // browser; there is no writer thread in the page.
+    pb::UserSettings::Open(pb::MakeBrowserSettingsStore("picturebook/settings.json"), false, false);
     StartBook();
     emscripten_set_main_loop(Frame, 0, 0);
     return 0;

@@ -1,7 +1,9 @@
 // The book's part of the headless player's state dump: what a test needs to
 // see of the reading, the turns, the buttons and the page registry.
+#include "book/BookKeys.h"
 #include "book/MyCanvas.h"
 #include "book/NextPageButton.h"
+#include "book/ReadingMemory.h"
 #include "book/Page.h"
 #include "book/TheBook.h"
 #include "narration/Music.h"
@@ -9,6 +11,7 @@
 #include "narration/NarrationElement.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/StateDump.h"
+#include "platform/app/UserSettings.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -21,11 +24,6 @@ namespace pb {
 namespace {
 
 using json = nlohmann::json;
-
-template <class E> json Name(E e) {
-    const char* n = PbEnumTable(static_cast<E*>(nullptr)).ToName(static_cast<int>(e));
-    return n ? json(n) : json(static_cast<int>(e));
-}
 
 json ObjectName(const Behaviour* b) {
     if (!b) return nullptr;
@@ -52,10 +50,10 @@ void Dump(json& root) {
     TheBook* book = TheBook::g_Inst.Get();
     if (!book) return;
     Page* cur = book->m_CurrPage.Get();
-    root["page"] = cur ? Name(cur->m_ThisPageID) : json(nullptr);
-    root["mode"] = Name(book->m_eMode);
-    root["turningState"] = Name(book->m_eTurningState);
-    root["animState"] = Name(book->m_eCurrAnimState);
+    root["page"] = cur ? EnumValue(cur->m_ThisPageID) : json(nullptr);
+    root["mode"] = EnumValue(book->m_eMode);
+    root["turningState"] = EnumValue(book->m_eTurningState);
+    root["animState"] = EnumValue(book->m_eCurrAnimState);
     const Animator* anim = book->m_TheAnimator.Get();
     root["animatorState"] = anim ? json(std::string(anim->GetCurrentStateName(0))) : json(nullptr);
     MyCanvas* canvas = MyCanvas::g_Inst.Get();
@@ -63,18 +61,26 @@ void Dump(json& root) {
     root["visited"] = {{"FARM", book->HaveVisited(TheBook::MAP_LOCATIONS::FARM)},
                        {"FLORIST", book->HaveVisited(TheBook::MAP_LOCATIONS::FLORIST)},
                        {"SHOP", book->HaveVisited(TheBook::MAP_LOCATIONS::SHOP)}};
-    root["heroOnMap"] = Name(book->m_eTobbinLocationOnMap);
+    root["heroOnMap"] = EnumValue(book->m_eTobbinLocationOnMap);
     root["buttons"] = {{"NextPageButton", ButtonState(book->m_NextPageButton)},
                        {"PrevPageButton", ButtonState(book->m_PrevPageButton)},
                        {"HomeButton", ButtonState(book->m_HomeButton)},
                        {"JigsawButton", ButtonState(book->m_TheJigsawButton)}};
     const NextPageButton* throb = book->m_NextPageButtonScript.Get();
     root["nextPageThrob"] = throb && throb->IsThrobbing();
+    const BookKeys* keys = book->GetComponent<BookKeys>();
+    root["closeHint"] = keys && keys->IsCloseHintShown();
+    if (const ReadingMemory* memory = ReadingMemory::g_Inst.Get()) {
+        GameObject* cont = memory->m_ContinueButton.Get();
+        root["memory"] = {{"settings", UserSettings::IsEnabled() ? json(UserSettings::Where()) : json(nullptr)},
+                          {"remembered", json::parse(memory->Saved().ToText())},
+                          {"continueOffered", cont && cont->IsActiveInHierarchy()}};
+    }
     json reg = json::array();
     if (MySceneManager* m = MySceneManager::g_Inst.Get())
         for (int i = 0; i < TheBook::PAGE_COUNT; ++i)
             if (SceneAndPageData* e = m->GetEntry(i))
-                reg.push_back({{"page", Name(static_cast<TheBook::PAGE_ID>(i))},
+                reg.push_back({{"page", EnumValue(static_cast<TheBook::PAGE_ID>(i))},
                                {"scene", e->m_SceneName},
                                {"loaded", e->IsLoaded()},
                                {"loading", e->IsLoading()}});
@@ -106,7 +112,7 @@ void Dump(json& root) {
                          {"clip", src ? ClipName(src->Clip()) : json(nullptr)},
                          {"position", book->GetNarrationSamplePlayPosition()},
                          {"volume", src ? src->Volume() : 0.0f}};
-    root["autoContinue"] = Name(book->m_eAutoContinueState);
+    root["autoContinue"] = EnumValue(book->m_eAutoContinueState);
     root["hint"] = {{"timeDoingNothing", book->m_fTimeDoingNothing},
                     {"shown", book->m_bHaveShownHint},
                     {"allowed", book->m_bAllowHint}};

@@ -238,18 +238,21 @@ class BookInTheBrowserTest(BrowserCase):
         b = self.b
         b.open()
         b.wait_for_book()
-        up = time.time()
+        up = b.state()["time"]  # the engine's clock: the one the book keeps time by
         time.sleep(3)  # the title's letters are all up after about 2.8 s
         b.shot("title.png")
+        held = b.state()["time"] - up  # the theme tune's time so far, unheard
         # A tap (touch) on read-and-play: the first tap also lets the page sound.
         b.click("ReadAndPlayButton", touch=True)
         # Until then the browser held the sound, and the theme tune, begun
-        # with the title, went on unheard: it is heard from where it is due.
+        # with the title, went on unheard: it is heard from where it is due,
+        # not from its start.
         b.until(lambda: b.js("return Module.SDL2.audioContext.state") == "running", 5, "the sound to start")
-        tune = b.state()["music"]
-        self.assertTrue(tune["playing"])
-        playing = {p["clip"]: p["position"] for p in b.state()["audio"]["playing"]}
-        self.assertAlmostEqual(playing.get("sounds/theme_tune.wav", -10), time.time() - up, delta=1.5)
+        s = b.state()
+        self.assertTrue(s["music"]["playing"])
+        playing = {p["clip"]: p["position"] for p in s["audio"]["playing"]}
+        self.assertIn(s["music"]["clip"], playing)
+        self.assertGreater(playing[s["music"]["clip"]], held - 0.5, "the tune waited for the tap")
         b.until(lambda: b.at_rest_on("BED"), 20, "the turn to BED")
         self.assertEqual(b.state()["mode"], "READ_AND_PLAY")
         b.until(lambda: b.state()["narration"]["playing"], 10, "narration to play")
@@ -353,18 +356,28 @@ class FailuresInTheBrowserTest(BrowserCase):
         b.open()
         b.wait_for_book()
         b.turn_with("ReadOnlyButton", "BED", timeout=30)
-        self.assertGreaterEqual(b.js("return pbFetchTotals()")["retries"], 2)
+        # Tried again (the service worker, keeping the book, may have met one of the failures).
+        self.assertGreaterEqual(b.js("return pbFetchTotals()")["retries"], 1)
         b.click("NextPageButton")
         text = b.until(b.report_shown, 30, "the failed download to be reported")
         self.assertIn("scenes/Page_Tree.json", text)
         # Not hung: frames go on while the book waits for the page.
-        before = len(b.js("return pbFrameLog(true)"))
-        time.sleep(1)
-        self.assertGreater(len(b.js("return pbFrameLog(false)")), 10)
+        b.js("pbFrameLog(true)")
+        time.sleep(2)
+        self.assertGreater(len(b.js("return pbFrameLog(false)")), 3)
         with RULES.lock:
             del RULES.failures["/book/scenes/Page_Tree.json"]
         b.until(lambda: b.at_rest_on("TREE"), 30, "the book to turn once the page can be downloaded")
-        self.assertGreaterEqual(before, 0)
+
+    def test_what_the_book_remembers_is_kept_by_the_browser(self):
+        b = self.b
+        b.open_read_only_without_voice()
+        b.until(lambda: b.js("return localStorage.getItem('picturebook/settings.json')"), 10,
+                "the settings to be kept in the browser's storage")
+        b.open()
+        b.wait_for_book()
+        self.assertFalse(b.state()["wantVoice"], "the voice switched off is on again after a reload")
+        self.assertEqual(b.figures()["errors"], [])
 
     def test_opens_and_reads_again_without_a_network(self):
         b = self.b

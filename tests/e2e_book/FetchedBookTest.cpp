@@ -19,7 +19,7 @@ TEST(FetchedBookTest, APageWhoseDownloadFailedIsAskedForAgainAndTheBookTurnsToIt
     server.Install();
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
     ASSERT_TRUE(d.Click("ReadOnlyButton"));
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::BED); }, 300)) << "on " << PageName(d.PageId());
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PageId("BED")); }, 300)) << "on " << PageName(d.PageId());
     EXPECT_EQ(server.Requests("scenes/Page_Bed.json"), 7);
     bool reported = false;
     for (auto& l : Debug::Lines())

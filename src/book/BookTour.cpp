@@ -42,8 +42,7 @@ void LabelFrame() {
     if (!FrameLog::IsOpen()) return;
     TheBook* book = TheBook::g_Inst.Get();
     Page* page = book ? book->GetCurrPage() : nullptr;
-    const char* name = page ? PbEnumTable(static_cast<TheBook::PAGE_ID*>(nullptr)).ToName(static_cast<int>(page->m_ThisPageID))
-                            : nullptr;
+    const char* name = page ? TheBook::PageName(page->m_ThisPageID) : nullptr;
     const TobbinAnim* hero = page ? page->GetTobbinAnimScript() : nullptr;
     const char* what = !book ? "start"
                        : book->IsTurningPage() || book->m_eTurningState != TheBook::TURNING_STATE::IDLE ? "turn"

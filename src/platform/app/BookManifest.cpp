@@ -14,10 +14,13 @@ BookManifest& manifest() {
 bool BookManifest::Load(std::string& error) {
     std::vector<uint8_t> bytes;
     if (!Assets::ReadFile("book.json", bytes, error)) return false;
+    return Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+}
+
+bool BookManifest::Parse(std::string_view text, std::string& error) {
     nlohmann::json j;
     ContentErrors errors;
-    if (!JsonReader::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "book.json", j,
-                           errors)) {
+    if (!JsonReader::Parse(text, "book.json", j, errors)) {
         error = errors.list().front().ToString();
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace pb {
 
@@ -11,7 +12,10 @@ struct BookManifest {
     std::string startScene = "Startup";
     std::map<std::string, std::string> settings;
 
+    // book.json of the content root; Parse takes its text. Either keeps the
+    // manifest before them on failure.
     static bool Load(std::string& error);
+    static bool Parse(std::string_view text, std::string& error);
     static const BookManifest& Get();
     static std::string Setting(const std::string& key);
 };

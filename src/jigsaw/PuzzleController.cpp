@@ -36,20 +36,20 @@ constexpr float CORNER_MARGIN = 0.01f;
 } // namespace
 
 void PuzzleController::Prepare() {
-    Transform& self = transform();
-    const int n = self.childCount();
+    Transform& self = GetTransform();
+    const int n = self.ChildCount();
     pieces.emplace();
     pieces->reserve(static_cast<size_t>(n));
     constexpr float INF = std::numeric_limits<float>::infinity();
     Vec2 TL{INF, -INF}, BR{-INF, INF};
 
     // Measured unrotated: the boxes are axis-aligned in the picture's plane.
-    const Quat rotation = self.rotation();
+    const Quat rotation = self.Rotation();
     self.SetRotation(Quat::Identity());
 
     if (n > 0) {
-        const Renderer* first = self.GetChild(0)->gameObject()->GetComponent<Renderer>();
-        const std::shared_ptr<Material>& shared = first ? first->sharedMaterial() : nullptr;
+        const Renderer* first = self.GetChild(0)->GetGameObject()->GetComponent<Renderer>();
+        const std::shared_ptr<Material>& shared = first ? first->SharedMaterial() : nullptr;
         pieceMaterial_assembled = shared ? shared->Clone() : Material::Create();
         pieceMaterial_assembled->color.a = finalTransparency;
     }
@@ -58,7 +58,7 @@ void PuzzleController::Prepare() {
         PuzzlePiece& piece = pieces->emplace_back(self.GetChild(i), pieceMaterial_assembled);
         piece.m_iPosInArray = i;
         const Bounds box = piece.bounds();
-        const Vec3 size = box.size(), mn = box.min(), mx = box.max();
+        const Vec3 size = box.Size(), mn = box.Min(), mx = box.Max();
         if (size.x > maxPieceSize.x) maxPieceSize.x = size.x;
         if (size.y > maxPieceSize.y) maxPieceSize.y = size.y;
         if (mn.x <= TL.x) {
@@ -92,8 +92,8 @@ void PuzzleController::CalculateBounds() {
     if (!pieces || topLeftPiece < 0 || bottomRightPiece < 0) return;
     const Bounds TLb = (*pieces)[static_cast<size_t>(topLeftPiece)].bounds();
     const Bounds BRb = (*pieces)[static_cast<size_t>(bottomRightPiece)].bounds();
-    puzzleDefaultBounds = Bounds::FromMinMax({TLb.min().x, BRb.min().y, TLb.max().z},
-                                             {BRb.max().x, TLb.max().y, BRb.max().z});
+    puzzleDefaultBounds = Bounds::FromMinMax({TLb.Min().x, BRb.Min().y, TLb.Max().z},
+                                             {BRb.Max().x, TLb.Max().y, BRb.Max().z});
     puzzleBounds = puzzleDefaultBounds;
     Bounds view = puzzleBounds;
     view.extents.x += 2.5f * maxPieceSize.x * 0.5f;
@@ -104,9 +104,9 @@ void PuzzleController::CalculateBounds() {
 void PuzzleController::CamZoomToBounds(const Bounds& xBounds) {
     AppManager* app = AppManager::g_Inst.Get();
     if (Camera* cam = app ? app->m_JigsawCamera.Get() : nullptr) {
-        Transform& ct = cam->transform();
-        ct.SetPosition({xBounds.center.x, xBounds.center.y, ct.position().z});
-        const float aspect = static_cast<float>(Screen::width()) / static_cast<float>(std::max(1, Screen::height()));
+        Transform& ct = cam->GetTransform();
+        ct.SetPosition({xBounds.center.x, xBounds.center.y, ct.Position().z});
+        const float aspect = static_cast<float>(Screen::Width()) / static_cast<float>(std::max(1, Screen::Height()));
         float size = xBounds.extents.y;
         if (aspect * size < xBounds.extents.x) size = xBounds.extents.x / aspect;
         cam->SetOrthographicSize(size);
@@ -156,9 +156,9 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
         ReturnPiece(currentPiece, movementTime);
         state = PuzzleState::ReturnPiece;
     } else {
-        const Quat q = t->localRotation();
+        const Quat q = t->LocalRotation();
         t->SetLocalRotation(Quat(0.0f, 0.0f, q.z, q.w));
-        Vec3 p = t->position();
+        Vec3 p = t->Position();
         p.z += dragOffsetZ;
         t->SetPosition(p);
         state = PuzzleState::DropPiece;
@@ -171,7 +171,7 @@ Vec2 PuzzleController::GetPieceCenterOffset(int _id) const {
     if (_id < 0 || _id >= PieceCount()) return {};
     const PuzzlePiece& piece = (*pieces)[static_cast<size_t>(_id)];
     const Transform* t = piece.transform.Get();
-    const Vec3 c = piece.bounds().center, p = t ? t->position() : Vec3{};
+    const Vec3 c = piece.bounds().center, p = t ? t->Position() : Vec3{};
     return {c.x - p.x, c.y - p.y};
 }
 
@@ -190,8 +190,8 @@ bool PuzzleController::IsPieceInPlace(int _id, float _allowedDistance) const {
     const PuzzlePiece& piece = (*pieces)[static_cast<size_t>(_id)];
     const Transform* t = piece.transform.Get();
     if (!t) return false;
-    const Vec3 home = transform().TransformPoint(piece.startPosition);
-    return Vec2::Distance(t->position().xy(), home.xy()) < _allowedDistance;
+    const Vec3 home = GetTransform().TransformPoint(piece.startPosition);
+    return Vec2::Distance(t->Position().XY(), home.XY()) < _allowedDistance;
 }
 
 PuzzlePiece* PuzzleController::GetCurrentPiece() {
@@ -232,7 +232,7 @@ void PuzzleController::DecomposePuzzle() {
     for (int i = 0; i < n; ++i) remaining[static_cast<size_t>(i)] = i;
     const int N3 = n / 3, N6 = n / 6;
     const float mx = maxPieceSize.x, my = maxPieceSize.y;
-    const Vec3 bmin = puzzleBounds.min(), bmax = puzzleBounds.max();
+    const Vec3 bmin = puzzleBounds.Min(), bmax = puzzleBounds.Max();
     const float time = movementTime * 0.5f;
     auto sendNext = [&](float x, float y) {
         if (remaining.empty()) return false;
@@ -273,15 +273,15 @@ bool PuzzleController::IsAssembled() const {
 void PuzzleController::SetPiecesActive(bool isActive) {
     if (!pieces || pieces->empty()) return;
     const Transform* first = pieces->front().transform.Get();
-    if (first && first->gameObject()->activeSelf() == isActive) return;
+    if (first && first->GetGameObject()->IsActiveSelf() == isActive) return;
     for (PuzzlePiece& p : *pieces)
-        if (Transform* t = p.transform.Get()) t->gameObject()->SetActive(isActive);
+        if (Transform* t = p.transform.Get()) t->GetGameObject()->SetActive(isActive);
 }
 
 void PuzzleController::Shutdown() {
     if (pieces)
         for (PuzzlePiece& p : *pieces)
-            if (Transform* t = p.transform.Get()) Destroy(t->gameObject());
+            if (Transform* t = p.transform.Get()) Destroy(t->GetGameObject());
     pieces.reset();
     movedPieces.reset();
     piecesInMovement.reset();
@@ -289,7 +289,7 @@ void PuzzleController::Shutdown() {
 }
 
 bool PuzzleController::IsPointInside(float fX, float fY) const {
-    const Vec3 mn = puzzleBounds.min(), mx = puzzleBounds.max();
+    const Vec3 mn = puzzleBounds.Min(), mx = puzzleBounds.Max();
     return mn.x <= fX && fX <= mx.x && mn.y <= fY && fY <= mx.y;
 }
 

@@ -21,8 +21,8 @@ constexpr float HOME_DEPTH = 0.1f;
 PuzzlePiece::PuzzlePiece(Transform* _transform, std::shared_ptr<Material> _materialAssembled)
     : transform(_transform), materialAssembled(std::move(_materialAssembled)) {
     if (_transform) {
-        startPosition = _transform->localPosition();
-        renderer = _transform->gameObject()->GetComponent<Renderer>();
+        startPosition = _transform->LocalPosition();
+        renderer = _transform->GetGameObject()->GetComponent<Renderer>();
     }
 }
 
@@ -35,15 +35,15 @@ void PuzzlePiece::StartMovement(Vec3 _targetPosition, bool _inLocalSpace, float 
 bool PuzzlePiece::Move() {
     Transform* t = transform.Get();
     if (!t) return false;
-    const Vec3 current = useLocalSpace ? t->localPosition() : t->position();
+    const Vec3 current = useLocalSpace ? t->LocalPosition() : t->Position();
     const Vec3 next =
-        Mathf::SmoothDamp(current, targetPosition, velocity, std::max(movementTime, 0.0001f), Time::deltaTime());
+        Mathf::SmoothDamp(current, targetPosition, velocity, std::max(movementTime, 0.0001f), Time::DeltaTime());
     if (useLocalSpace) t->SetLocalPosition(next);
     else t->SetPosition(next);
     if ((next - targetPosition).SqrLength() >= ARRIVED_SQR_DISTANCE) return true;
 
-    if ((t->localPosition().xy() - startPosition.xy()).Length() < HOME_DISTANCE) {
-        Vec3 p = t->position();
+    if ((t->LocalPosition().XY() - startPosition.XY()).Length() < HOME_DISTANCE) {
+        Vec3 p = t->Position();
         p.z += HOME_DEPTH;
         t->SetPosition(p);
         if (Renderer* r = renderer.Get()) r->SetSharedMaterial(materialAssembled);
@@ -52,9 +52,9 @@ bool PuzzlePiece::Move() {
 }
 
 Bounds PuzzlePiece::bounds() const {
-    if (const Renderer* r = renderer.Get()) return r->bounds();
+    if (const Renderer* r = renderer.Get()) return r->GetBounds();
     const Transform* t = transform.Get();
-    return Bounds(t ? t->position() : Vec3{}, {});
+    return Bounds(t ? t->Position() : Vec3{}, {});
 }
 
 } // namespace pb

@@ -3,7 +3,7 @@
 // picture mid-sentence shows the spoken words coloured.
 #include "BookRun.h"
 #include "platform/audio/AudioClip.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 #include "platform/ui/Button.h"
 #include <SDL_image.h>
 #include <cmath>
@@ -205,7 +205,7 @@ TEST_F(HeardAndSeenTest, TheCreditsLinksOpenTheBooksTwoAddresses) {
         ASSERT_NE(go, nullptr) << err;
         Button* b = go->GetComponent<Button>();
         ASSERT_NE(b, nullptr);
-        b->onClick().Invoke();
+        b->OnClick().Invoke();
     }
     std::vector<std::string> opened;
     for (const auto& l : Debug::Lines())

@@ -7,8 +7,8 @@
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/World.h"
-#include "platform/data/Assets.h"
+#include "platform/core/detail/World.h"
+#include "platform/data/detail/Assets.h"
 #include <fstream>
 
 PB_FUZZ_TARGET(animator_controller) {
@@ -20,7 +20,7 @@ PB_FUZZ_TARGET(animator_controller) {
     pb::Assets::Clear(); // the next input is another file of the same name
     if (!c) return;
     pb::GameObject* go = pb::GameObject::Create("Fuzz", nullptr);
-    pb::GameObject::Create("Leaf", &go->transform());
+    pb::GameObject::Create("Leaf", &go->GetTransform());
     pb::Animator* a = go->AddComponent<pb::Animator>();
     a->SetController(c);
     for (float dt : {0.0f, 0.1f, 0.5f, 2.0f}) {

@@ -2,7 +2,7 @@
 // their checksums, so for inputs of odd length the harness makes every
 // page's checksum right first: those reach the Vorbis decoder itself.
 #include "FuzzTarget.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 #include <cstring>
 #include <span>
 #include <string>

@@ -1,6 +1,6 @@
 // Arbitrary bytes as a WAV clip, made into a clip the mixer could play.
 #include "FuzzTarget.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 #include <span>
 #include <string>
 

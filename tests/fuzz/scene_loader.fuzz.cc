@@ -3,7 +3,7 @@
 #include "FuzzEngine.h"
 #include "FuzzTarget.h"
 #include "platform/core/SceneManager.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 #include <string_view>
 
 PB_FUZZ_TARGET(scene_loader) {

@@ -9,19 +9,22 @@
 #include <string>
 #include <vector>
 
-namespace pb::sfx::test {
+namespace pb::test {
+
+using sfx::Recipe;
+using sfx::RecipeParser;
 
 inline Recipe Parse(const std::string& json) {
     Recipe r;
     ContentErrors errors;
     const bool ok = RecipeParser::Parse(json, "test.json", r, errors);
     std::string all;
-    for (const auto& e : errors.list()) all += e.ToString() + "\n";
+    for (const auto& e : errors.List()) all += e.ToString() + "\n";
     EXPECT_TRUE(ok) << all;
     return r;
 }
 
-inline DecodedAudio Render(const std::string& json) { return Renderer::Render(Parse(json)); }
+inline DecodedAudio Render(const std::string& json) { return sfx::Renderer::Render(Parse(json)); }
 
 // The messages a recipe is refused with, one a line.
 inline std::string Errors(const std::string& json) {
@@ -29,9 +32,9 @@ inline std::string Errors(const std::string& json) {
     ContentErrors errors;
     const bool ok = RecipeParser::Parse(json, "content/book/sounds/x.json", r, errors);
     std::string all;
-    for (const auto& e : errors.list()) all += e.ToString() + "\n";
+    for (const auto& e : errors.List()) all += e.ToString() + "\n";
     EXPECT_FALSE(ok) << json;
-    EXPECT_EQ(ok, errors.empty());
+    EXPECT_EQ(ok, errors.IsEmpty());
     return all;
 }
 
@@ -70,4 +73,4 @@ inline double Pitch(const DecodedAudio& a, double from, double to, double minHz 
     return 0;
 }
 
-} // namespace pb::sfx::test
+} // namespace pb::test

@@ -1,6 +1,6 @@
 #include "BookManifest.h"
-#include "platform/data/Assets.h"
-#include "platform/data/JsonReader.h"
+#include "platform/data/detail/Assets.h"
+#include "platform/data/detail/JsonReader.h"
 #include <nlohmann/json.hpp>
 
 namespace pb {
@@ -21,7 +21,7 @@ bool BookManifest::Parse(std::string_view text, std::string& error) {
     nlohmann::json j;
     ContentErrors errors;
     if (!JsonReader::Parse(text, "book.json", j, errors)) {
-        error = errors.list().front().ToString();
+        error = errors.List().front().ToString();
         return false;
     }
     if (!j.is_object()) {

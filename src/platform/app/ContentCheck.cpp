@@ -1,9 +1,9 @@
 #include "ContentCheck.h"
 #include "BookManifest.h"
 #include "platform/core/Scene.h"
-#include "platform/core/World.h"
-#include "platform/data/Assets.h"
-#include "platform/data/SceneLoader.h"
+#include "platform/core/detail/World.h"
+#include "platform/data/detail/Assets.h"
+#include "platform/data/detail/SceneLoader.h"
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -21,7 +21,7 @@ void ContentCheck::AddCheck(std::string name, Check c) { checks()[std::move(name
 void ContentCheck::CheckScene(const std::string& sceneName, ContentErrors& out) {
     ParsedScene parsed = SceneLoader::ParseFile(sceneName);
     out.Append(parsed.errors);
-    if (!parsed.ok()) return;
+    if (!parsed.IsOk()) return;
     World& w = World::Get();
     Scene* scene = w.CreateScene("(check) " + sceneName);
     w.BeginInstantiate();

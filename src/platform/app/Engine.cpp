@@ -4,12 +4,12 @@
 #include "platform/core/Debug.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
-#include "platform/core/Worker.h"
-#include "platform/core/World.h"
-#include "platform/data/Assets.h"
+#include "platform/core/detail/Worker.h"
+#include "platform/core/detail/World.h"
+#include "platform/data/detail/Assets.h"
 #include "platform/input/Input.h"
 #include "platform/math/Random.h"
-#include "platform/routine/RoutineScheduler.h"
+#include "platform/routine/detail/RoutineScheduler.h"
 #include <SDL.h>
 #include <algorithm>
 #include <chrono>
@@ -69,7 +69,7 @@ bool Engine::LoadStartScene(std::string& error) {
 }
 
 bool Engine::RunFrame() {
-    if (Application::quitRequested()) return false;
+    if (Application::IsQuitRequested()) return false;
     double dt = m_Config.fixedDt;
     if (!m_Config.headless) {
         double now = NowSeconds();
@@ -95,12 +95,12 @@ bool Engine::RunFrame() {
     SceneManager::ProcessUnloads();
     for (auto& s : m_Systems) s->Render();
     for (auto& s : m_Systems) s->Audio(dt);
-    return !Application::quitRequested();
+    return !Application::IsQuitRequested();
 }
 
 void Engine::RunLoop() {
     while (RunFrame()) {
-        int fps = Application::targetFrameRate();
+        int fps = Application::TargetFrameRate();
         if (fps > 0) {
             double frame = 1.0 / fps;
             double spent = NowSeconds() - m_LastTicks;

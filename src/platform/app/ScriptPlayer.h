@@ -36,9 +36,9 @@ public:
     bool Parse(const std::string& text, const std::string& fileLabel, std::string& error);
     bool LoadFile(const std::string& path, std::string& error);
     // Runs the script (and stops the engine at its end); 0 on success, and
-    // otherwise the error, naming the line, is in lastError().
+    // otherwise the error, naming the line, is in LastError().
     int Run(Engine& engine);
-    const std::string& lastError() const { return m_Error; }
+    const std::string& LastError() const { return m_Error; }
 
     // A '/'-separated path from a scene (or a root object), or a bare name
     // that exactly one active object has.

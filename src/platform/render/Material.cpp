@@ -1,7 +1,7 @@
 #include "platform/render/Material.h"
 
-#include "platform/data/Assets.h"
-#include "platform/data/FieldTraits.h"
+#include "platform/data/detail/Assets.h"
+#include "platform/data/detail/FieldTraits.h"
 
 namespace pb {
 
@@ -14,7 +14,7 @@ std::shared_ptr<Material> Material::Create(Color c, std::shared_ptr<TextureAsset
 
 std::shared_ptr<Material> Material::Clone() const {
     auto m = Create(color, mainTexture);
-    m->SetPath(path());
+    m->SetPath(Path());
     return m;
 }
 

@@ -68,6 +68,27 @@ bool Engine::LoadStartScene(std::string& error) {
     return true;
 }
 
+std::span<const FrameStep> Engine::FrameSteps() {
+    static constexpr FrameStep kSteps[] = {
+        {"PollEvents", [](Engine& e, double) { for (auto& s : e.m_Systems) s->PollEvents(); }},
+        {"Input", [](Engine&, double) { Input::BeginFrame(); }},
+        {"Worker", [](Engine& e, double) { Worker::Pump(e.m_Config.deterministic && e.m_Config.headless); }},
+        {"SceneLoads", [](Engine&, double) { SceneManager::ProcessLoads(); }},
+        {"BeforeUpdate", [](Engine& e, double) { for (auto& s : e.m_Systems) s->BeforeUpdate(); }},
+        {"Start", [](Engine&, double) { World::Get().RunStarts(); }},
+        {"Update", [](Engine&, double) { World::Get().RunUpdates(); }},
+        {"Routines", [](Engine&, double) { RoutineScheduler::Get().ResumeFrame(); }},
+        {"AfterRoutines", [](Engine& e, double) { for (auto& s : e.m_Systems) s->AfterRoutines(); }},
+        {"LateUpdate", [](Engine&, double) { World::Get().RunLateUpdates(); }},
+        {"EndOfFrame", [](Engine&, double) { RoutineScheduler::Get().ResumeEndOfFrame(); }},
+        {"Destroys", [](Engine&, double) { World::Get().ProcessDestroys(); }},
+        {"SceneUnloads", [](Engine&, double) { SceneManager::ProcessUnloads(); }},
+        {"Render", [](Engine& e, double) { for (auto& s : e.m_Systems) s->Render(); }},
+        {"Audio", [](Engine& e, double dt) { for (auto& s : e.m_Systems) s->Audio(dt); }},
+    };
+    return kSteps;
+}
+
 bool Engine::RunFrame() {
     if (Application::IsQuitRequested()) return false;
     double dt = m_Config.fixedDt;
@@ -77,24 +98,7 @@ bool Engine::RunFrame() {
         m_LastTicks = now;
     }
     Time::Advance(dt);
-    World& w = World::Get();
-    RoutineScheduler& routines = RoutineScheduler::Get();
-
-    for (auto& s : m_Systems) s->PollEvents();
-    Input::BeginFrame();
-    Worker::Pump(m_Config.deterministic && m_Config.headless);
-    SceneManager::ProcessLoads();
-    for (auto& s : m_Systems) s->BeforeUpdate();
-    w.RunStarts();
-    w.RunUpdates();
-    routines.ResumeFrame();
-    for (auto& s : m_Systems) s->AfterRoutines();
-    w.RunLateUpdates();
-    routines.ResumeEndOfFrame();
-    w.ProcessDestroys();
-    SceneManager::ProcessUnloads();
-    for (auto& s : m_Systems) s->Render();
-    for (auto& s : m_Systems) s->Audio(dt);
+    for (const FrameStep& step : FrameSteps()) step.run(*this, dt);
     return !Application::IsQuitRequested();
 }
 

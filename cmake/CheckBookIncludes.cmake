@@ -21,6 +21,9 @@ set(PB_BOOK_INTERNAL_EXCEPTIONS
   # The content checker instantiates every scene in check-only mode, which
   # needs the scene loader and the world.
   book/BookContentCheck.cpp
+  # The settings file is outside input a parent may edit by hand: it is read
+  # with the bounded JSON reader, as content files are.
+  book/SavedReading.cpp
 )
 
 if(NOT ROOT)

@@ -1,6 +1,8 @@
 #include "Engine.h"
 #include "Application.h"
 #include "BookManifest.h"
+#include "FileSettingsStore.h"
+#include "UserSettings.h"
 #include "platform/core/Debug.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
@@ -50,6 +52,8 @@ void Engine::Init(const EngineConfig& cfg) {
     Input::Reset();
     Assets::SetRoot(cfg.contentRoot);
     Worker::Start(cfg.threadedWorker);
+    UserSettings::Open(cfg.dataFolder.empty() ? nullptr : std::make_unique<FileSettingsStore>(cfg.dataFolder, "settings.json"),
+                       cfg.freshSettings, cfg.threadedWorker && !(cfg.headless && cfg.deterministic));
     auto fs = factories();
     std::stable_sort(fs.begin(), fs.end(), [](const Factory& a, const Factory& b) { return a.order < b.order; });
     for (auto& f : fs) m_Systems.push_back(f.make());
@@ -117,6 +121,7 @@ void Engine::Shutdown() {
     if (!m_bInit) return;
     World::Get().Reset();
     SceneManager::Reset();
+    UserSettings::Close();
     for (auto it = m_Systems.rbegin(); it != m_Systems.rend(); ++it) (*it)->Shutdown();
     m_Systems.clear();
     Worker::Stop();

@@ -85,7 +85,7 @@ void AudioSystem::Init(const EngineConfig& cfg) {
         if (m_Sdl) {
             rate = m_Sdl->SampleRate();
         } else {
-            Debug::LogWarning(error + "; sounds are mixed but not heard");
+            Debug::LogWarning(error + "; the book plays silently");
         }
     }
     m_Mixer.emplace(rate);

@@ -3,12 +3,38 @@
 #include <SDL.h>
 
 #include <cstring>
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#endif
 
 namespace pb {
 
+namespace {
+
+#if defined(__linux__) && !defined(__ANDROID__)
+// ALSA's library prints every step of a failed search for a sound card to
+// stderr; a machine without one gets our one line instead. Looked up at run
+// time, as SDL loads the library: where there is none, there is nothing to quiet.
+void QuietAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!lib) lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!lib) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"))) set(&QuietAlsaMessage);
+    // Kept loaded: the handler must stay set while SDL uses the library.
+}
+#else
+void QuietAlsa() {}
+#endif
+
+} // namespace
+
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& error, int iWantRate, int iWantFrames) {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = std::string("audio: SDL audio init failed: ") + SDL_GetError();
+        error = std::string("no sound device (") + SDL_GetError() + ")";
         return nullptr;
     }
     std::unique_ptr<SdlAudioDevice> dev(new SdlAudioDevice());
@@ -25,7 +51,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& error, int iWa
     dev->m_Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
                                         SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (dev->m_Device == 0) {
-        error = std::string("audio: no output device: ") + SDL_GetError();
+        error = std::string("no sound device (") + SDL_GetError() + ")";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }

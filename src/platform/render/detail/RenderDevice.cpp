@@ -53,18 +53,62 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateHeadless(int width, int height
         return nullptr;
     }
     std::unique_ptr<RenderDevice> d(new RenderDevice());
-    d->m_Screen = Image::Create(width, height);
-    if (d->m_Screen.Empty()) {
+    d->m_Base = Image::Create(1, 1);
+    if (d->m_Base.Empty()) {
         error = std::string("cannot create a headless screen: ") + SDL_GetError();
         return nullptr;
     }
-    d->m_Renderer.reset(SDL_CreateSoftwareRenderer(d->m_Screen.Surface()));
+    d->m_Renderer.reset(SDL_CreateSoftwareRenderer(d->m_Base.Surface()));
     if (!d->m_Renderer) {
         error = std::string("cannot create the software renderer: ") + SDL_GetError();
         return nullptr;
     }
     if (!d->InitRenderer(error)) return nullptr;
+    if (!d->ResizeHeadless(width, height, error)) return nullptr;
     return d;
+}
+
+bool RenderDevice::ResizeHeadless(int width, int height, std::string& error) {
+    if (m_Window) {
+        error = "a window keeps the size its owner gives it";
+        return false;
+    }
+    if (width <= 0 || height <= 0) {
+        error = "headless screen size must be positive, got " + std::to_string(width) + "x" + std::to_string(height);
+        return false;
+    }
+    if (m_HeadlessScreen.Width() == width && m_HeadlessScreen.Height() == height && Owns(m_HeadlessScreen)) return true;
+    // Straight from SDL, not the pool: the pool's textures are for reuse by
+    // others, and the old screen is not handed to them either.
+    SDL_Texture* raw = SDL_CreateTexture(m_Renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!raw) {
+        error = std::string("cannot create a headless screen: ") + SDL_GetError();
+        return false;
+    }
+    Texture t;
+    t.m_Texture = std::unique_ptr<SDL_Texture, Texture::Deleter>(raw, Texture::Deleter{m_Alive});
+    t.m_DeviceAlive = m_Alive;
+    t.m_iWidth = width;
+    t.m_iHeight = height;
+    t.m_eKind = Texture::Kind::Target;
+    t.m_uId = ++m_uNextTextureId;
+    const bool onScreen = m_TargetTexture == nullptr;
+    m_HeadlessScreen = std::move(t);
+    if (onScreen) SDL_SetRenderTarget(m_Renderer.get(), m_HeadlessScreen.Sdl());
+    SDL_SetRenderDrawColor(m_Renderer.get(), 0, 0, 0, 255);
+    if (onScreen) SDL_RenderClear(m_Renderer.get());
+    return true;
+}
+
+void RenderDevice::SetFullScreen(bool bFullScreen) {
+    if (m_Window && bFullScreen != IsFullScreen())
+        SDL_SetWindowFullscreen(m_Window.get(), bFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    m_bFullScreen = bFullScreen;
+}
+
+bool RenderDevice::IsFullScreen() const {
+    if (!m_Window) return m_bFullScreen;
+    return (SDL_GetWindowFlags(m_Window.get()) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 std::unique_ptr<RenderDevice> RenderDevice::CreateWindowed(const WindowSettings& settings, std::string& error) {
@@ -74,8 +118,10 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateWindowed(const WindowSettings&
         return nullptr;
     }
     d->m_Video.bInit = true;
-    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
-    flags |= settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
+    // Resizable also when it opens full-screen, so that leaving full screen
+    // gives a window the reader can size.
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     d->m_Window.reset(SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        std::max(1, settings.width), std::max(1, settings.height), flags));
     if (!d->m_Window) {
@@ -115,18 +161,22 @@ bool RenderDevice::InitRenderer(std::string& error) {
 
 RenderDevice::~RenderDevice() {
     m_Pool.clear();
+    // Off the headless screen first: SDL tears a renderer down cleanly only
+    // while it draws to its own surface.
+    if (m_Renderer) SDL_SetRenderTarget(m_Renderer.get(), nullptr);
+    m_HeadlessScreen = Texture();
     m_Alive.reset();
 }
 
 int RenderDevice::Width() const {
-    if (!m_Window) return m_Screen.Width();
+    if (!m_Window) return m_HeadlessScreen.Width();
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(m_Window.get(), &w, &h);
     return w;
 }
 
 int RenderDevice::Height() const {
-    if (!m_Window) return m_Screen.Height();
+    if (!m_Window) return m_HeadlessScreen.Height();
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(m_Window.get(), &w, &h);
     return h;
@@ -153,7 +203,8 @@ void RenderDevice::SetTarget(Texture* target) {
 
 void RenderDevice::SetTargetRaw(SDL_Texture* t, int width, int height) {
     if (t == m_TargetTexture) return;
-    SDL_SetRenderTarget(m_Renderer.get(), t);
+    // Headless, the screen is a texture too; a window's is SDL's null target.
+    SDL_SetRenderTarget(m_Renderer.get(), t ? t : m_HeadlessScreen.Sdl());
     m_TargetTexture = t;
     m_iTargetWidth = width;
     m_iTargetHeight = height;

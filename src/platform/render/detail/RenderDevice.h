@@ -2,8 +2,9 @@
 // Internal implementation header: book code includes the public headers of
 // platform/render/ instead (see src/platform/README.md).
 // The drawing device: SDL's 2D renderer on a window (accelerated, vsync) or,
-// headless, SDL's software renderer on a surface in memory, so that tests and
-// recorded runs draw with exactly the same code and need no display.
+// headless, SDL's software renderer in memory, so that tests and recorded runs
+// draw with exactly the same code and need no display. The headless screen is
+// a target texture of that renderer, so that it can change size like a window.
 // Coordinates are pixels of the current target, origin top-left, y down.
 #include "platform/math/Color.h"
 #include "platform/math/Rect.h"
@@ -44,6 +45,14 @@ public:
     // Software rendering into memory; needs no video subsystem.
     static std::unique_ptr<RenderDevice> CreateHeadless(int width, int height, std::string& error);
     static std::unique_ptr<RenderDevice> CreateWindowed(const WindowSettings& settings, std::string& error);
+    // Headless: the screen takes the new size (its contents are lost, as a
+    // window's are); textures and targets are kept. A window follows its
+    // own size and refuses.
+    bool ResizeHeadless(int width, int height, std::string& error);
+    // The window covers its display (desktop resolution) or is a resizable
+    // window; headless devices only remember the choice.
+    void SetFullScreen(bool bFullScreen);
+    bool IsFullScreen() const;
     ~RenderDevice();
     RenderDevice(const RenderDevice&) = delete;
     RenderDevice& operator=(const RenderDevice&) = delete;
@@ -157,7 +166,9 @@ private:
     // first, then the renderer, the window and the video subsystem.
     VideoSubsystem m_Video;
     std::unique_ptr<SDL_Window, WindowDeleter> m_Window;
-    Image m_Screen;                        // the headless target surface
+    Image m_Base;                          // headless: the renderer's own surface, never drawn on
+    Texture m_HeadlessScreen;              // headless: what the screen is
+    bool m_bFullScreen = false;
     std::unique_ptr<SDL_Renderer, RendererDeleter> m_Renderer;
     bool m_bSoftware = false;
     SDL_Texture* m_TargetTexture = nullptr;  // not owned

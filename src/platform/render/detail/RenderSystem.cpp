@@ -37,7 +37,7 @@ void RenderSystem::Init(const EngineConfig& cfg) {
         w.width = cfg.width;
         w.height = cfg.height;
         m_Device = RenderDevice::CreateWindowed(w, error);
-        if (!m_Device) Debug::LogWarning("no window (" + error + "); drawing headless");
+        if (!m_Device) Debug::LogWarning("no window (" + error + "); the book is read headless");
     }
     if (!m_Device) {
         m_Device = RenderDevice::CreateHeadless(std::max(1, Screen::Width()), std::max(1, Screen::Height()), error);
@@ -47,6 +47,8 @@ void RenderSystem::Init(const EngineConfig& cfg) {
         }
     }
     g_Device = m_Device.get();
+    m_Device->SetFullScreen(!cfg.headless && cfg.fullscreen);
+    Application::SetFullScreenState(m_Device->IsFullScreen());
     Screen::SetSize(m_Device->Width(), m_Device->Height());
     ScriptHooks::screenshot = [](const std::string& file, std::string& err) {
         if (!g_Device) {
@@ -64,10 +66,33 @@ void RenderSystem::Shutdown() {
     m_Device.reset();
 }
 
+void RenderSystem::BeforeUpdate() { SyncScreen(); }
+
+// Every resize reaches the book through here, at the start of a frame, so
+// that the whole frame (fitting, layout, hit tests, drawing) sees one size: a
+// window's size is what SDL says it is now (after a resize, a change of full
+// screen, or a move to a display of another shape); a headless screen takes
+// the size the player asked for.
+void RenderSystem::SyncScreen() {
+    if (!m_Device) return;
+    RenderDevice& d = *m_Device;
+    if (const int request = Application::TakeFullScreenRequest(); request >= 0) d.SetFullScreen(request == 1);
+    Application::SetFullScreenState(d.IsFullScreen());
+    if (!d.IsHeadless()) {
+        Screen::SetSize(d.Width(), d.Height());
+        return;
+    }
+    if (Screen::Width() == d.Width() && Screen::Height() == d.Height()) return;
+    std::string error;
+    if (!d.ResizeHeadless(Screen::Width(), Screen::Height(), error)) {
+        Debug::LogWarning("cannot resize the screen: " + error);
+        Screen::SetSize(d.Width(), d.Height());
+    }
+}
+
 void RenderSystem::Render() {
     if (!m_Device) return;
     RenderDevice& d = *m_Device;
-    if (!d.IsHeadless()) Screen::SetSize(d.Width(), d.Height());
     d.BeginFrame(Color::Black());
     // Cameras drawing into textures first, so that the screen's cameras show
     // this frame's pictures; then by depth, then in the order they came.

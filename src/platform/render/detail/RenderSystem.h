@@ -32,9 +32,12 @@ public:
 
     void Init(const EngineConfig& cfg) override;
     void Shutdown() override;
+    // The screen's size and full-screen state for this frame (see SyncScreen).
+    void BeforeUpdate() override;
     void Render() override;
 
 private:
+    void SyncScreen();
     std::unique_ptr<RenderDevice> m_Device;
     std::vector<Camera*> m_Cameras;
 };

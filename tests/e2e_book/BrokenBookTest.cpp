@@ -65,10 +65,13 @@ void MakeUnreadable(const fs::path& p) {
     fs::remove(p);
     fs::create_symlink(p.filename(), p);
 }
-void BogusChunkName(const fs::path& p) {
-    std::string s = Read(p);
-    s.insert(12, std::string("\x00'\xFFx\xFF\xFF\xFF\x7F", 8));
-    Write(p, s);
+// A WAV clip in the clip's place (the decoder goes by the bytes, not the
+// name) with a chunk whose name is no text and whose length is absurd.
+void WavWithBogusChunkName(const fs::path& p) {
+    std::string wav("RIFF\x24\x00\x00\x00WAVE", 12);
+    wav += std::string("\x00'\xFFx\xFF\xFF\xFF\x7F", 8);
+    wav += std::string("fmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1F\x00\x00\x80\x3E\x00\x00\x02\x00\x10\x00", 24);
+    Write(p, wav);
 }
 
 struct Breakage {
@@ -110,9 +113,12 @@ const std::vector<Breakage>& Rows() {
         {"a page scene that cannot be read", "scenes/Page_Farmer2.json", MakeUnreadable,
          "scenes/Page_Farmer2.json", "cannot read \"scenes/Page_Farmer2.json\": Too many levels of symbolic links",
          "TheBook: page FARMER_2 cannot be shown; turning to FLORIST_1 instead"},
-        {"a sound with a bogus chunk name", "sounds/bed_boing.wav", BogusChunkName, "scenes/Page_Bed.json: /objects/",
-         "sounds/bed_boing.wav: WAV: chunk '\\x00\\x27\\xFFx' at byte 12 declares 2147483647 bytes",
-         "sounds/bed_boing.wav: WAV: chunk '\\x00\\x27\\xFFx' at byte 12"},
+        {"a sound with a bogus chunk name", "sounds/bed_boing.ogg", WavWithBogusChunkName,
+         "scenes/Page_Bed.json: /objects/",
+         "sounds/bed_boing.ogg: WAV: chunk '\\x00\\x27\\xFFx' at byte 12 declares 2147483647 bytes",
+         "sounds/bed_boing.ogg: WAV: chunk '\\x00\\x27\\xFFx' at byte 12"},
+        {"a sound cut short", "sounds/calendar_flip.ogg", CutInHalf, "scenes/Page_Bed.json: /objects/",
+         "sounds/calendar_flip.ogg: OGG: page at byte", "sounds/calendar_flip.ogg: OGG: page at byte"},
     };
     return rows;
 }

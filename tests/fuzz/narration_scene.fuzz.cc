@@ -11,5 +11,5 @@ PB_FUZZ_TARGET(narration_scene) {
     if (!scene.Parse(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json", errors)) return;
     std::map<std::string, std::vector<double>> times;
     for (const auto& clip : scene.Clips()) times[clip.clip] = {0.0};
-    (void)scene.Write(times, {{"narration/a.wav", "narration/b.wav"}});
+    (void)scene.Write(times);
 }

@@ -75,3 +75,28 @@ TEST(Aligner, SplitsAPieceIntoTheRecognisersWords) {
 
 } // namespace
 } // namespace pb::narrate
+
+namespace pb::narrate {
+namespace {
+
+// "stomps" and "Pickle's" are not in the recogniser's dictionary, "stomp" and
+// "pickle" are: said as their regular forms, they align.
+TEST(Aligner, SaysRegularFormsOfTheWordsItKnows) {
+    const std::string text = "Mr Pickle's shop. Tobbin stomps and stomped, stomping crossest.";
+    VoiceSettings v;
+    v.voice = "kal_diphone";
+    std::vector<Speech> out;
+    std::string error;
+    Lexicon lex;
+    ContentErrors errors;
+    ASSERT_TRUE(Lexicon::Parse("TOBBIN T AA1 B IH0 N\n", "lexicon.txt", lex, errors));
+    ASSERT_TRUE(Synthesiser::SpeakAll({text}, v, lex, 1, out, error)) << error;
+    std::vector<AlignedWord> words;
+    ASSERT_TRUE(Aligner::Align(DecodedAudio{1, out[0].clip.sampleRate, out[0].clip.samples}, text, lex, words, error))
+        << error;
+    for (size_t i = 0; i < words.size(); ++i)
+        EXPECT_NEAR(words[i].start, out[0].clip.wordTimes[i], 0.1) << words[i].text;
+}
+
+} // namespace
+} // namespace pb::narrate

@@ -60,6 +60,63 @@ struct Decoder {
     }
 };
 
+// A word's phonemes from the recogniser's dictionary or the book's lexicon
+// (stress dropped); empty when neither has it.
+std::string Pronunciation(ps_decoder_t* ps, const std::string& word, const Lexicon& lexicon) {
+    if (char* known = ps_lookup_word(ps, word.c_str())) {
+        std::string out = known; // memory of the caller's
+        ckd_free(known);
+        return out;
+    }
+    const Lexicon::Entry* e = lexicon.Find(word);
+    if (!e || e->word != word) return {};
+    std::string phones;
+    for (std::string ph : e->phonemes) {
+        if (ph.back() >= '0' && ph.back() <= '2') ph.pop_back();
+        phones += (phones.empty() ? "" : " ") + ph;
+    }
+    return phones;
+}
+
+// The ending of a plural, a third person or a possessive, as the word's
+// last sound asks: "Pickle's" is pickle + Z, "hats" hat + S, "horses" + AH Z.
+std::string SEnding(const std::string& phones) {
+    const std::string last = phones.substr(phones.rfind(' ') == std::string::npos ? 0 : phones.rfind(' ') + 1);
+    if (last == "S" || last == "Z" || last == "SH" || last == "ZH" || last == "CH" || last == "JH") return " AH Z";
+    if (last == "P" || last == "T" || last == "K" || last == "F" || last == "TH") return " S";
+    return " Z";
+}
+
+// A word neither dictionary lists, said as a regular form of one that is
+// listed: the recogniser's dictionary has most words but not every
+// inflection ("stomps") or possessive ("Pickle's").
+std::string Derived(ps_decoder_t* ps, const std::string& w, const Lexicon& lexicon) {
+    auto ends = [&](const char* suffix) {
+        const size_t n = std::char_traits<char>::length(suffix);
+        return w.size() > n + 1 && w.compare(w.size() - n, n, suffix) == 0;
+    };
+    auto base = [&](size_t cut, const char* add = "") { return Pronunciation(ps, w.substr(0, w.size() - cut) + add, lexicon); };
+    std::string b;
+    if (ends("'s") && !(b = base(2)).empty()) return b + SEnding(b);
+    if (ends("ies") && !(b = base(3, "y")).empty()) return b + " Z";
+    if (ends("es") && !(b = base(2)).empty()) return b + SEnding(b);
+    if (ends("s") && !(b = base(1)).empty()) return b + SEnding(b);
+    if (ends("ed") && (!(b = base(2)).empty() || !(b = base(1)).empty())) {
+        const std::string last = b.substr(b.rfind(' ') == std::string::npos ? 0 : b.rfind(' ') + 1);
+        if (last == "T" || last == "D") return b + " AH D";
+        const bool voiceless = last == "P" || last == "K" || last == "F" || last == "TH" || last == "S" ||
+                               last == "SH" || last == "CH";
+        return b + (voiceless ? " T" : " D");
+    }
+    if (ends("ing") && (!(b = base(3)).empty() || !(b = base(3, "e")).empty() || !(b = base(4)).empty()))
+        return b + " IH NG";
+    if (ends("est") && (!(b = base(3)).empty() || !(b = base(4)).empty() || !(b = base(2)).empty()))
+        return b + " AH S T";
+    if (ends("er") && (!(b = base(2)).empty() || !(b = base(1)).empty() || !(b = base(3)).empty())) return b + " ER";
+    if (ends("ly") && !(b = base(2)).empty()) return b + " L IY";
+    return {};
+}
+
 } // namespace
 
 std::vector<std::string> Aligner::WordsOf(std::string_view piece) {
@@ -136,20 +193,15 @@ bool Aligner::Align(const DecodedAudio& pcm, std::string_view text, const Lexico
         const std::string_view piece = text.substr(pieces[i].byteBegin, pieces[i].byteEnd - pieces[i].byteBegin);
         words[i] = WordsOf(piece);
         for (const std::string& w : words[i]) {
-            // The pronunciation comes back in memory of the caller's.
             char* known = ps_lookup_word(d.ps, w.c_str());
-            ckd_free(known);
+            ckd_free(known); // memory of the caller's
             if (!known) {
-                const Lexicon::Entry* e = lexicon.Find(w);
-                if (!e) {
+                std::string phones = Pronunciation(d.ps, w, lexicon);
+                if (phones.empty()) phones = Derived(d.ps, w, lexicon);
+                if (phones.empty()) {
                     error = "the aligner does not know the word \"" + std::string(piece) + "\" (word " +
                             std::to_string(i + 1) + "): add it to the book's lexicon (narration/lexicon.txt)";
                     return false;
-                }
-                std::string phones;
-                for (std::string ph : e->phonemes) {
-                    if (ph.back() >= '0' && ph.back() <= '2') ph.pop_back();
-                    phones += (phones.empty() ? "" : " ") + ph;
                 }
                 ps_add_word(d.ps, w.c_str(), phones.c_str(), TRUE);
             }

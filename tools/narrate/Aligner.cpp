@@ -484,12 +484,13 @@ bool Aligner::Align(const DecodedAudio& pcm, std::string_view text, const Lexico
     }
 
     size_t k = 0;
-    double last = 0;
     for (size_t i = 0; i < pieces.size(); ++i) {
         AlignedWord a;
         a.text = std::string(text.substr(pieces[i].byteBegin, pieces[i].byteEnd - pieces[i].byteBegin));
         if (readings[i].empty()) {
-            a.start = a.end = last;
+            // A piece with nothing to say ("—") is coloured with the word
+            // before it, as in synthesised narration.
+            if (!out.empty()) a.start = out.back().start, a.end = out.back().end;
         } else {
             const size_t n = readings[i][taken[i]].size();
             a.start = segs[k].sf * FRAME;
@@ -505,7 +506,6 @@ bool Aligner::Align(const DecodedAudio& pcm, std::string_view text, const Lexico
             }
             a.confidence = Confidence(cost / std::max(1, frames));
             k += n;
-            last = a.end;
         }
         out.push_back(std::move(a));
     }

@@ -333,10 +333,14 @@ bool Narrator::Run(const NarrateOptions& o, NarrateSummary& summary, ContentErro
         return static_cast<double>(pcm.samples.size() / static_cast<size_t>(std::max(1, pcm.channels))) /
                pcm.sampleRate;
     };
-    auto reuse = [&](const std::string& clip, const std::string& key, bool timed) {
+    auto reusable = [&](const std::string& clip, const std::string& key) {
         const NarrateCache::Entry* had = old.Find(clip);
         std::error_code ec;
-        if (!had || had->key != key || !fs::is_regular_file(o.out / clip, ec)) return false;
+        return had && had->key == key && fs::is_regular_file(o.out / clip, ec);
+    };
+    auto reuse = [&](const std::string& clip, const std::string& key, bool timed) {
+        if (!reusable(clip, key)) return false;
+        const NarrateCache::Entry* had = old.Find(clip);
         if (timed) times[clip] = had->times;
         next.Put(clip, *had);
         written.push_back(clip);
@@ -368,6 +372,7 @@ bool Narrator::Run(const NarrateOptions& o, NarrateSummary& summary, ContentErro
         const std::vector<ClipUse::Part>& parts = c.first->parts;
         bool clash = false;
         for (const ClipUse::Part& part : parts) {
+            if (!part.clip.empty()) cut.insert(part.clip); // not read on their own, even when refused here
             if (part.clip.empty() || !recordings.count(part.clip)) continue;
             errors.Add(recordings[part.clip].audio.string(), "",
                        "the passage \"" + part.clip + "\" is recorded here and in the page's take " +
@@ -385,12 +390,17 @@ bool Narrator::Run(const NarrateOptions& o, NarrateSummary& summary, ContentErro
         if (!labelsOf(rec->second, c.text, pcm, decoded, labelText)) continue;
         const std::string key = std::string(ToolVersion()) + "; take " + Digest(bytes) + "; labels " +
                                 Digest(labelText) + "; " + c.text;
-        for (const ClipUse::Part& part : parts)
-            if (!part.clip.empty()) cut.insert(part.clip);
-        bool all = reuse(clip, key, false);
+        // The take and its passages are made together: all of them again, or none.
+        auto passageKey = [&](size_t i) { return key + "; passage " + std::to_string(i); };
+        bool all = reusable(clip, key);
         for (size_t i = 0; i < parts.size(); ++i)
-            if (!parts[i].clip.empty()) all = reuse(parts[i].clip, key + "; passage " + std::to_string(i), true) && all;
-        if (all) continue;
+            all = all && (parts[i].clip.empty() || reusable(parts[i].clip, passageKey(i)));
+        if (all) {
+            reuse(clip, key, false);
+            for (size_t i = 0; i < parts.size(); ++i)
+                if (!parts[i].clip.empty()) reuse(parts[i].clip, passageKey(i), true);
+            continue;
+        }
         if (!decoded && !decode(rec->second, pcm)) continue;
         std::vector<Label> labels;
         std::vector<double> starts;
@@ -405,7 +415,7 @@ bool Narrator::Run(const NarrateOptions& o, NarrateSummary& summary, ContentErro
             for (size_t w = p.firstWord; w < p.firstWord + p.words; ++w) own.push_back(std::max(0.0, starts[w] - p.from));
             if (!store(part.clip, Slice(pcm, p.from, p.to), rec->second.audio.string(), "")) continue;
             times[part.clip] = InMillis(own);
-            next.Put(part.clip, {key + "; passage " + std::to_string(p.part), times[part.clip]});
+            next.Put(part.clip, {passageKey(p.part), times[part.clip]});
             ++summary.recorded;
         }
         if (store(clip, std::move(pcm), rec->second.audio.string(), "")) {

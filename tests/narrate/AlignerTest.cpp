@@ -65,6 +65,22 @@ TEST(Aligner, RefusesWhatItCannotFollow) {
     EXPECT_EQ(error, "the text has no words to align");
 }
 
+// A word the recording does not say is doubtful; the words it says are not.
+TEST(Aligner, DoubtsAWordTheRecordingDoesNotSay) {
+    const Speech s = Say("The sun is up, and Tobbin opens his eyes to look at the clock.", 140);
+    const std::string changed = "The sun is up, and Tobbin opens his pencil to look at the clock.";
+    std::vector<AlignedWord> words;
+    std::string error;
+    ASSERT_TRUE(Aligner::Align(Pcm(s.clip), changed, Book(), words, error)) << error;
+    for (const AlignedWord& w : words) {
+        if (w.text == "pencil") {
+            EXPECT_LT(w.confidence, Aligner::DOUBTFUL);
+        } else {
+            EXPECT_GE(w.confidence, Aligner::DOUBTFUL) << w.text;
+        }
+    }
+}
+
 TEST(Aligner, ReadsAPieceAsTheRecognisersWords) {
     using R = std::vector<std::vector<std::string>>;
     const struct {

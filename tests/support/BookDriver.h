@@ -21,9 +21,10 @@ namespace pb::test {
 class BookDriver {
 public:
     // recordAudio: a WAV file that gets the whole mix of the run; dataFolder:
-    // where the settings live (none: nothing is read or written).
+    // where the settings live (none: nothing is read or written); book: the
+    // built book to read (none: the demo book of this build).
     explicit BookDriver(int width = 640, int height = 360, const std::string& recordAudio = "",
-                        const std::string& dataFolder = "", bool bFreshSettings = false) {
+                        const std::string& dataFolder = "", bool bFreshSettings = false, const std::string& book = "") {
         EngineConfig cfg;
         cfg.headless = true;
         cfg.width = width;
@@ -31,7 +32,7 @@ public:
         cfg.recordAudioPath = recordAudio;
         cfg.dataFolder = dataFolder;
         cfg.freshSettings = bFreshSettings;
-        cfg.contentRoot = std::string(PB_BINARY_DIR) + "/book";
+        cfg.contentRoot = book.empty() ? std::string(PB_BINARY_DIR) + "/book" : book;
         Debug::SetEcho(false);
         Engine::Get().Init(cfg);
         Debug::Clear();

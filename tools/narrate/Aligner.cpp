@@ -226,13 +226,21 @@ ReadingSet NumberReadings(const std::string& digits, const std::string& ending) 
 }
 
 
-// A word's cost a frame as a confidence: the cost where half of the words
-// are doubtful, and how quickly the confidence falls around it (measured on
-// voices whose texts are known, against the same passages with a word changed).
-constexpr double DOUBTFUL_COST = 32.0;
-constexpr double COST_SPREAD = 4.0;
+// A word's cost a frame against the passage's typical word as a confidence.
+// How well a voice fits the model varies from voice to voice (a formant
+// synthesiser's words cost twice a diphone voice's), so a word is judged
+// against the other words of its own recording: measured over the book's
+// passages said by four voices, a word costing 25 more than the passage's
+// median is a word the recording does not say (81 % of words changed in the
+// text) far more often than a word said right (1.7 %; 1.3 % once words
+// under 80 ms are left unjudged).
+constexpr double DOUBTFUL_ABOVE_MEDIAN = 25.0;
+constexpr double COST_SPREAD = 5.0;
+constexpr double SHORTEST_JUDGED = 0.08; // seconds
 
-double Confidence(double costPerFrame) { return 1.0 / (1.0 + std::exp((costPerFrame - DOUBTFUL_COST) / COST_SPREAD)); }
+double Confidence(double cost, double median) {
+    return 1.0 / (1.0 + std::exp((cost - median - DOUBTFUL_ABOVE_MEDIAN) / COST_SPREAD));
+}
 } // namespace
 
 std::vector<std::vector<std::string>> Aligner::Readings(std::string_view piece) {
@@ -484,6 +492,7 @@ bool Aligner::Align(const DecodedAudio& pcm, std::string_view text, const Lexico
     }
 
     size_t k = 0;
+    std::vector<int> scored; // each piece's word in `out`, or -1 for a piece with nothing to say
     for (size_t i = 0; i < pieces.size(); ++i) {
         AlignedWord a;
         a.text = std::string(text.substr(pieces[i].byteBegin, pieces[i].byteEnd - pieces[i].byteBegin));
@@ -504,10 +513,24 @@ bool Aligner::Align(const DecodedAudio& pcm, std::string_view text, const Lexico
                 cost -= segs[j].ascr;
                 frames += segs[j].ef - segs[j].sf + 1;
             }
-            a.confidence = Confidence(cost / std::max(1, frames));
+            a.confidence = cost / std::max(1, frames); // made a confidence below, against the median
             k += n;
         }
         out.push_back(std::move(a));
+        scored.push_back(readings[i].empty() ? -1 : static_cast<int>(out.size() - 1));
+    }
+    std::vector<double> costs;
+    for (int w : scored)
+        if (w >= 0) costs.push_back(out[static_cast<size_t>(w)].confidence);
+    std::nth_element(costs.begin(), costs.begin() + static_cast<std::ptrdiff_t>(costs.size() / 2), costs.end());
+    const double median = costs[costs.size() / 2];
+    for (int w : scored) {
+        if (w < 0) continue;
+        AlignedWord& a = out[static_cast<size_t>(w)];
+        a.confidence = Confidence(a.confidence, median);
+        // A few frames are too few to judge by ("a", "the" said quickly),
+        // and a slip there hardly moves the colouring.
+        if (a.end - a.start < SHORTEST_JUDGED) a.confidence = std::max(a.confidence, Aligner::DOUBTFUL);
     }
     return true;
 }

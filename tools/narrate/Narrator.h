@@ -10,7 +10,7 @@
 namespace pb::narrate {
 
 struct NarrateOptions {
-    std::filesystem::path source; // the book's sources: scenes/, narration/recorded/
+    std::filesystem::path source; // the book's sources: scenes/, narration/ (lexicon, recordings)
     std::filesystem::path out;    // the built book
     std::filesystem::path cache;  // the manifest of the last run
     // The voice; when not given, the book's own (BookVoice).

@@ -150,7 +150,9 @@ protected:
     // The built book read (none: the demo book of this build).
     void StartBook(const std::string& recordAudio = "", int width = 640, int height = 360,
                    const std::string& book = "") {
-        m_Driver = std::make_unique<BookDriver>(width, height, recordAudio, "", false, book);
+        m_Driver = std::make_unique<BookDriver>(width, height, recordAudio, "", false, [&](EngineConfig& cfg) {
+            if (!book.empty()) cfg.contentRoot = book;
+        });
         ASSERT_TRUE(m_Driver->started());
         for (int i = 0; i < 30 && !(m_Last.contains("page") && m_Last["page"] == "TITLE"); ++i) Frame();
         ASSERT_EQ(m_Last["page"], "TITLE");

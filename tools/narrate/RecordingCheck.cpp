@@ -1,4 +1,5 @@
 #include "RecordingCheck.h"
+#include "Aligner.h"
 #include "Loudness.h"
 
 #include <algorithm>
@@ -26,14 +27,10 @@ std::string Seconds(double s, int decimals = 1) {
 }
 
 std::vector<float> Mono(const DecodedAudio& pcm) {
-    const size_t ch = static_cast<size_t>(std::max(1, pcm.channels));
-    std::vector<float> m(pcm.samples.size() / ch);
-    for (size_t i = 0; i < m.size(); ++i) {
-        float s = 0;
-        for (size_t c = 0; c < ch; ++c) s += pcm.samples[i * ch + c];
-        m[i] = s / static_cast<float>(ch);
-    }
-    return m;
+    std::vector<float> mono;
+    std::string unused; // at its own rate, nothing is resampled, so nothing can fail
+    Aligner::Mono(pcm, pcm.sampleRate, mono, unused);
+    return mono;
 }
 
 // Whether each 10 ms window is speech (true) or a pause.

@@ -11,10 +11,7 @@ using json = nlohmann::json;
 using PID = TheBook::PAGE_ID;
 using MAP = TheBook::MAP_LOCATIONS;
 
-template <class E> const char* NameOf(E e) {
-    const char* n = PbEnumTable(static_cast<E*>(nullptr)).ToName(static_cast<int>(e));
-    return n ? n : "";
-}
+template <class E> const char* NameOf(E e) { return EnumNameOr(e, ""); }
 
 // One named value of an enumeration below `end` (its count, which names no
 // value); false, with the problem added, otherwise.

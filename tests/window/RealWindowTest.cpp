@@ -6,6 +6,7 @@
 // the book rewrites whenever it comes to rest on another page.
 #include "platform/render/Image.h"
 #include "render/GoldenImage.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -55,9 +56,6 @@ protected:
         for (const char* tool : {"Xvfb", "xdotool", "import"})
             ASSERT_FALSE(Output(std::string("command -v ") + tool).empty())
                 << tool << " is missing: tools/install-deps installs it (tools/packages.txt)";
-        m_Dir = fs::temp_directory_path() / ("pb-window-" + std::to_string(::getpid()));
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir);
         // A display number nobody holds.
         for (int n = 40 + ::getpid() % 50; n < 140 && m_Display.empty(); ++n)
             if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) m_Display = ":" + std::to_string(n);
@@ -70,7 +68,6 @@ protected:
         if (!m_Window.empty()) Sh("kill $(cat app.pid) 2>/dev/null");
         Sh("kill $(cat xvfb.pid) 2>/dev/null");
         std::this_thread::sleep_for(300ms);
-        fs::remove_all(m_Dir);
     }
     int Sh(const std::string& cmd) const { return std::system(("cd " + m_Dir.string() + " && {\n" + cmd + "\n}").c_str()); }
     std::string X(const std::string& cmd) const { return Output("cd " + m_Dir.string() + " && DISPLAY=" + m_Display + " " + cmd); }
@@ -125,7 +122,8 @@ protected:
         return static_cast<bool>(f >> code);
     }
 
-    fs::path m_Dir;
+    test::TempFolder m_Folder{"pb-window"};
+    const fs::path m_Dir = m_Folder.Path();
     std::string m_Display, m_Window;
 };
 

@@ -60,9 +60,8 @@ protected:
         if (!bWords) {
             ASSERT_TRUE(d->Click("WordsButton"));
         }
-        Turn(modeButton, PID::BED);
-        Turn("NextPageButton", PID::TREE);
-        Turn("NextPageButton", PID::DRESS_UP);
+        Turn(modeButton, d->Book()->m_FirstPage);
+        ASSERT_TRUE(d->ReadOnTo("DRESS_UP")) << "on " << d->PageName();
         controller = DressUpController::g_Inst.Get();
         ASSERT_NE(controller, nullptr);
         for (size_t i = 0; i < 4; ++i) items[i] = controller->m_aItems[i].Get();
@@ -228,8 +227,8 @@ TEST_F(DressUpBookTest, InReadAndPlayTheReaderDragsEachGarmentOntoTobbin) {
     EXPECT_TRUE(Near(hat, ROBE_PURPLE)) << "hat over the nightcap: " << Str(hat);
 
     // Every visit starts again in pyjamas.
-    Turn("PrevPageButton", PID::TREE);
-    Turn("NextPageButton", PID::DRESS_UP);
+    Turn("PrevPageButton", d->Book()->GetCurrPage()->GetPrevPageID());
+    Turn("NextPageButton", PageId("DRESS_UP"));
     ExpectUndressed();
     EXPECT_FALSE(Throbbing());
 }

@@ -101,8 +101,9 @@ protected:
 };
 
 TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
-    TurnWith(*d, "ReadAndPlayButton", PID::BED);
+    TurnWith(*d, "ReadAndPlayButton", d->Book()->m_FirstPage);
     ASSERT_TRUE(d->Book()->m_TheJigsawButton->IsActiveSelf()) << "read and play offers the jigsaw";
+    const PID second = d->Book()->GetCurrPage()->GetNextPageID();
 
     // Pressed while the page turns: nothing.
     ASSERT_TRUE(d->Click("NextPageButton"));
@@ -110,7 +111,7 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     app->StartJigsaw();
     EXPECT_TRUE(BookShown());
     EXPECT_FALSE(JigsawShown());
-    ASSERT_TRUE(d->RunUntil([&] { return d->AtRestOn(PID::TREE); }, TURN_FRAMES));
+    ASSERT_TRUE(d->RunUntil([&] { return d->AtRestOn(second); }, TURN_FRAMES));
 
     // At rest: the jigsaw of the page's picture.
     ASSERT_TRUE(d->Click("JigsawButton"));
@@ -158,7 +159,7 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     EXPECT_FALSE(gone) << "the puzzle is destroyed";
     EXPECT_EQ(Puzzle(), nullptr);
     EXPECT_EQ(bg->GetTransform().Parent(), &app->m_JigsawContainer->GetTransform());
-    EXPECT_TRUE(d->AtRestOn(PID::TREE));
+    EXPECT_TRUE(d->AtRestOn(second));
     EXPECT_TRUE(d->Book()->m_TheJigsawButton->IsActiveSelf());
     Shot("tree_back.png");
 
@@ -168,19 +169,19 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     EXPECT_NE(Cut(), firstCut);
     EXPECT_NE(*Puzzle()->movedPieces, firstScatter);
     ASSERT_TRUE(d->Click("LeaveJigsawButton"));
-    EXPECT_TRUE(d->AtRestOn(PID::TREE));
+    EXPECT_TRUE(d->AtRestOn(second));
 
     for (const std::string& l : d->LogLines()) EXPECT_EQ(l.find("SOMETHING WENT WRONG"), std::string::npos) << l;
     // And the book reads on.
-    TurnWith(*d, "NextPageButton", PID::DRESS_UP);
+    TurnWith(*d, "NextPageButton", d->Book()->GetCurrPage()->GetNextPageID());
 }
 
 TEST_F(JigsawBookTest, EveryPieceHomeCompletesThePagesJigsaw) {
-    TurnWith(*d, "ReadAndPlayButton", PID::BED);
+    TurnWith(*d, "ReadAndPlayButton", d->Book()->m_FirstPage);
     ASSERT_TRUE(d->Click("JigsawButton"));
     PuzzleController* puzzle = Puzzle();
     ASSERT_NE(puzzle, nullptr);
-    EXPECT_EQ(puzzle->GetGameObject()->Name(), "Puzzle_bed_4x3");
+    EXPECT_EQ(puzzle->GetGameObject()->Name(), "Puzzle_" + d->Book()->GetImageFromCurrPageTexture2DForJigsaw()->Name() + "_4x3");
     Settle();
     while (!puzzle->movedPieces->empty()) {
         DragHome(puzzle->movedPieces->back());
@@ -198,11 +199,11 @@ TEST_F(JigsawBookTest, EveryPieceHomeCompletesThePagesJigsaw) {
     EXPECT_FALSE(cc->m_bUnderUserControl);
     EXPECT_NEAR(app->m_JigsawCamera->GetTransform().Position().x, puzzle->puzzleBounds.center.x, 0.05f) << done;
     ASSERT_TRUE(d->Click("LeaveJigsawButton"));
-    EXPECT_TRUE(d->AtRestOn(PID::BED));
+    EXPECT_TRUE(d->AtRestOn(d->Book()->m_FirstPage));
 }
 
 TEST_F(JigsawBookTest, ReadOnlyOffersNoJigsaw) {
-    TurnWith(*d, "ReadOnlyButton", PID::BED);
+    TurnWith(*d, "ReadOnlyButton", d->Book()->m_FirstPage);
     EXPECT_FALSE(d->Book()->m_TheJigsawButton->IsActiveSelf());
 }
 

@@ -51,6 +51,7 @@ void Engine::Init(const EngineConfig& cfg) {
     Screen::SetSize(cfg.width, cfg.height);
     Input::Reset();
     Assets::SetRoot(cfg.contentRoot);
+    BookManifest::Reset(); // read again by LoadStartScene: nothing of another book's stays
     Worker::Start(cfg.threadedWorker);
     UserSettings::Open(cfg.dataFolder.empty() ? nullptr : std::make_unique<FileSettingsStore>(cfg.dataFolder, "settings.json"),
                        cfg.freshSettings, cfg.threadedWorker && !(cfg.headless && cfg.deterministic));

@@ -107,6 +107,13 @@ protected:
     bool RestsOn(const std::string& page) const {
         return Eventually([&] { return SavedPage() == page; }, 30s);
     }
+    // The window's pixels once `ready` holds of them (a loaded machine draws
+    // late); the last grab when it never does.
+    Image ShotWhen(const std::string& name, int w, int h, const std::function<bool(const Image&)>& ready) const {
+        Image img;
+        Eventually([&] { return !(img = Shot(name, w, h)).Empty() && ready(img); }, 30s);
+        return img;
+    }
     // The window's pixels, kept for a person to look at.
     Image Shot(const std::string& name, int w, int h) const {
         const fs::path png = m_Dir / (name + ".png");
@@ -116,6 +123,14 @@ protected:
         EXPECT_FALSE(img.Empty()) << error;
         if (!img.Empty()) test::WriteActual(img, "window", name + ".png");
         return img;
+    }
+    // One pixel of the window, now.
+    Rgba8 Grab(int x, int y) const {
+        const fs::path png = m_Dir / "grab.png";
+        X("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " +repage " + png.string());
+        std::string error;
+        const Image img = Image::Load(png.string(), error);
+        return img.Empty() ? Rgba8{} : img.Pixel(0, 0);
     }
     bool Ended(int& code) const {
         std::ifstream f(m_Dir / "app.rc");
@@ -130,7 +145,11 @@ protected:
 TEST_F(RealWindowTest, KeysTurnPagesAndTheBookFitsEveryShapeOfWindow) {
     StartBook();
     ASSERT_FALSE(HasFatalFailure());
-    std::this_thread::sleep_for(3s); // the title comes up
+    // The title is up (and takes clicks) once its green start button shows;
+    // a loaded machine takes its time.
+    constexpr Rgba8 START_GREEN{0x6f, 0xb5, 0x52, 255};
+    ASSERT_TRUE(Eventually([&] { return Near(Grab(960, 514), START_GREEN); }, 60s)) << "no title page";
+    std::this_thread::sleep_for(1s);
     Shot("title", 1280, 720);
     Click(1053, 514); // ReadAndPlayButton
     ASSERT_TRUE(RestsOn("BED"));
@@ -144,44 +163,46 @@ TEST_F(RealWindowTest, KeysTurnPagesAndTheBookFitsEveryShapeOfWindow) {
     }
 
     // Reading: bars above and below a square window, beside a wide one, none at 16:9.
+    auto barsAboveAndBelow = [](const Image& i) {
+        return Near(i.Pixel(450, 40), BAR) && Near(i.Pixel(450, 860), BAR) && !Near(i.Pixel(450, 450), BAR) &&
+               !Near(i.Pixel(3, 450), BAR); // as wide as the window
+    };
+    auto barsBeside = [](const Image& i) {
+        return Near(i.Pixel(60, 540), BAR) && Near(i.Pixel(2500, 540), BAR) && !Near(i.Pixel(1280, 540), BAR) &&
+               !Near(i.Pixel(1280, 3), BAR); // as tall as the window
+    };
+    auto noBars = [](const Image& i) { return !Near(i.Pixel(3, 360), BAR) && !Near(i.Pixel(640, 3), BAR); };
     Resize(900, 900);
-    Image square = Shot("bed_900x900", 900, 900);
-    ASSERT_EQ(square.Width(), 900);
-    EXPECT_TRUE(Near(square.Pixel(450, 40), BAR));
-    EXPECT_TRUE(Near(square.Pixel(450, 860), BAR));
-    EXPECT_FALSE(Near(square.Pixel(450, 450), BAR));
-    EXPECT_FALSE(Near(square.Pixel(3, 450), BAR)) << "the page is as wide as the window";
+    EXPECT_TRUE(barsAboveAndBelow(ShotWhen("bed_900x900", 900, 900, barsAboveAndBelow)));
     Key("Right"); // and a turn in the square window
     std::this_thread::sleep_for(800ms);
     Shot("turning_900x900", 900, 900);
     ASSERT_TRUE(RestsOn("TREE"));
     Resize(2560, 1080);
-    Image wide = Shot("tree_2560x1080", 2560, 1080);
-    EXPECT_TRUE(Near(wide.Pixel(60, 540), BAR));
-    EXPECT_TRUE(Near(wide.Pixel(2500, 540), BAR));
-    EXPECT_FALSE(Near(wide.Pixel(1280, 540), BAR));
-    EXPECT_FALSE(Near(wide.Pixel(1280, 3), BAR)) << "the page is as tall as the window";
+    EXPECT_TRUE(barsBeside(ShotWhen("tree_2560x1080", 2560, 1080, barsBeside)));
     Resize(1280, 720);
-    Image back = Shot("tree_1280x720", 1280, 720);
-    EXPECT_FALSE(Near(back.Pixel(3, 360), BAR));
-    EXPECT_FALSE(Near(back.Pixel(640, 3), BAR));
+    EXPECT_TRUE(noBars(ShotWhen("tree_1280x720", 1280, 720, noBars)));
 
-    // The jigsaw, in every shape.
+    // The jigsaw, in every shape (its pieces' framing is measured in
+    // tests/e2e_book/WindowFitTest; here it is for a person to look at).
+    constexpr Rgba8 JIGSAW_BLUE{53, 89, 106, 255};
     Click(1204, 80); // JigsawButton
-    std::this_thread::sleep_for(4s);
-    Shot("jigsaw_1280x720", 1280, 720);
+    auto jigsaw = [&](const Image& i) { return Near(i.Pixel(i.Width() / 2, 8), JIGSAW_BLUE); };
+    EXPECT_TRUE(jigsaw(ShotWhen("jigsaw_1280x720", 1280, 720, jigsaw)));
+    std::this_thread::sleep_for(2s); // the pieces fly out
     Resize(900, 900);
     Shot("jigsaw_900x900", 900, 900);
     Resize(2560, 1080);
     Shot("jigsaw_2560x1080", 2560, 1080);
     Resize(1280, 720);
     Click(75, 75); // LeaveJigsawButton
-    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(noBars(ShotWhen("back_from_the_jigsaw", 1280, 720, [&](const Image& i) { return !jigsaw(i); })));
 
     // Escape: once, the hint; twice, the book closes.
+    constexpr Rgba8 PAPER{247, 243, 227, 255};
     Key("Escape");
-    std::this_thread::sleep_for(700ms);
-    Shot("escape_once", 1280, 720);
+    auto hint = [&](const Image& i) { return Near(i.Pixel(360, 640), PAPER); };
+    EXPECT_TRUE(hint(ShotWhen("escape_once", 1280, 720, hint)));
     int code = -1;
     EXPECT_FALSE(Ended(code)) << "one Escape closed the book";
     Key("Escape");

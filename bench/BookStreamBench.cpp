@@ -226,7 +226,8 @@ bool ReadThrough(pb::TheBook* book, std::string& why) {
             if (!RunUntilTurnedFrom(book, page)) return why = "home was not reached", false;
             return true;
         }
-        if (!RunUntilTurnedFrom(book, page)) return why = std::string("stuck on ") + pb::TheBook::PageName(page->m_ThisPageID), false;
+        if (!RunUntilTurnedFrom(book, page))
+            return why = std::string("stuck on ") + pb::TheBook::PageName(page->m_ThisPageID), false;
     }
     return why = "the last page was not reached in 80 turns", false;
 }

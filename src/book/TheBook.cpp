@@ -439,6 +439,8 @@ void TheBook::SetHomeButtonPosition(Page* p) {
 bool TheBook::PlaySoundUnderCursor(const PointerEventData& e) {
     if (m_eCurrAnimState != ANIM_STATE::IDLE) return true;
     if (e.button != PointerEventData::InputButton::Left) return true;
+    // A swipe or a long press is no touch of the picture.
+    if (e.gesture != PointerEventData::Gesture::None) return true;
     GameObject* pressed = e.pointerPress.Get();
     if (!pressed) pressed = e.rawPointerPress.Get();
     if (!pressed) return false;

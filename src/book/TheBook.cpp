@@ -7,6 +7,7 @@
 #include "narration/Music.h"
 #include "narration/NarrationContainer.h"
 #include "narration/NarrationElement.h"
+#include "narration/ReadingSpeed.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Application.h"
 #include "platform/app/BookManifest.h"
@@ -130,6 +131,9 @@ void TheBook::Update() {
             if (reg && reg->HasFailed(m_ePageToTurnTo)) PassOverFailedPage();
             return;
         }
+        // At a slower reading speed the page's clips are stretched as it
+        // loads; it is turned to once they are, like a page still loading.
+        if (ReadingSpeed* speed = ReadingSpeed::g_Inst.Get(); speed && !speed->ArePageClipsReady(*target)) return;
         if (m_eTurningState == TURNING_STATE::TRYING_TO_TURN_BACKWARD) InternalTurnBackwardsToPage(target);
         else TurnToPage(target);
         m_eTurningState = TURNING_STATE::IDLE;
@@ -281,6 +285,9 @@ void TheBook::InternalTurnBackwardsToPage(Page* p) {
 void TheBook::DeactivatePage(Page* p) {
     if (p) p->DeInitPage();
     if (SourcePlaying()) FadeOutCurrClip(0.4f);
+    // A passage held by a tapped word is silent already: it ends here.
+    if (IsNarrationPaused())
+        if (AudioSource* s = m_NarrationAudioSource.Get()) s->Stop();
     ClearNarrationQueue();
     m_QueuedOverrideNarration.Reset();
     if (p) p->SetCanUnload(true);

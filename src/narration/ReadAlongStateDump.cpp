@@ -35,12 +35,20 @@ json Words(Text& text) {
         if (end == std::string::npos) end = plain.size();
         Vec2 local;
         if (end > start && text.WordCentre(i, local)) {
-            const Vec2 screen = RectTransformUtility::WorldToScreenPoint(
-                canvas->EventCamera(), text.GetTransform().TransformPoint(Vec3{local.x, local.y, 0}));
-            words.push_back({{"index", i},
-                             {"word", plain.substr(start, end - start)},
-                             {"x", screen.x},
-                             {"y", static_cast<float>(Screen::Height()) - screen.y}});
+            auto toScript = [&](Vec2 at) {
+                const Vec2 screen = RectTransformUtility::WorldToScreenPoint(
+                    canvas->EventCamera(), text.GetTransform().TransformPoint(Vec3{at.x, at.y, 0}));
+                return Vec2{screen.x, static_cast<float>(Screen::Height()) - screen.y};
+            };
+            const Vec2 middle = toScript(local);
+            json entry = {{"index", i}, {"word", plain.substr(start, end - start)}, {"x", middle.x}, {"y", middle.y}};
+            // Its first box, left, top, width and height, for a tap beside it.
+            Rect box;
+            if (text.WordBox(i, box)) {
+                const Vec2 a = toScript({box.XMin(), box.YMax()}), b = toScript({box.XMax(), box.YMin()});
+                entry["box"] = {a.x, a.y, b.x - a.x, b.y - a.y};
+            }
+            words.push_back(std::move(entry));
         }
         if (end == plain.size()) break;
         start = end + 1;

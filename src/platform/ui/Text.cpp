@@ -148,6 +148,18 @@ Text::Fit Text::Measure(std::string_view text, float width, float fontSize) {
     return fit;
 }
 
+bool Text::WordBox(int word, Rect& localBox) {
+    m_Block.SetText(m_Text);
+    for (const TextBlock::WordBox& w : m_Block.WordBoxes()) {
+        if (w.word != word) continue;
+        Vec2 a, b;
+        if (!BlockToLocal({w.rect.x, w.rect.YMax()}, a) || !BlockToLocal({w.rect.XMax(), w.rect.y}, b)) return false;
+        localBox = Rect(a.x, a.y, b.x - a.x, b.y - a.y);
+        return true;
+    }
+    return false;
+}
+
 void Text::Reflect(TypeBuilder<Text>& t) {
     t.Base<Graphic>()
         .Field("m_Text", &Text::m_Text)

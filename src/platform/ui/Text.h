@@ -47,6 +47,8 @@ public:
     // The middle of a word's first box in the local plane; false when the
     // word has no box (an empty word, a word past the end, nothing drawn yet).
     bool WordCentre(int word, Vec2& localPoint);
+    // A word's first box in the local plane (y up).
+    bool WordBox(int word, Rect& localBox);
 
     // How another text would lie in this one's place: laid out by the same
     // code at the size it would be drawn now, `width` layout units wide, at

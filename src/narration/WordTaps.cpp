@@ -54,22 +54,26 @@ bool WordTaps::IsPlaying() const {
 
 NarrationElement* WordTaps::ShownElement() const {
     const TheBook* book = TheBook::g_Inst.Get();
-    if (!book) return nullptr;
-    NarrationElement* e = nullptr;
-    if (const NarrationContainer* c = book->m_CurrNarration.Get()) {
-        if (book->m_iCurrNarrationIndex >= 0 && book->m_iCurrNarrationIndex < c->Count())
-            e = c->At(book->m_iCurrNarrationIndex);
-    } else {
-        e = book->m_OverrideNarration.Get();
-    }
-    // Only when the box shows that element's words (coloured or not: the
-    // colouring adds a space after the last word).
     Text* text = TheText();
-    if (!e || !text) return nullptr;
+    if (!book || !text) return nullptr;
+    // Only an element whose words the box shows (coloured or not: the
+    // colouring adds a space after the last word).
     const std::string& plain = text->PlainText();
-    const std::string& own = e->m_TheText;
-    const bool same = plain == own || (plain.size() == own.size() + 1 && plain.back() == ' ' && plain.starts_with(own));
-    return same ? e : nullptr;
+    auto shows = [&](const NarrationElement* e) {
+        if (!e) return false;
+        const std::string& own = e->m_TheText;
+        return plain == own || (plain.size() == own.size() + 1 && plain.back() == ' ' && plain.starts_with(own));
+    };
+    // The book's index moves past the last passage once it has been heard,
+    // while the box still shows it: the passage is found by its words, the
+    // current one first.
+    if (const NarrationContainer* c = book->m_CurrNarration.Get()) {
+        if (NarrationElement* e = c->At(book->m_iCurrNarrationIndex); shows(e)) return e;
+        for (int i = c->Count() - 1; i >= 0; --i)
+            if (NarrationElement* e = c->At(i); shows(e)) return e;
+    }
+    if (NarrationElement* e = book->m_OverrideNarration.Get(); shows(e)) return e;
+    return nullptr;
 }
 
 void WordTaps::OnPointerClick(const PointerEventData& e) {

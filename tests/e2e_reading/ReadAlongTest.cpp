@@ -181,6 +181,11 @@ TEST_F(ReadAlongTest, ATapBetweenWordsOrMidTurnDoesNothing) {
     EXPECT_TRUE(Last()["wordTap"]["last"].is_null());
     EXPECT_EQ(Last()["wordTap"]["playing"], false);
     EXPECT_EQ(Last()["textBox"]["text"], text);
+    // The same page answers a tap on a word, so the gap is what was refused.
+    TapWord(1);
+    ASSERT_EQ(Last()["wordTap"]["last"]["word"], "he");
+    for (int i = 0; i < 60 && Last()["wordTap"]["playing"] == true; ++i) Frame();
+    const size_t restDumps = m_Dumps.size();
 
     Click("NextPageButton");
     for (int i = 0; i < 60 && Last()["animState"] == "IDLE"; ++i) Frame();
@@ -189,12 +194,12 @@ TEST_F(ReadAlongTest, ATapBetweenWordsOrMidTurnDoesNothing) {
     ASSERT_GE(turning.size(), 3u) << "the next page's words are in the box during the turn";
     TapWord(2);
     for (int i = 0; i < 90 && Last()["animState"] != "IDLE"; ++i) {
-        EXPECT_TRUE(Last()["wordTap"]["last"].is_null());
+        EXPECT_EQ(Last()["wordTap"]["last"]["word"], "he");
         Frame();
     }
     Frames(3);
-    EXPECT_TRUE(Last()["wordTap"]["last"].is_null());
-    for (const json& d : m_Dumps) EXPECT_EQ(Playing(d, "WordSource"), nullptr);
+    EXPECT_EQ(Last()["wordTap"]["last"]["word"], "he") << "no word was taken mid-turn";
+    for (size_t j = restDumps; j < m_Dumps.size(); ++j) EXPECT_EQ(Playing(m_Dumps[j], "WordSource"), nullptr);
 }
 
 // A tap while the voice reads: the voice stops where it is (paused), the word

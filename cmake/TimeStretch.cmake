@@ -8,7 +8,15 @@
 #                                 of SoundTouch.h) and SOUNDTOUCH_LIBRARY.
 #   -DPB_TIME_STRETCH=none        no stretcher: clips play as they are and the
 #                                 book offers no other reading speed.
-set(PB_TIME_STRETCH "soundtouch" CACHE STRING "Time stretcher: soundtouch or none")
+#
+# The browser build goes without one unless told otherwise: it has no worker
+# thread, so a stretch would hold the page's frames while it is made.
+if(EMSCRIPTEN)
+  set(PB_TIME_STRETCH_DEFAULT none)
+else()
+  set(PB_TIME_STRETCH_DEFAULT soundtouch)
+endif()
+set(PB_TIME_STRETCH "${PB_TIME_STRETCH_DEFAULT}" CACHE STRING "Time stretcher: soundtouch or none")
 set_property(CACHE PB_TIME_STRETCH PROPERTY STRINGS soundtouch none)
 
 list(FILTER PB_ENGINE_SOURCES EXCLUDE REGEX "/platform/audio/stretch/")

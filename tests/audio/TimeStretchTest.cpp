@@ -90,7 +90,9 @@ TEST_P(TimeStretchTest, TheCopyLastsFramesOverSpeedAndKeepsItsSoundsWhereTheyWer
         EXPECT_LT(Rms(Channel(*out, 0, gap - 0.03, gap + 0.03)), 1e-3) << "silence before " << at << " s";
         previousEnd = (at + BURST_LENGTH) / c.speed + 0.03;
     }
-    if (c.channels == 2) EXPECT_LT(Rms(Channel(*out, 1, 0, out->Length())), 1e-3) << "the silent channel stays silent";
+    if (c.channels == 2) {
+        EXPECT_LT(Rms(Channel(*out, 1, 0, out->Length())), 1e-3) << "the silent channel stays silent";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, TimeStretchTest,

@@ -62,7 +62,9 @@ TEST_P(TextWordsTest, EachWordIsHitOnItsOwnGlyphsAndNowhereElse) {
         Vec2 centre;
         const bool has = text->WordCentre(w, centre);
         EXPECT_EQ(has, WORDS[w][0] != 0) << "word " << w << " \"" << WORDS[w] << "\"";
-        if (has) EXPECT_EQ(text->WordAt(centre), w);
+        if (has) {
+            EXPECT_EQ(text->WordAt(centre), w);
+        }
     }
     // Halfway between neighbours on a line, and above and below the text.
     int gaps = 0;

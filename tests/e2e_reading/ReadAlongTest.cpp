@@ -4,7 +4,6 @@
 // it is; and at 70 % the voice lasts 1/0.7 as long at the same pitch with the
 // colouring in step with what is heard.
 #include "BookRun.h"
-#include "Recording.h"
 #include "narration/NarrationContainer.h"
 #include "narration/NarrationElement.h"
 #include "narration/ReadingSpeed.h"
@@ -25,7 +24,14 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace test;
 
-constexpr std::string_view SPOKEN = "<color=#345adc>";
+// Channel 0 of frames [from, to) of a recording.
+std::vector<float> Span(const DecodedAudio& a, int64_t from, int64_t to) {
+    std::vector<float> v;
+    const int64_t frames = static_cast<int64_t>(a.samples.size()) / a.channels;
+    for (int64_t i = std::max<int64_t>(0, from); i < std::min(to, frames); ++i)
+        v.push_back(a.samples[static_cast<size_t>(i * a.channels)]);
+    return v;
+}
 
 // The element of a built page scene that plays `clip`: its text and word times.
 struct Passage {
@@ -151,19 +157,19 @@ TEST_F(ReadAlongTest, ATapOnTheThirdWordPlaysExactlyItsRangeAndColoursOnlyIt) {
     ASSERT_GT(j0, 0u);
     const DecodedAudio mix = Decode(wav);
     const DecodedAudio clip = Decode(fs::path(PB_BINARY_DIR) / "book" / "narration" / "bed_3.ogg");
-    const int64_t w0 = std::lround(m_Dumps[j0]["time"].get<double>() * RATE);
-    const int n = static_cast<int>(std::lround((to - passage.times[2]) * RATE));
-    const int fade = RATE * 6 / 1000; // past the cut's fades
+    const int64_t w0 = std::lround(m_Dumps[j0]["time"].get<double>() * MIX_RATE);
+    const int n = static_cast<int>(std::lround((to - passage.times[2]) * MIX_RATE));
+    const int fade = MIX_RATE * 6 / 1000; // past the cut's fades
     const std::vector<float> want = Played(clip, passage.times[2], n);
     double worst = 0;
     for (int i = fade; i < n - fade; ++i)
         worst = std::max(worst, static_cast<double>(std::abs(mix.samples[static_cast<size_t>(2 * (w0 + i))] - want[static_cast<size_t>(i)])));
     EXPECT_LT(worst, 3e-3) << "the recording holds the clip from the word's start";
     EXPECT_GT(Rms(mix, w0, w0 + n), 0.02) << "sound inside the range";
-    EXPECT_EQ(Rms(mix, w0 - RATE / 4, w0), 0.0) << "silence just before";
-    EXPECT_EQ(Rms(mix, w0 + n + 2, w0 + n + RATE / 4), 0.0) << "silence just after";
+    EXPECT_EQ(Rms(mix, w0 - MIX_RATE / 4, w0), 0.0) << "silence just before";
+    EXPECT_EQ(Rms(mix, w0 + n + 2, w0 + n + MIX_RATE / 4), 0.0) << "silence just after";
     std::printf("word %.3f-%.3f s of bed_3 heard from %.3f s of the mix, largest difference %.2g\n", passage.times[2], to,
-                static_cast<double>(w0) / RATE, worst);
+                static_cast<double>(w0) / MIX_RATE, worst);
 }
 
 // Between two words of a line, and on a word while the page turns: nothing
@@ -277,10 +283,10 @@ TEST_F(ReadAlongTest, AtSeventyPercentTheVoiceIsSlowerAtTheSamePitchAndTheColour
     ASSERT_GT(j0, 0u);
     ASSERT_NEAR(Playing(m_Dumps[j0], "NarrationSource")->at("position").get<double>(), 1.0 / 30, 1e-4);
     const DecodedAudio mix = Decode(wav);
-    const int64_t w0 = std::lround(m_Dumps[j0]["time"].get<double>() * RATE);
+    const int64_t w0 = std::lround(m_Dumps[j0]["time"].get<double>() * MIX_RATE);
 
     // The mix is the stretched clip from w0 on.
-    const int64_t heard = (static_cast<int64_t>(j1 - j0) + 1) * PER_FRAME;
+    const int64_t heard = (static_cast<int64_t>(j1 - j0) + 1) * MIX_PER_FRAME;
     const std::vector<float> want = Played(stretched, 0, static_cast<int>(heard));
     double worst = 0;
     for (int64_t i = 0; i < heard; ++i)
@@ -300,7 +306,7 @@ TEST_F(ReadAlongTest, AtSeventyPercentTheVoiceIsSlowerAtTheSamePitchAndTheColour
         return static_cast<double>(last - std::min(first, last)) / rate;
     };
     const double spanOriginal = soundSpan(Span(original, 0, static_cast<int64_t>(original.samples.size())), original.sampleRate);
-    const double spanHeard = soundSpan(Span(mix, w0, w0 + heard), RATE);
+    const double spanHeard = soundSpan(Span(mix, w0, w0 + heard), MIX_RATE);
     std::printf("bed_1: sound for %.3f s at 100 %%, %.3f s heard at 70 %% (ratio %.4f)\n", spanOriginal, spanHeard,
                 spanHeard / spanOriginal);
     EXPECT_NEAR(spanHeard / spanOriginal, 1 / 0.7, 0.02 / 0.7);
@@ -313,8 +319,8 @@ TEST_F(ReadAlongTest, AtSeventyPercentTheVoiceIsSlowerAtTheSamePitchAndTheColour
         if (const double r = Rms(original, i, i + win); r > peakRms) peakRms = r, loudest = i;
     const double middle = (static_cast<double>(loudest) + win / 2.0) / original.sampleRate;
     const double f100 = Fundamental(Span(original, loudest, loudest + win), original.sampleRate);
-    const int64_t at = w0 + std::lround(middle * scale * RATE);
-    const double f70 = Fundamental(Span(mix, at - RATE / 20, at + RATE / 20), RATE);
+    const int64_t at = w0 + std::lround(middle * scale * MIX_RATE);
+    const double f70 = Fundamental(Span(mix, at - MIX_RATE / 20, at + MIX_RATE / 20), MIX_RATE);
     std::printf("pitch of the voiced stretch at %.2f s: %.1f Hz at 100 %%, %.1f Hz at 70 %%\n", middle, f100, f70);
     EXPECT_GT(f100, 80);
     EXPECT_NEAR(f70, f100, f100 * 0.03);

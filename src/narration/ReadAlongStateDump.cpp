@@ -61,8 +61,7 @@ void Dump(json& root) {
     if (!book) return;
     json reading = {{"stretcher", TimeStretch::LibraryName()},
                     {"speedOffered", ReadingSpeed::IsOffered()},
-                    {"narrationTimeScale", book->NarrationTimeScale()},
-                    {"narrationPaused", book->IsNarrationPaused()}};
+                    {"narrationTimeScale", book->NarrationTimeScale()}};
     if (const ReadingSpeed* speed = ReadingSpeed::g_Inst.Get()) {
         reading["speedPercent"] = speed->Percent();
         reading["stretchesPending"] = speed->PendingCount();

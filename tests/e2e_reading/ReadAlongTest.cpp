@@ -219,7 +219,7 @@ TEST_F(ReadAlongTest, ATapWhileTheVoiceReadsHoldsItWhereItIs) {
     const std::string coloured = Last()["textBox"]["text"];
     const float heard = Last()["narration"]["position"];
     TapWord(7); // "wizard."
-    EXPECT_EQ(Last()["reading"]["narrationPaused"], true);
+    EXPECT_EQ(Last()["narration"]["paused"], true);
     EXPECT_EQ(Last()["wordTap"]["last"]["word"], "wizard.");
     EXPECT_EQ(Last()["textBox"]["text"], "This is Tobbin. Tobbin is a little <color=#345adc>wizard.</color> ");
     Frames(90);

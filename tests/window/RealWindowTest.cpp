@@ -205,7 +205,11 @@ TEST_F(RealWindowTest, KeysTurnPagesAndTheBookFitsEveryShapeOfWindow) {
     EXPECT_TRUE(hint(ShotWhen("escape_once", 1280, 720, hint)));
     int code = -1;
     EXPECT_FALSE(Ended(code)) << "one Escape closed the book";
-    Key("Escape");
+    // The grab above can outlast the two seconds a second press is taken
+    // for on a loaded machine; then the next press only shows the hint
+    // again. Two presses close to each other close the book either way.
+    Do("windowfocus " + m_Window);
+    Do("key Escape sleep 0.3 key Escape");
     ASSERT_TRUE(Eventually([&] { return Ended(code); }, 20s))
         << "two Escapes did not close the book; window " << X("xdotool search --name 'Picture Book'") << "; "
         << X("grep -v 'Scene loaded\\|Unloaded' app.err | tail -20");

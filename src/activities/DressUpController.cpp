@@ -41,11 +41,9 @@ void DressUpController::Reflect(TypeBuilder<DressUpController>& t) {
 }
 PB_REGISTER_TYPE(DressUpController)
 
-void DressUpController::Awake() { g_Inst = this; }
+void DressUpController::Awake() { BindInstance(g_Inst, this); }
 
-void DressUpController::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void DressUpController::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 void DressUpController::Update() {
     const TheBook* book = TheBook::g_Inst.Get();

@@ -41,7 +41,8 @@ void Show(const Ref<GameObject>& go, bool bShow) {
 }
 } // namespace
 
-void Map::Awake() { g_Inst = this; }
+void Map::Awake() { BindInstance(g_Inst, this); }
+void Map::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 void Map::InitPage() {
     TheBook* book = TheBook::g_Inst.Get();

@@ -44,7 +44,8 @@ void Show(const Ref<GameObject>& go, bool bShow) {
 } // namespace
 
 // Set once and kept: the handle reads as absent if the main scene ever goes.
-void SearchPage::Awake() { g_Inst = this; }
+void SearchPage::Awake() { BindInstance(g_Inst, this); }
+void SearchPage::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 std::array<Ref<GameObject>*, 8> SearchPage::FourThings() {
     return {&m_CandleStickParticleSystemContainer, &m_PotionBottleParticleSystemContainer,

@@ -43,15 +43,13 @@ void DressUpController::Reflect(TypeBuilder<DressUpController>& t) {
 PB_REGISTER_TYPE(DressUpController)
 
 void DressUpController::Awake() {
-    g_Inst = this;
+    BindInstance(g_Inst, this);
     for (const AudioClipRef* c : {&m_NormalNarration, &m_Narration_01_Intro, &m_Narration_02_Hat, &m_Narration_03_Robe,
                                   &m_Narration_04_Boots, &m_Narration_05_Outro})
         ReadingSpeed::Register(*c);
 }
 
-void DressUpController::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void DressUpController::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 void DressUpController::Update() {
     const TheBook* book = TheBook::g_Inst.Get();

@@ -43,9 +43,10 @@ void Show(const Ref<GameObject>& go, bool bShow) {
 } // namespace
 
 void Map::Awake() {
-    g_Inst = this;
+    BindInstance(g_Inst, this);
     for (const AudioClipRef& c : m_aMultipleNarration) ReadingSpeed::Register(c);
 }
+void Map::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 void Map::InitPage() {
     TheBook* book = TheBook::g_Inst.Get();

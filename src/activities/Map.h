@@ -24,6 +24,7 @@ public:
     static inline Ref<Map> g_Inst;
     static void Reflect(TypeBuilder<Map>& t);
     void Awake() override;
+    void OnDestroy() override;
 
     void InitPage();
     void PositionTobbin();

@@ -13,11 +13,9 @@ void MapPageFns::Reflect(TypeBuilder<MapPageFns>& t) {
 }
 PB_REGISTER_TYPE(MapPageFns)
 
-void MapPageFns::Awake() { g_Inst = this; }
+void MapPageFns::Awake() { BindInstance(g_Inst, this); }
 
-void MapPageFns::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void MapPageFns::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 void MapPageFns::InitFn() {
     if (Map* m = Map::g_Inst.Get()) m->InitPage();

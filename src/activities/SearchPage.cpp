@@ -46,10 +46,11 @@ void Show(const Ref<GameObject>& go, bool bShow) {
 
 // Set once and kept: the handle reads as absent if the main scene ever goes.
 void SearchPage::Awake() {
-    g_Inst = this;
+    BindInstance(g_Inst, this);
     ReadingSpeed::Register(m_NormalNarration);
     for (const AudioClipRef& c : m_aSearchSounds) ReadingSpeed::Register(c);
 }
+void SearchPage::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 std::array<Ref<GameObject>*, 8> SearchPage::FourThings() {
     return {&m_CandleStickParticleSystemContainer, &m_PotionBottleParticleSystemContainer,

@@ -22,6 +22,7 @@ public:
     static inline Ref<SearchPage> g_Inst;
     static void Reflect(TypeBuilder<SearchPage>& t);
     void Awake() override;
+    void OnDestroy() override;
 
     // The page's hooks, reached through SearchPageFns.
     void SearchPagePreActivateFunction();

@@ -21,11 +21,9 @@ void SearchPageFns::Reflect(TypeBuilder<SearchPageFns>& t) {
 }
 PB_REGISTER_TYPE(SearchPageFns)
 
-void SearchPageFns::Awake() { g_Inst = this; }
+void SearchPageFns::Awake() { BindInstance(g_Inst, this); }
 
-void SearchPageFns::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void SearchPageFns::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 void SearchPageFns::SearchPagePreActivateFunction() {
     if (SearchPage* s = SearchPage::g_Inst.Get()) s->SearchPagePreActivateFunction();

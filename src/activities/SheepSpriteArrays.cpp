@@ -13,11 +13,9 @@ void SheepSpriteArrays::Reflect(TypeBuilder<SheepSpriteArrays>& t) {
 }
 PB_REGISTER_TYPE(SheepSpriteArrays)
 
-void SheepSpriteArrays::Awake() { g_Inst = this; }
+void SheepSpriteArrays::Awake() { BindInstance(g_Inst, this); }
 
-void SheepSpriteArrays::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void SheepSpriteArrays::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 int SheepSpriteArrays::GetMyCurrFrameIndexFromSprite(const std::shared_ptr<Sprite>& xSprite) const {
     if (!xSprite) return -1;

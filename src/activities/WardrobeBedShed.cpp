@@ -15,11 +15,9 @@ void WardrobeBedShed::Reflect(TypeBuilder<WardrobeBedShed>& t) {
 }
 PB_REGISTER_TYPE(WardrobeBedShed)
 
-void WardrobeBedShed::Awake() { g_Inst = this; }
+void WardrobeBedShed::Awake() { BindInstance(g_Inst, this); }
 
-void WardrobeBedShed::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void WardrobeBedShed::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 void WardrobeBedShed::Reset() {
     for (const auto* f : {&m_WardrobeTobbin, &m_BedTobbin, &m_ShedTobbin})

@@ -24,13 +24,11 @@ void MyCanvas::Reflect(TypeBuilder<MyCanvas>& t) {
 PB_REGISTER_TYPE(MyCanvas)
 
 void MyCanvas::Awake() {
-    g_Inst = this;
+    BindInstance(g_Inst, this);
     if (GameObject* b = m_InputBlocker.Get()) b->SetActive(false);
 }
 
-void MyCanvas::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void MyCanvas::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 void MyCanvas::HideAll() {
     for (auto* c : {&m_BasicImage, &m_MainMenu, &m_Map, &m_SearchScreen, &m_DressUpScreen, &m_WardrobeBedShedScreen,

@@ -16,7 +16,7 @@ void ReadingMemory::Reflect(TypeBuilder<ReadingMemory>& t) {
 PB_REGISTER_TYPE(ReadingMemory)
 
 void ReadingMemory::Awake() {
-    g_Inst = this;
+    BindInstance(g_Inst, this);
     std::string text;
     if (UserSettings::Load(text)) {
         ContentErrors problems;
@@ -35,9 +35,7 @@ void ReadingMemory::Awake() {
     if (GameObject* b = m_ContinueButton.Get()) b->SetActive(CanContinue());
 }
 
-void ReadingMemory::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void ReadingMemory::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 SavedReading ReadingMemory::Now(const TheBook& book) const {
     SavedReading now = m_Saved;

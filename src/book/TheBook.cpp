@@ -95,7 +95,7 @@ TheBook::TheBook()
 TheBook::~TheBook() = default;
 
 void TheBook::Awake() {
-    g_Inst = this;
+    BindInstance(g_Inst, this);
     auto heroOf = [](const Ref<GameObject>& c) { return c ? c->GetComponent<TobbinAnim>() : nullptr; };
     m_TobbinAnimOnStampFarmerPage = heroOf(m_TobbinContainerOnStampFarmerPage);
     m_TobbinAnimOnStampFloristPage = heroOf(m_TobbinContainerOnStampFloristPage);
@@ -103,9 +103,7 @@ void TheBook::Awake() {
     m_TobbinAnimOnStampFrustrationPage = heroOf(m_TobbinContainerOnStampFrustrationPage);
 }
 
-void TheBook::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void TheBook::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 void TheBook::Start() {
     m_TheAnimator = GetComponent<Animator>();

@@ -24,13 +24,11 @@ void AppManager::Reflect(TypeBuilder<AppManager>& t) {
 PB_REGISTER_TYPE(AppManager)
 
 void AppManager::Awake() {
-    g_Inst = this;
+    BindInstance(g_Inst, this);
     Application::SetTargetFrameRate(TARGET_FRAME_RATE);
 }
 
-void AppManager::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void AppManager::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 void AppManager::Start() {
     if (GameObject* jigsaw = m_JigsawContainer.Get())

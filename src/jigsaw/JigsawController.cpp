@@ -34,13 +34,11 @@ void JigsawController::Reflect(TypeBuilder<JigsawController>& t) {
 PB_REGISTER_TYPE(JigsawController)
 
 void JigsawController::Awake() {
-    g_Inst = this;
+    BindInstance(g_Inst, this);
     m_AudioSource = GetComponent<AudioSource>();
 }
 
-void JigsawController::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void JigsawController::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 void JigsawController::StartPuzzle() {
     PuzzleController* p = puzzle.Get();

@@ -13,14 +13,12 @@ void Music::Reflect(TypeBuilder<Music>& t) {
 PB_REGISTER_TYPE(Music)
 
 void Music::Awake() {
-    g_Inst = this;
+    BindInstance(g_Inst, this);
     m_ThemeTuneAudioSource = GetComponent<AudioSource>();
     if (AudioSource* s = m_ThemeTuneAudioSource.Get()) s->SetVolume(0.0f);
 }
 
-void Music::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void Music::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 void Music::PlayThemeTune() {
     StopRoutines("CorFadeOutMusic");

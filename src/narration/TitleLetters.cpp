@@ -18,7 +18,7 @@ void TitleLetters::Reflect(TypeBuilder<TitleLetters>& t) {
 PB_REGISTER_TYPE(TitleLetters)
 
 void TitleLetters::Awake() {
-    g_Inst = this;
+    BindInstance(g_Inst, this);
     for (int i = 0; i < LETTER_COUNT; ++i) {
         const GameObject* letter = m_aLetters[static_cast<size_t>(i)].Get();
         m_aAnimatedLetters[static_cast<size_t>(i)] = letter ? letter->GetComponent<AnimatedLetter>() : nullptr;
@@ -29,9 +29,7 @@ void TitleLetters::Awake() {
     m_eState = STATE::INIT;
 }
 
-void TitleLetters::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void TitleLetters::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 void TitleLetters::HideAllLetters() {
     for (auto& l : m_aLetters)

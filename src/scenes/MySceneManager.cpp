@@ -14,7 +14,7 @@ void MySceneManager::Reflect(TypeBuilder<MySceneManager>& t) {
 PB_REGISTER_TYPE(MySceneManager)
 
 void MySceneManager::Awake() {
-    g_Inst = this;
+    BindInstance(g_Inst, this);
     m_ScenePageData.clear();
     for (const PageList::Entry& page : PageList::Pages()) {
         GameObject* go = GameObject::Create("Entry_" + page.name, &GetTransform());
@@ -28,7 +28,7 @@ void MySceneManager::Awake() {
 
 void MySceneManager::OnDestroy() {
     SceneManager::RemoveSceneLoadedListeners(this);
-    if (g_Inst.Get() == this) g_Inst.Reset();
+    ReleaseInstance(g_Inst, this);
 }
 
 void MySceneManager::Start() {

@@ -167,5 +167,39 @@ TEST_F(LifecycleTest, InactiveParentHidesDescendantsFromUpdatesAndLookups) {
     EXPECT_EQ(p->GetComponentInChildren<Recorder>(true), r);
 }
 
+// The one-of-a-kind handle the book's singletons keep (BindInstance/ReleaseInstance).
+class Sole : public Behaviour {
+public:
+    static inline Ref<Sole> g_Inst;
+    void Awake() override { BindInstance(g_Inst, this); }
+    void OnDestroy() override { ReleaseInstance(g_Inst, this); }
+};
+// Looks for the Sole from its own OnDestroy, as a neighbour torn down with it would.
+class SoleWatcher : public Behaviour {
+public:
+    static inline bool s_bSawSole = false;
+    void OnDestroy() override { s_bSawSole = static_cast<bool>(Sole::g_Inst); }
+};
+
+TEST_F(LifecycleTest, AnInstanceHandleLetsGoAsItsObjectGoesAndOnlyForItself) {
+    GameObject* first = GameObject::Create("first");
+    Sole* a = first->AddComponent<Sole>();
+    EXPECT_EQ(Sole::g_Inst.Get(), a);
+    GameObject* second = GameObject::Create("second");
+    Sole* b = second->AddComponent<Sole>();
+    EXPECT_EQ(Sole::g_Inst.Get(), b);
+    // The first going after its successor bound leaves the successor bound.
+    Destroy(first);
+    Frames(1);
+    EXPECT_EQ(Sole::g_Inst.Get(), b);
+    // Torn down together: a neighbour's OnDestroy no longer reaches the one going.
+    SoleWatcher::s_bSawSole = true;
+    second->AddComponent<SoleWatcher>();
+    Destroy(second);
+    Frames(1);
+    EXPECT_FALSE(SoleWatcher::s_bSawSole);
+    EXPECT_FALSE(Sole::g_Inst);
+}
+
 } // namespace
 } // namespace pb

@@ -41,4 +41,23 @@ private:
     ObjectId m_Id;
 };
 
+// The one live object of a kind that the rest of the program reaches by name:
+//
+//   class Music : public Behaviour {
+//   public:
+//       static inline Ref<Music> g_Inst;
+//       void Awake() override { BindInstance(g_Inst, this); }
+//       void OnDestroy() override { ReleaseInstance(g_Inst, this); }
+//   };
+//
+// Released as its object goes, not once the object is freed: the OnDestroy of
+// every object in a teardown runs before any is freed, and those of the others
+// must not reach this one half torn down. Only the object the handle still
+// names releases it, so one that goes after a successor bound itself leaves
+// the successor in place.
+template <class T> void BindInstance(Ref<T>& instance, T* self) { instance = self; }
+template <class T> void ReleaseInstance(Ref<T>& instance, const T* self) {
+    if (instance.Get() == self) instance.Reset();
+}
+
 } // namespace pb

@@ -1,5 +1,6 @@
 #include "book/BookGestures.h"
 #include "book/BookKeys.h"
+#include "book/PageStrip.h"
 #include "book/TheBook.h"
 #include "platform/data/Reflect.h"
 #include "platform/ui/Button.h"
@@ -8,13 +9,13 @@
 
 namespace pb {
 
-void BookGestures::Reflect(TypeBuilder<BookGestures>&) {}
+void BookGestures::Reflect(TypeBuilder<BookGestures>& t) { t.Field("m_PageStrip", &BookGestures::m_PageStrip); }
 PB_REGISTER_TYPE(BookGestures)
 
 bool BookGestures::IsAThingOfItsOwn(const GameObject* pressed) {
     for (const Transform* t = pressed ? &pressed->GetTransform() : nullptr; t; t = t->Parent()) {
         GameObject* go = t->GetGameObject();
-        if (go->GetComponent<Button>()) return true;
+        if (go->GetComponent<Button>() || go->GetComponent<PageStrip>()) return true;
         for (const auto& c : go->Components()) {
             // A trigger takes every kind of event; it drags something only when told what to do with a drag.
             if (auto* trigger = dynamic_cast<EventTrigger*>(c.get())) {
@@ -37,10 +38,18 @@ void BookGestures::Update() {
     if (!g || !book || book->m_eTurningState != TheBook::TURNING_STATE::IDLE) return;
     if (IsAThingOfItsOwn(g->rawPointerPress.Get())) return;
     using G = PointerEventData::Gesture;
-    if (g->gesture == G::SwipeLeft)
-        BookKeys::PressButton(book->m_NextPageButton);
-    else if (g->gesture == G::SwipeRight)
-        BookKeys::PressButton(book->m_PrevPageButton);
+    PageStrip* strip = m_PageStrip.Get();
+    switch (g->gesture) {
+    case G::SwipeLeft: BookKeys::PressButton(book->m_NextPageButton); break;
+    case G::SwipeRight: BookKeys::PressButton(book->m_PrevPageButton); break;
+    case G::SwipeUp:
+        if (strip && strip->IsAtBottomEdge(g->pressPosition)) strip->Show();
+        break;
+    case G::LongPress:
+        if (strip) strip->Show();
+        break;
+    default: break;
+    }
 }
 
 } // namespace pb

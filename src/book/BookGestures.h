@@ -1,21 +1,24 @@
 #pragma once
-// The book's gestures (EventSystem.h tells a swipe from a drag). Put it on
-// the book's object beside BookKeys:
+// The book's gestures (EventSystem.h tells a swipe and a long press apart).
+// Put it on the book's object beside BookKeys, and give it the page strip:
 //
-//   {"type": "BookGestures"}
+//   {"type": "BookGestures", "fields": {"m_PageStrip": "#page-strip"}}
 //
 // A swipe from right to left presses the next-page button, from left to
 // right the previous-page button, so a swipe turns exactly where and when a
 // click on the button would (not mid-turn, not while input is blocked, not
-// where the page offers no such button). A gesture that begins on a button
+// where the page offers no such button). A long press, or a swipe up that
+// begins at the bottom edge, shows the page strip. A gesture that begins on a button
 // or on something that is dragged (a garment) is that thing's, not the
 // book's. Lives in the book's container: the jigsaw's pieces are the
 // jigsaw's.
 #include "platform/core/Behaviour.h"
+#include "platform/core/Ref.h"
 
 namespace pb {
 
 class GameObject;
+class PageStrip;
 
 class BookGestures : public Behaviour {
 public:
@@ -23,6 +26,9 @@ public:
     void Update() override;
     // Whether the object pressed, or one above it, is a button or is dragged.
     static bool IsAThingOfItsOwn(const GameObject* pressed);
+
+    // Authored.
+    Ref<PageStrip> m_PageStrip;
 };
 
 } // namespace pb

@@ -140,23 +140,30 @@ void Page::PlaySound(const AudioClipRef& clip, bool bAllowPitchVar) {
 }
 
 TheBook::PAGE_ID Page::GetNextPageID() const {
-    TheBook* book = TheBook::g_Inst.Get();
+    const TheBook* book = TheBook::g_Inst.Get();
+    return book ? NextPageIDFor(book->m_eMode, book->GetMapOrFrustratedPageID())
+                : NextPageIDFor(TheBook::BOOK_MODE::READ_ONLY, PAGE_ID::_PAGE_COUNT_);
+}
+
+TheBook::PAGE_ID Page::GetPrevPageID() const {
+    const TheBook* book = TheBook::g_Inst.Get();
+    return PrevPageIDFor(book ? book->m_eMode : TheBook::BOOK_MODE::READ_ONLY);
+}
+
+TheBook::PAGE_ID Page::NextPageIDFor(TheBook::BOOK_MODE eMode, PAGE_ID eMapOrFrustration) const {
     if (m_bBehaviourChangesAccordingToMode) {
-        int mode = book ? static_cast<int>(book->m_eMode) : static_cast<int>(TheBook::BOOK_MODE::READ_ONLY);
-        PAGE_ID next = m_aNextPages[static_cast<size_t>(mode) % m_aNextPages.size()];
+        PAGE_ID next = m_aNextPages[static_cast<size_t>(eMode) % m_aNextPages.size()];
         if (next != PAGE_ID::_PAGE_COUNT_) return next;
     } else {
         if (m_NextPage != PAGE_ID::_PAGE_COUNT_) return m_NextPage;
         if (!m_bHaveVisitedFarm && !m_bHaveVisitedFlorist && !m_bHaveVisitedShop) return PAGE_ID::_PAGE_COUNT_;
     }
-    return book ? book->GetMapOrFrustratedPageID() : PAGE_ID::_PAGE_COUNT_;
+    return eMapOrFrustration;
 }
 
-TheBook::PAGE_ID Page::GetPrevPageID() const {
+TheBook::PAGE_ID Page::PrevPageIDFor(TheBook::BOOK_MODE eMode) const {
     if (!m_bBehaviourChangesAccordingToMode) return m_PrevPage;
-    TheBook* book = TheBook::g_Inst.Get();
-    int mode = book ? static_cast<int>(book->m_eMode) : static_cast<int>(TheBook::BOOK_MODE::READ_ONLY);
-    PAGE_ID prev = m_aPrevPages[static_cast<size_t>(mode) % m_aPrevPages.size()];
+    PAGE_ID prev = m_aPrevPages[static_cast<size_t>(eMode) % m_aPrevPages.size()];
     return prev == PAGE_ID::_PAGE_COUNT_ ? m_PrevPage : prev;
 }
 

@@ -34,6 +34,11 @@ public:
     // Neighbours by the book's mode and visited locations; pure queries.
     PAGE_ID GetNextPageID() const;
     PAGE_ID GetPrevPageID() const;
+    // The same for a mode given, and the page the map branch leads to then
+    // (the map, or the frustration page once every place is visited): for a
+    // walk through the story that does not move the book.
+    PAGE_ID NextPageIDFor(TheBook::BOOK_MODE eMode, PAGE_ID eMapOrFrustration) const;
+    PAGE_ID PrevPageIDFor(TheBook::BOOK_MODE eMode) const;
     // The neighbour's page, or none while its scene loads (the ask starts the load).
     Page* GetNextPage() const;
     Page* GetPrevPage() const;

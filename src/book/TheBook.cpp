@@ -482,25 +482,30 @@ void TheBook::ResetMapLocationsVisited() {
     m_abHaveVisited = {false, false, false};
 }
 
-TheBook::PAGE_ID TheBook::GetMapOrFrustratedPageID() const {
-    return HaveVisited(MAP_LOCATIONS::FARM) && HaveVisited(MAP_LOCATIONS::FLORIST) && HaveVisited(MAP_LOCATIONS::SHOP)
-               ? m_FrustrationPage
-               : m_MapPage;
+TheBook::PAGE_ID TheBook::GetMapOrFrustratedPageID() const { return MapOrFrustratedPageIDFor(m_abHaveVisited); }
+
+TheBook::PAGE_ID TheBook::MapOrFrustratedPageIDFor(const std::array<bool, 3>& visited) const {
+    return visited[0] && visited[1] && visited[2] ? m_FrustrationPage : m_MapPage;
 }
 
-void TheBook::RecordVisits(const Page& p) {
-    if (p.m_bResetVisited) ResetMapLocationsVisited();
+void TheBook::RecordVisits(const Page& p) { ApplyVisits(p, m_abHaveVisited, m_eTobbinLocationOnMap); }
+
+void TheBook::ApplyVisits(const Page& p, std::array<bool, 3>& visited, TOBBIN_LOCATION_ON_MAP& where) {
+    if (p.m_bResetVisited) {
+        where = TOBBIN_LOCATION_ON_MAP::HOME;
+        visited = {false, false, false};
+    }
     if (p.m_bHaveVisitedFarm) {
-        m_abHaveVisited[static_cast<size_t>(MAP_LOCATIONS::FARM)] = true;
-        m_eTobbinLocationOnMap = TOBBIN_LOCATION_ON_MAP::FARM;
+        visited[static_cast<size_t>(MAP_LOCATIONS::FARM)] = true;
+        where = TOBBIN_LOCATION_ON_MAP::FARM;
     }
     if (p.m_bHaveVisitedFlorist) {
-        m_abHaveVisited[static_cast<size_t>(MAP_LOCATIONS::FLORIST)] = true;
-        m_eTobbinLocationOnMap = TOBBIN_LOCATION_ON_MAP::FLORIST;
+        visited[static_cast<size_t>(MAP_LOCATIONS::FLORIST)] = true;
+        where = TOBBIN_LOCATION_ON_MAP::FLORIST;
     }
     if (p.m_bHaveVisitedShop) {
-        m_abHaveVisited[static_cast<size_t>(MAP_LOCATIONS::SHOP)] = true;
-        m_eTobbinLocationOnMap = TOBBIN_LOCATION_ON_MAP::SHOP;
+        visited[static_cast<size_t>(MAP_LOCATIONS::SHOP)] = true;
+        where = TOBBIN_LOCATION_ON_MAP::SHOP;
     }
 }
 

@@ -117,9 +117,12 @@ public:
     bool HaveVisited(MAP_LOCATIONS eLocation) const;
     void ResetMapLocationsVisited();
     PAGE_ID GetMapOrFrustratedPageID() const;
+    PAGE_ID MapOrFrustratedPageIDFor(const std::array<bool, 3>& abVisited) const;
     Page* ChoosePageBasedOnLocationsVisited();
     // Applies a page's visited flags when the turn onto it has finished.
     void RecordVisits(const Page& page);
+    // What arriving on the page does to a record of visited places (RecordVisits does it to the book's).
+    static void ApplyVisits(const Page& page, std::array<bool, 3>& abVisited, TOBBIN_LOCATION_ON_MAP& eWhere);
     Page* GetPage(PAGE_ID ePage);
     Page* GetCurrPage() const;
 

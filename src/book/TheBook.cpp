@@ -252,7 +252,11 @@ void TheBook::DeactivatePage(Page* p) {
     if (p) p->DeInitPage();
     if (SourcePlaying()) FadeOutCurrClip(0.4f);
     ClearNarrationQueue();
+    // Nothing the page was reading, or meant to read next, follows the reader
+    // onto the next page: it takes up its own narration.
     m_QueuedOverrideNarration.Reset();
+    m_OverrideNarration.Reset();
+    m_QueuedNarrationContainer.Reset();
     if (p) p->SetCanUnload(true);
 }
 

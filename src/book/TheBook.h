@@ -127,6 +127,10 @@ public:
     int GetCurrentNarrationElementIndexInContainer() const { return m_iCurrNarrationIndex; }
     float GetNarrationSamplePlayPosition() const;
     void CheckNarrationQueue();
+    // The book hidden for a while (the jigsaw) cuts the passage being heard;
+    // shown again, it reads that passage again from its start and goes on.
+    void InterruptNarration();
+    void ResumeInterruptedNarration();
 
     // --- Text box ---
     void UpdateText();
@@ -213,6 +217,7 @@ private:
     AudioClipRef SourceClip() const;
     bool SourcePlaying() const;
     std::string m_ColouredText; // reused by the word colouring
+    AudioClipRef m_InterruptedClip;
 };
 
 } // namespace pb

@@ -1,5 +1,6 @@
 #include "jigsaw/JigsawController.h"
 
+#include "jigsaw/AppManager.h"
 #include "jigsaw/CameraController.h"
 #include "jigsaw/PuzzleController.h"
 #include "narration/Music.h"
@@ -55,6 +56,12 @@ void JigsawController::StartPuzzle() {
 }
 
 void JigsawController::Update() {
+    // The back key leaves the jigsaw for the book, as the leave button does;
+    // quitting stays the book's answer to it.
+    if (Input::BackPressed()) {
+        if (AppManager* app = AppManager::g_Inst.Get()) app->ExitJigsaw();
+        return;
+    }
     PuzzleController* p = puzzle.Get();
     if (!p) return;
     if (m_bJigsawFinished) {

@@ -6,6 +6,7 @@
 #include "activities/DressUpController.h"
 #include "book/MyCanvas.h"
 #include "book/NextPageButton.h"
+#include "narration/NarrationContainer.h"
 #include "narration/NarrationElement.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Camera.h"
@@ -322,6 +323,25 @@ TEST_F(DressUpBookTest, InReadOnlyWithTheWordsTheGarmentsGoOnWithTheirPassages) 
     EXPECT_FALSE(throbbedEarly);
     EXPECT_TRUE(Throbbing());
     EXPECT_FALSE(d->Book()->m_NarrationAudioSource->isPlaying()) << "after the closing";
+}
+
+// Turning the page while Tobbin answers a garment: the next page is read from
+// its own passages, with nothing of the dress-up page's narration left over.
+TEST_F(DressUpBookTest, TurningAwayDuringAnAnswerLeavesNoNarrationBehind) {
+    OpenDressUp("ReadAndPlayButton");
+    RunUntil([&] { return !d->Book()->m_NarrationAudioSource->isPlaying(); }, 300);
+    DragOntoHim(*items[0]);
+    ASSERT_TRUE(RunUntil([&] { return heard.back() == "narration/dress_up_hat.wav"; }, 30));
+    ASSERT_EQ(d->Book()->m_OverrideNarration.Get(), controller->m_NarrationElementHat.Get());
+    Turn("NextPageButton", PID::SEARCHING);
+    const TheBook& book = *d->Book();
+    EXPECT_EQ(book.m_OverrideNarration.Get(), nullptr);
+    EXPECT_EQ(book.m_QueuedOverrideNarration.Get(), nullptr);
+    EXPECT_EQ(book.m_QueuedNarrationContainer.Get(), nullptr);
+    ASSERT_NE(book.m_CurrNarration.Get(), nullptr);
+    EXPECT_EQ(book.m_CurrNarration.Get(), book.GetCurrPage()->m_NarrationContainer.Get());
+    EXPECT_EQ(book.m_iCurrNarrationIndex, 0);
+    EXPECT_EQ(book.m_NarrationAudioSource->clip(), book.m_CurrNarration->At(0)->m_TheSample);
 }
 
 // Read-only, in each setting of the voice and the words: a child touches

@@ -6,6 +6,7 @@
 #include "jigsaw/JigsawController.h"
 #include "jigsaw/PuzzleController.h"
 #include "jigsaw/PuzzleGenerator_Runtime.h"
+#include "platform/app/Application.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
@@ -198,6 +199,27 @@ TEST_F(JigsawBookTest, EveryPieceHomeCompletesThePagesJigsaw) {
     EXPECT_FALSE(cc->m_bUnderUserControl);
     EXPECT_NEAR(app->m_JigsawCamera->transform().position().x, puzzle->puzzleBounds.center.x, 0.05f) << done;
     ASSERT_TRUE(d->Click("LeaveJigsawButton"));
+    EXPECT_TRUE(d->AtRestOn(PID::BED));
+}
+
+// The back key (Escape) inside the jigsaw does what the leave button does,
+// and does not quit the app.
+TEST_F(JigsawBookTest, TheBackKeyLeavesTheJigsawForTheBook) {
+    TurnWith(*d, "ReadAndPlayButton", PID::BED);
+    ASSERT_TRUE(d->Click("JigsawButton"));
+    ASSERT_TRUE(JigsawShown());
+    const Ref<PuzzleController> puzzle = Puzzle();
+    d->Frames(10);
+    InputEvent back{};
+    back.type = InputEvent::Type::KeyDown;
+    back.key = Key::Escape;
+    Input::Queue(back);
+    d->Frame();
+    EXPECT_TRUE(BookShown());
+    EXPECT_FALSE(JigsawShown());
+    d->Frames(3);
+    EXPECT_FALSE(puzzle) << "the puzzle is destroyed";
+    EXPECT_FALSE(Application::quitRequested());
     EXPECT_TRUE(d->AtRestOn(PID::BED));
 }
 

@@ -4,6 +4,8 @@
 #include "platform/core/Time.h"
 #include "platform/math/Mathf.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/SpriteRenderer.h"
 
 #include <algorithm>
 
@@ -46,8 +48,37 @@ bool PuzzlePiece::Move() {
         Vec3 p = t->position();
         p.z += HOME_DEPTH;
         t->SetPosition(p);
-        if (Renderer* r = renderer.Get()) r->SetSharedMaterial(materialAssembled);
+        if (Renderer* r = renderer.Get()) {
+            r->SetSharedMaterial(materialAssembled);
+            r->SetSortingOrder(0);
+        }
     }
+    return false;
+}
+
+namespace {
+float Cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+bool InTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
+    const float d1 = Cross(a, b, p), d2 = Cross(b, c, p), d3 = Cross(c, a, p);
+    const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(neg && pos);
+}
+} // namespace
+
+bool PuzzlePiece::Covers(Vec2 _world) const {
+    const Bounds box = bounds();
+    if (_world.x < box.min().x || _world.x > box.max().x || _world.y < box.min().y || _world.y > box.max().y) return false;
+    const auto* sr = dynamic_cast<const SpriteRenderer*>(renderer.Get());
+    const Sprite* sprite = sr ? sr->sprite().get() : nullptr;
+    const Transform* t = transform.Get();
+    if (!sprite || !t || !sprite->hasOverriddenGeometry()) return true;
+    // Into the sprite's pixel space, where its outline's triangles are.
+    const Vec3 local = t->InverseTransformPoint({_world.x, _world.y, t->position().z});
+    const Vec2 px = local.xy() * sprite->pixelsPerUnit() + sprite->pivotPixels();
+    const std::vector<Vec2>& v = sprite->geometryVertices();
+    const std::vector<uint16_t>& tri = sprite->triangles();
+    for (size_t i = 0; i + 2 < tri.size(); i += 3)
+        if (InTriangle(px, v[tri[i]], v[tri[i + 1]], v[tri[i + 2]])) return true;
     return false;
 }
 

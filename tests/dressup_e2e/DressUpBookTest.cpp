@@ -351,6 +351,7 @@ struct ReadOnlySetting {
     const char* name;
     bool bVoice, bWords;
 };
+void PrintTo(const ReadOnlySetting& s, std::ostream* os) { *os << s.name; }
 
 class DressUpReadOnlyTouchTest : public DressUpBookTest, public ::testing::WithParamInterface<ReadOnlySetting> {};
 

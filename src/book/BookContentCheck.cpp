@@ -24,11 +24,6 @@ namespace {
 using PID = TheBook::PAGE_ID;
 using Mode = TheBook::BOOK_MODE;
 
-const char* PageName(PID p) {
-    const char* n = PbEnumTable(static_cast<PID*>(nullptr)).ToName(static_cast<int>(p));
-    return n ? n : "?";
-}
-
 std::string PathOf(const GameObject& go) {
     std::string n = go.name();
     for (const Transform* t = go.transform().parent(); t; t = t->parent()) n = t->gameObject()->name() + "/" + n;
@@ -86,7 +81,7 @@ void CheckGraph(const std::map<PID, std::pair<Page*, std::string>>& pages, Conte
             auto it = pages.find(to);
             if (it == pages.end()) {
                 if (reported.insert(to).second)
-                    out.Add("scenes", "", std::string("the ") + modeName + " story turns to " + PageName(to) +
+                    out.Add("scenes", "", std::string("the ") + modeName + " story turns to " + TheBook::PageName(to) +
                                               ", which no scene holds");
                 return;
             }
@@ -109,7 +104,7 @@ void CheckGraph(const std::map<PID, std::pair<Page*, std::string>>& pages, Conte
                 if ((page->m_NextPageButtonWithText != N::NONE || page->m_NextPageButtonNoText != N::NONE) &&
                     reported.insert(id).second)
                     out.Add(file, PathOf(*page->gameObject()),
-                            std::string(PageName(id)) + " offers a next-page button but has no next page (" +
+                            std::string(TheBook::PageName(id)) + " offers a next-page button but has no next page (" +
                                 modeName + ")");
             } else {
                 arrive(next, mask);
@@ -124,7 +119,7 @@ void CheckGraph(const std::map<PID, std::pair<Page*, std::string>>& pages, Conte
     for (auto& [id, entry] : pages)
         if (!reachedAny.count(id))
             out.Add(entry.second, PathOf(*entry.first->gameObject()),
-                    std::string(PageName(id)) + " is reached in neither mode");
+                    std::string(TheBook::PageName(id)) + " is reached in neither mode");
     TheBook::g_Inst = previous;
     World::Get().DestroyNow(host);
 }
@@ -162,7 +157,7 @@ void CheckBook(ContentErrors& out) {
             for (Page* p : found) {
                 if (pages.count(p->m_ThisPageID))
                     out.Add(file, PathOf(*p->gameObject()),
-                            std::string("a second page ") + PageName(p->m_ThisPageID) + " (the first is in " +
+                            std::string("a second page ") + TheBook::PageName(p->m_ThisPageID) + " (the first is in " +
                                 pages[p->m_ThisPageID].second + ")");
                 else
                     pages[p->m_ThisPageID] = {p, file};

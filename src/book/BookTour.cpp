@@ -50,8 +50,12 @@ int RunTour(Engine& engine) {
     bool started = false, pressed = false;
     int waited = 0;
     const int patience = static_cast<int>(PATIENCE_SECONDS / engine.config().fixedDt);
+    bool closed = false, credits = false;
     for (int frame = 0; frame < maxFrames; ++frame) {
-        if (!engine.RunFrame()) break;
+        if (!engine.RunFrame()) {
+            closed = true;
+            break;
+        }
         if (pressed) {
             ScriptPlayer::QueueRelease(Input::mousePosition());
             pressed = false;
@@ -63,8 +67,7 @@ int RunTour(Engine& engine) {
             waited = 0;
             continue;
         }
-        const char* name = PbEnumTable(static_cast<TheBook::PAGE_ID*>(nullptr)).ToName(static_cast<int>(page->m_ThisPageID));
-        const std::string pageName = name ? name : "PAGE";
+        const std::string pageName = TheBook::PageName(page->m_ThisPageID);
         if (pageName != lastShot) {
             // Let the page settle a moment before it is photographed.
             for (int i = 0; i < 15 && engine.RunFrame(); ++i) {}
@@ -73,7 +76,10 @@ int RunTour(Engine& engine) {
             std::string err;
             if (ScriptHooks::screenshot && ScriptHooks::screenshot(file, err)) ++shots;
             lastShot = pageName;
-            if (page->m_ThisPageID == TheBook::PAGE_ID::CREDITS) break;
+            if (page->m_ThisPageID == TheBook::PAGE_ID::CREDITS) {
+                credits = true;
+                break;
+            }
         }
         if (!started) {
             GameObject* menu = nullptr;
@@ -94,7 +100,12 @@ int RunTour(Engine& engine) {
     }
     std::printf("tour: %d page%s photographed into %s/\n", shots, shots == 1 ? "" : "s", TOUR_DIR);
     Application::Quit();
-    return shots > 0 ? 0 : 1;
+    // Only a read that reached the end is a success.
+    if (credits) return 0;
+    const std::string where = lastShot.empty() ? "before the first page" : "on " + lastShot;
+    if (closed) std::fprintf(stderr, "tour: the book closed %s, before the credits\n", where.c_str());
+    else std::fprintf(stderr, "tour: still %s after %d s, without reaching the credits\n", where.c_str(), MAX_SECONDS);
+    return 1;
 }
 
 const bool registered = (ScriptHooks::tour = RunTour, true);

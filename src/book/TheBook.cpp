@@ -10,6 +10,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/app/Application.h"
 #include "platform/app/BookManifest.h"
+#include "platform/core/Debug.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/data/Reflect.h"
 #include "platform/input/Input.h"
@@ -76,6 +77,11 @@ void TheBook::Reflect(TypeBuilder<TheBook>& t) {
 }
 PB_REGISTER_TYPE(TheBook)
 
+const char* TheBook::PageName(PAGE_ID ePage) {
+    const char* n = PbEnumTable(static_cast<PAGE_ID*>(nullptr)).ToName(static_cast<int>(ePage));
+    return n ? n : "?";
+}
+
 TheBook::TheBook()
     : m_iAnimStateIdleHash(Animator::StringToHash("Idle")),
       m_iAnimStateTurnFwdHash(Animator::StringToHash("Turn Page Forwards")),
@@ -113,7 +119,14 @@ Page* TheBook::GetCurrPage() const { return m_CurrPage.Get(); }
 void TheBook::Update() {
     if (m_eTurningState != TURNING_STATE::IDLE) {
         Page* target = GetPage(m_ePageToTurnTo);
-        if (!target) return; // the registry is loading it; ask again next frame
+        if (!target) {
+            // The registry is loading it: ask again next frame. A page whose
+            // scene came without one (its errors are logged) is passed over,
+            // so that a broken page never stops the reader.
+            MySceneManager* reg = MySceneManager::g_Inst.Get();
+            if (reg && reg->HasFailed(m_ePageToTurnTo)) PassOverFailedPage();
+            return;
+        }
         if (m_eTurningState == TURNING_STATE::TRYING_TO_TURN_BACKWARD) InternalTurnBackwardsToPage(target);
         else TurnToPage(target);
         m_eTurningState = TURNING_STATE::IDLE;
@@ -214,6 +227,20 @@ void TheBook::RequestTurnToPage(PAGE_ID ePage, bool bTurnForwards) {
     m_bAllowHint = false;
     m_eTurningState = bTurnForwards ? TURNING_STATE::TRYING_TO_TURN_FORWARD : TURNING_STATE::TRYING_TO_TURN_BACKWARD;
     if (MyCanvas* c = MyCanvas::g_Inst.Get()) c->DisableInput();
+}
+
+void TheBook::PassOverFailedPage() {
+    const bool forwards = m_eTurningState == TURNING_STATE::TRYING_TO_TURN_FORWARD;
+    const int next = static_cast<int>(m_ePageToTurnTo) + (forwards ? 1 : -1);
+    if (next < 0 || next >= PAGE_COUNT) {
+        // Nothing beyond it: the book stays on the page it shows.
+        m_eTurningState = TURNING_STATE::IDLE;
+        if (MyCanvas* c = MyCanvas::g_Inst.Get()) c->EnableInput();
+        return;
+    }
+    Debug::LogWarning(std::string("TheBook: page ") + PageName(m_ePageToTurnTo) + " cannot be shown; turning to " +
+                      PageName(static_cast<PAGE_ID>(next)) + " instead");
+    m_ePageToTurnTo = static_cast<PAGE_ID>(next);
 }
 
 void TheBook::InternalTurnToNextPage() {

@@ -44,6 +44,8 @@ public:
     PB_ENUM_CLASS(ANIM_STATE, IDLE, TURNING_FORWARDS, TURNING_BACKWARDS)
     PB_ENUM_CLASS(AUTO_CONTINUE_STATE, IDLE, NARRATING, FINISHED_SAMPLE, WAITING_FOR_NEXT)
     static constexpr int PAGE_COUNT = static_cast<int>(PAGE_ID::_PAGE_COUNT_);
+    // "TREE" for PAGE_ID::TREE, for messages; "?" for no page.
+    static const char* PageName(PAGE_ID ePage);
     static constexpr int CANVAS_COUNT = static_cast<int>(CANVAS_TYPE::_CANVAS_TYPE_COUNT_);
 
     static inline Ref<TheBook> g_Inst;
@@ -77,6 +79,8 @@ public:
     // --- Turning ---
     void RequestTurnToPage(PAGE_ID ePage, bool bTurnForwards);
     void InternalTurnToNextPage();
+    // The page asked for cannot be loaded: the next one in its direction is asked for instead.
+    void PassOverFailedPage();
     void TurnToPage(Page* xPage);
     void InternalTurnBackwardsToPage(Page* xPage);
     void ActivatePagePreTurn(Page* xPage);

@@ -38,10 +38,15 @@ SceneAndPageData* MySceneManager::GetEntry(int i) const {
 Page* MySceneManager::GetPage(TheBook::PAGE_ID ePage) {
     const int i = static_cast<int>(ePage);
     SceneAndPageData* entry = GetEntry(i); // none for _PAGE_COUNT_: there is no such page
-    if (!entry) return nullptr;
+    if (!entry || entry->HasFailed()) return nullptr;
     if (entry->IsLoaded()) return entry->GetPage();
     if (!entry->IsLoading() && !m_bLoadInProgress) RequestLoadSceneForPage(i);
     return nullptr;
+}
+
+bool MySceneManager::HasFailed(TheBook::PAGE_ID ePage) const {
+    const SceneAndPageData* entry = GetEntry(static_cast<int>(ePage));
+    return entry && entry->HasFailed();
 }
 
 void MySceneManager::OnSceneLoaded(Scene& scene, LoadSceneMode) {
@@ -70,12 +75,19 @@ Routine MySceneManager::CorLoadScene() {
     while (!op.isDone()) co_await NextFrame();
     if (!m_LoadedScene) co_await NextFrame();
     m_iIndexOfLastSceneInOurArray = index;
+    bool found = false;
     if (Scene* s = m_LoadedScene.Get()) {
         for (int r = 0; r < s->rootCount(); ++r) {
             if (Page* p = s->GetRoot(r)->GetComponent<Page>()) {
                 if (SceneAndPageData* e = GetEntry(index)) e->LoadFinished(p);
+                found = true;
             }
         }
+    }
+    if (SceneAndPageData* e = GetEntry(index); e && !found) {
+        e->LoadFailed();
+        Debug::LogError("MySceneManager: the scene \"" + e->m_SceneName + "\" gave no page " +
+                        TheBook::PageName(e->m_PageID) + "; the book turns past it");
     }
     co_await NextFrame();
     m_bLoadInProgress = false;

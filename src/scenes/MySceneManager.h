@@ -31,6 +31,7 @@ public:
     void OnDestroy() override;
 
     Page* GetPage(TheBook::PAGE_ID ePage);
+    bool HasFailed(TheBook::PAGE_ID ePage) const;
     void RequestLoadSceneForPage(int iArrayIndex);
     void OnSceneLoaded(Scene& scene, LoadSceneMode mode);
     bool IsLoadInProgress() const { return m_bLoadInProgress; }

@@ -15,9 +15,16 @@ public:
 
     bool IsLoaded() const { return m_bIsLoaded; }
     bool IsLoading() const { return m_bIsLoading; }
+    // Its scene was asked for and came without a page (broken or missing):
+    // it is not asked for again.
+    bool HasFailed() const { return m_bLoadFailed; }
     Page* GetPage() const { return m_ThePage.Get(); }
     void LoadStarted() { m_bIsLoading = true; }
     void LoadFinished(Page* xPage);
+    void LoadFailed() {
+        m_bIsLoading = false;
+        m_bLoadFailed = true;
+    }
     // Lets the page's unload hook run, then forgets the page.
     void Unload();
 
@@ -26,6 +33,7 @@ public:
     bool m_AlwaysInMem = false;
     bool m_bIsLoaded = false;
     bool m_bIsLoading = false;
+    bool m_bLoadFailed = false;
     Ref<Page> m_ThePage;
 };
 

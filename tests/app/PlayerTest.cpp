@@ -81,7 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"frames x\n", "script.txt:1: frames needs a whole number"},
                       BadLine{"frames 1\n\ntap 10\n", "script.txt:3: usage: tap X Y"},
                       BadLine{"key f1\n", "script.txt:1: unknown key \"f1\""},
-                      BadLine{"frames 1\nclick Startup/Nobody\n", "script.txt:2: no object at \"Startup/Nobody\""}));
+                      BadLine{"frames 1\nclick Startup/Nobody\n", "script.txt:2: no object at \"Startup/Nobody\""},
+                      // Beyond an int these once ran nothing, silently.
+                      BadLine{"frames 3000000000\n", "script.txt:1: frames needs a whole number from 0 to 10000000"},
+                      BadLine{"wait 1e300\n", "script.txt:1: wait needs seconds from 0 to 86400, got \"1e300\""},
+                      BadLine{"tap 1e300 5\n", "script.txt:1: tap needs pixel coordinates X Y, each within 1000000"}));
 
 } // namespace
 

@@ -111,6 +111,23 @@ TEST(AudioDecoderWav, RefusesBadFilesWithTheReason) {
              return b;
          },
          "truncated"},
+        {"a bogus chunk name, shown safely",
+         [] {
+             auto b = Good();
+             const uint8_t bogus[8] = {0x00, '\'', 0xFF, 'x', 0xFF, 0xFF, 0xFF, 0x7F};
+             b.insert(b.begin() + 12, bogus, bogus + 8);
+             return b;
+         },
+         "chunk '\\x00\\x27\\xFFx' at byte 12 declares 2147483647 bytes"},
+        {"longer than ten minutes",
+         [] {
+             auto b = MakeWav({1, 1, 8000, 8}, {}); // one byte a sample
+             const uint32_t bytes = static_cast<uint32_t>(AudioDecoder::MAX_SAMPLES + 1);
+             for (int i = 0; i < 4; ++i) b[40 + static_cast<size_t>(i)] = static_cast<uint8_t>(bytes >> (8 * i));
+             b.resize(44 + bytes);
+             return b;
+         },
+         "more than the limit of 57600000 (ten minutes of 48 kHz stereo)"},
         {"truncated inside fmt",
          [] {
              auto b = Good();

@@ -6,6 +6,7 @@
 #include "scenes/MySceneManager.h"
 #include "scenes/SceneAndPageData.h"
 #include "support/EngineFixture.h"
+#include <algorithm>
 
 namespace pb {
 namespace {
@@ -120,13 +121,30 @@ TEST_F(SceneRegistryTest, AlwaysInMemoryPagesStay) {
     EXPECT_NE(reg->GetPage(PID::DRESS_UP), nullptr) << "answered at once on a later visit";
 }
 
-TEST_F(SceneRegistryTest, APageSceneWithoutAPageKeepsItsEntryLoadingButFreesTheSlot) {
+// Asked for again, such a scene would be loaded (and fail) for ever; the
+// book passes over a failed page instead of waiting for it.
+TEST_F(SceneRegistryTest, APageSceneWithoutAPageIsMarkedFailedAndFreesTheSlot) {
     WriteScene("Tree", R"({"objects": [{"name": "NotAPage"}]})");
     reg->GetPage(PID::TREE);
     Frames(6);
-    EXPECT_TRUE(reg->GetEntry(2)->IsLoading());
+    EXPECT_FALSE(reg->GetEntry(2)->IsLoading());
+    EXPECT_TRUE(reg->HasFailed(PID::TREE));
     EXPECT_EQ(reg->GetPage(PID::TREE), nullptr);
+    EXPECT_FALSE(reg->IsLoadInProgress()) << "not asked for again";
     EXPECT_NE(AskUntilLoaded(PID::BED), nullptr) << "other pages still load";
+}
+
+TEST_F(SceneRegistryTest, TheBookTurnsPastAPageThatCannotBeLoaded) {
+    WriteScene("Tree", R"({"objects": [)");
+    TheBook* book = TheBook::g_Inst.Get();
+    ASSERT_NE(book, nullptr);
+    book->RequestTurnToPage(PID::TREE, true);
+    for (int i = 0; i < 30 && !book->m_TurnForwardToPage; ++i) Frames(1);
+    ASSERT_TRUE(book->m_TurnForwardToPage) << "the book still waits for the broken page";
+    EXPECT_EQ(book->m_TurnForwardToPage->m_ThisPageID, PID::DRESS_UP);
+    const auto log = Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "TheBook: page TREE cannot be shown; turning to DRESS_UP instead"),
+              log.end());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/data/Reflect.h"
 #include "support/EngineFixture.h"
+#include <functional>
 
 namespace pb {
 namespace {
@@ -60,6 +61,8 @@ protected:
         };
         Assets::RegisterType(t);
         WriteFile("art/ok.bin", "12345");
+        // A link to itself: it exists, yet cannot be opened.
+        std::filesystem::create_symlink("loop.bin", m_Root / "art/loop.bin");
     }
     std::string Errors() const {
         std::string all;
@@ -111,13 +114,93 @@ INSTANTIATE_TEST_SUITE_P(
                 R"([{"type": "Sample", "fields": {"m_OnDone": [{"target": "#a", "method": "SetSpeed", "arg": true}]}}])",
                 "/objects/0/components/0/fields/m_OnDone/0/arg: expected a number, found a bool"},
         BadCase{"too many array entries", R"([{"type": "Sample", "fields": {"m_aNums": [1, 2, 3]}}])",
-                "/objects/0/components/0/fields/m_aNums: expected at most 2 entries, found 3"}),
+                "/objects/0/components/0/fields/m_aNums: expected at most 2 entries, found 3"},
+        BadCase{"number beyond a float", R"([{"type": "Sample", "fields": {"m_fSpeed": 1e300}}])",
+                "scenes/Bad.json: /objects/0/components/0/fields/m_fSpeed: the number 1e+300 is too large"},
+        BadCase{"integer beyond an int", R"([{"type": "Sample", "fields": {"m_aNums": [3000000000]}}])",
+                "/objects/0/components/0/fields/m_aNums/0: the integer 3000000000 is out of range"},
+        BadCase{"enum number beyond an int", R"([{"type": "Sample", "fields": {"m_eCorner": -99999999999}}])",
+                "/objects/0/components/0/fields/m_eCorner: the integer -99999999999 is out of range"},
+        BadCase{"a folder as an asset", R"([{"type": "Sample", "fields": {"m_Picture": "art"}}])",
+                "scenes/Bad.json: /objects/0/components/0/fields/m_Picture: \"art\" is a folder, not a file"},
+        BadCase{"an asset that cannot be opened", R"([{"type": "Sample", "fields": {"m_Picture": "art/loop.bin"}}])",
+                "/objects/0/components/0/fields/m_Picture: cannot read \"art/loop.bin\": Too many levels of symbolic links"}),
     [](const auto& info) {
         std::string n = info.param.what;
         for (char& ch : n)
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
+
+// What a whole file may not ask of the reader; the message says the limit.
+struct FileCase {
+    const char* what;
+    std::function<std::string()> text;
+    const char* expect;
+};
+
+class LoaderFileErrors : public LoaderErrorsTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(LoaderFileErrors, RefuseTheFileSayingWhereAndWhy) {
+    WriteScene("Bad", GetParam().text());
+    EXPECT_EQ(SceneManager::LoadScene("Bad", LoadSceneMode::Additive), nullptr);
+    EXPECT_NE(Errors().find(GetParam().expect), std::string::npos) << GetParam().what << "\nerrors were:\n" << Errors();
+}
+
+// Objects within objects, two JSON levels each (the object and its children).
+std::string Deep(int objects) {
+    std::string s = R"({"objects": [)";
+    for (int i = 0; i < objects; ++i) s += R"({"children": [)";
+    for (int i = 0; i < objects; ++i) s += "]}";
+    return s + "]}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoaderFileErrors,
+    ::testing::Values(
+        FileCase{"a number no double holds",
+                 [] { return std::string(R"({"objects": [{"transform": {"position": [1e400, 0, 0]}}]})"); },
+                 "scenes/Bad.json: line 1, column 42: the number 1e400 is too large"},
+        // Once a stack overflow in the loader.
+        FileCase{"objects nested 20000 deep", [] { return Deep(20000); },
+                 "scenes/Bad.json: line 1, column 700: nested deeper than 100 levels (the limit)"},
+        FileCase{"a string too long",
+                 [] { return R"({"comment": ")" + std::string((1u << 20) + 1, 'a') + "\"}"; },
+                 "scenes/Bad.json: line 1, column 1048591: a string of 1048577 bytes is longer than the limit of 1 MiB"},
+        FileCase{"an array too long",
+                 [] {
+                     std::string s = R"({"comment": [0)";
+                     for (int i = 0; i < 100000; ++i) s += ",0";
+                     return s + "]}";
+                 },
+                 "more than 100000 entries in one array (the limit)"},
+        FileCase{"a file too large", [] { return std::string((16u << 20) + 1, ' '); },
+                 "scenes/Bad.json: the file is 16777217 bytes, more than the limit of 16 MiB for a JSON file"}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST_F(LoaderErrorsTest, NestingWithinTheLimitLoads) {
+    WriteScene("Deep", Deep(49));
+    EXPECT_NE(SceneManager::LoadScene("Deep", LoadSceneMode::Additive), nullptr) << Errors();
+}
+
+TEST_F(LoaderErrorsTest, ASceneThatIsNoFileIsNotCalledMissing) {
+    std::filesystem::create_directories(m_Root / "scenes/Folder.json");
+    std::filesystem::create_symlink("Loop.json", m_Root / "scenes/Loop.json");
+    EXPECT_EQ(SceneManager::LoadScene("Folder", LoadSceneMode::Additive), nullptr);
+    EXPECT_EQ(SceneManager::LoadScene("Loop", LoadSceneMode::Additive), nullptr);
+    EXPECT_EQ(SceneManager::LoadScene("Gone", LoadSceneMode::Additive), nullptr);
+    const std::string e = Errors();
+    EXPECT_NE(e.find("scenes/Folder.json: cannot load scene \"Folder\": \"scenes/Folder.json\" is a folder, not a file"),
+              std::string::npos) << e;
+    EXPECT_NE(e.find("cannot load scene \"Loop\": cannot read \"scenes/Loop.json\": Too many levels of symbolic links"),
+              std::string::npos) << e;
+    EXPECT_NE(e.find("cannot load scene \"Gone\": missing file \"scenes/Gone.json\""), std::string::npos) << e;
+}
 
 TEST_F(LoaderErrorsTest, MalformedJsonNamesTheLineAndColumn) {
     WriteScene("Broken", "{\"objects\": [\n  {\"name\": \"A\",,}\n]}");

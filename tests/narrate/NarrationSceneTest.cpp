@@ -138,8 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
                       R"(, {"id": "c", "components": [{"type": "NarrationContainer", "fields": {"m_Elements": ["#p"]}}]})"),
                  "scenes/X.json: /objects/1/components/0/fields/m_Elements/0: object \"#p\" has no NarrationElement"},
         BadScene{"malformed JSON", R"({"objects": [)",
-                 "scenes/X.json: malformed JSON: parse error at line 1, column 14: syntax error while parsing value - "
-                 "unexpected end of input; expected '[', '{', or a literal"}));
+                 "scenes/X.json: line 1, column 14: malformed JSON: syntax error while parsing value - "
+                 "unexpected end of input; expected '[', '{', or a literal"},
+        BadScene{"a number no double holds", ELEMENT(R"({"m_TheText": "A", "m_Volume": 1e400})"),
+                 "scenes/X.json: line 1, column 111: the number 1e400 is too large"}));
 
 } // namespace
 } // namespace pb::narrate

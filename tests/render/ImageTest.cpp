@@ -21,6 +21,38 @@ std::vector<std::byte> ReadBytes(const std::string& path) {
     return out;
 }
 
+// Byte surgery on a real file, to make each kind of damage.
+void SetBe(std::vector<std::byte>& b, size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + static_cast<size_t>(i)] = std::byte(v >> (8 * (bytes - 1 - i)));
+}
+size_t FindChunk(const std::vector<std::byte>& png, const char* type) {
+    for (size_t at = 8; at + 8 <= png.size();) {
+        if (std::memcmp(png.data() + at + 4, type, 4) == 0) return at;
+        at += 12 + (static_cast<size_t>(png[at]) << 24 | static_cast<size_t>(png[at + 1]) << 16 |
+                    static_cast<size_t>(png[at + 2]) << 8 | static_cast<size_t>(png[at + 3]));
+    }
+    ADD_FAILURE() << "no " << type << " chunk";
+    return 8;
+}
+// A PNG whose IHDR says another size, with its checksum made right again.
+std::vector<std::byte> PngSized(std::vector<std::byte> png, uint32_t w, uint32_t h) {
+    const size_t ihdr = FindChunk(png, "IHDR");
+    SetBe(png, ihdr + 8, w, 4);
+    SetBe(png, ihdr + 12, h, 4);
+    SetBe(png, ihdr + 21, SDL_crc32(0, png.data() + ihdr + 4, 17), 4);
+    return png;
+}
+std::vector<std::byte> JpegSized(std::vector<std::byte> jpg, unsigned w, unsigned h) {
+    for (size_t i = 2; i + 9 < jpg.size(); ++i)
+        if (jpg[i] == std::byte{0xFF} && jpg[i + 1] == std::byte{0xC0}) {
+            SetBe(jpg, i + 5, h, 2);
+            SetBe(jpg, i + 7, w, 2);
+            return jpg;
+        }
+    ADD_FAILURE() << "no baseline frame header";
+    return jpg;
+}
+
 class ImageFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,7 +89,16 @@ TEST_F(ImageFiles, DecodesPngAndJpegFromBytes) {
 }
 
 TEST_F(ImageFiles, BadBytesGiveAnErrorNamingTheSource) {
-    auto png = ReadBytes(dir + "/q.png");
+    const auto png = ReadBytes(dir + "/q.png");
+    const auto jpg = ReadBytes(dir + "/q.jpg");
+    const auto half = [](const std::vector<std::byte>& b) {
+        return std::vector<std::byte>(b.begin(), b.begin() + static_cast<ptrdiff_t>(b.size() / 2));
+    };
+    auto overrun = png; // the decoder read past the end of such a file for ever
+    SetBe(overrun, FindChunk(png, "IDAT"), 0x7FFFFF00u, 4);
+    auto damaged = png;
+    damaged[FindChunk(png, "IDAT") + 10] ^= std::byte{0x55};
+    const std::vector<std::byte> noEnd(png.begin(), png.end() - 12);
     struct Case {
         const char* name;
         std::vector<std::byte> bytes;
@@ -66,8 +107,18 @@ TEST_F(ImageFiles, BadBytesGiveAnErrorNamingTheSource) {
     std::vector<Case> cases = {
         {"empty", {}, "empty"},
         {"garbage", std::vector<std::byte>(64, std::byte{0x41}), "not a PNG or JPEG"},
-        {"truncated", std::vector<std::byte>(png.begin(), png.begin() + static_cast<ptrdiff_t>(png.size() / 2)),
-         "cannot decode PNG"},
+        {"truncated", half(png), "remain (truncated or damaged file)"},
+        {"chunk past the end", overrun, "PNG: chunk IDAT at byte 33 declares 2147483392 bytes but only"},
+        {"no IEND", noEnd, "before its IEND chunk (truncated file?)"},
+        {"bad checksum", damaged, "PNG: chunk IDAT at byte 33 fails its checksum"},
+        {"huge", PngSized(png, 60000, 60000),
+         "PNG: the image declares 60000 x 60000 pixels, more than the limit of 8192 on a side and 16777216 pixels"},
+        {"too many pixels", PngSized(png, 8000, 8000), "8000 x 8000 pixels, more than the limit"},
+        {"no pixels", PngSized(png, 0, 30), "PNG: the image declares no pixels (0 x 30)"},
+        {"truncated JPEG", half(jpg), "(truncated file?)"},
+        {"JPEG without its end", std::vector<std::byte>(jpg.begin(), jpg.end() - 2),
+         "JPEG: the file ends before its end marker (truncated file?)"},
+        {"huge JPEG", JpegSized(jpg, 60000, 60000), "JPEG: the image declares 60000 x 60000 pixels, more than"},
     };
     for (const Case& c : cases) {
         std::string error;

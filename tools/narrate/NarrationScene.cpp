@@ -1,5 +1,7 @@
 #include "NarrationScene.h"
 
+#include "platform/data/JsonReader.h"
+
 namespace pb::narrate {
 
 using ojson = nlohmann::ordered_json;
@@ -115,14 +117,7 @@ bool NarrationScene::Parse(std::string_view text, const std::string& file, Conte
     m_Clips.clear();
     m_TimedFields.clear();
     const size_t before = errors.size();
-    try {
-        m_Doc = ojson::parse(text.begin(), text.end());
-    } catch (const ojson::parse_error& e) {
-        std::string what = e.what();
-        const size_t cut = what.find("] ");
-        errors.Add(file, "", "malformed JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2)));
-        return false;
-    }
+    if (!JsonReader::Parse(text, file, m_Doc, errors)) return false;
     if (!m_Doc.is_object()) {
         errors.Add(file, "", "expected a JSON object with \"objects\"");
         return false;

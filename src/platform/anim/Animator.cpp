@@ -2,6 +2,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/data/FieldTraits.h"
 #include "platform/data/TypeRegistry.h"
 #include <algorithm>
 #include <cmath>
@@ -148,8 +149,8 @@ void Animator::Bind() {
             switch (eb.method->arg) {
             case ArgKind::None: ok = a.is_null(); break;
             case ArgKind::Bool: ok = a.is_boolean(); eb.arg.b = ok && a.get<bool>(); break;
-            case ArgKind::Int: ok = a.is_number_integer(); eb.arg.i = ok ? a.get<int>() : 0; break;
-            case ArgKind::Float: ok = a.is_number(); eb.arg.f = ok ? a.get<float>() : 0; break;
+            case ArgKind::Int: ok = FitsInt(a); eb.arg.i = ok ? a.get<int>() : 0; break;
+            case ArgKind::Float: ok = FitsFloat(a); eb.arg.f = ok ? static_cast<float>(a.get<double>()) : 0; break;
             case ArgKind::String: ok = a.is_string(); eb.arg.s = ok ? a.get<std::string>() : ""; break;
             default: ok = false; break;
             }

@@ -283,8 +283,12 @@ private:
                 ok = false;
                 continue;
             }
-            float time = k[0].get<float>();
-            if (!(time >= 0) || !std::isfinite(time)) {
+            float time = 0;
+            if (!FieldTraits<float>::Read(k[0], time, m_Ctx, kp + "/0")) {
+                ok = false;
+                continue;
+            }
+            if (!(time >= 0)) {
                 Error(kp + "/0", "a key's time must be at least 0");
                 ok = false;
                 continue;
@@ -319,7 +323,7 @@ private:
         }
         case AnimTargetKind::Rotation:
             if (v.is_number()) {
-                f[2] = v.get<float>();
+                if (!FieldTraits<float>::Read(v, f[2], m_Ctx, p)) return false;
                 break;
             }
             if (!ReadFloatArray(v, f, 3, m_Ctx, p, "Euler angles [x, y, z] in degrees")) return false;
@@ -598,6 +602,16 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
     return ParseBytes(bytes, file, errors);
 }
 
+namespace {
+std::shared_ptr<AnimatorController> FromBytes(const std::vector<uint8_t>& bytes, const std::string& path,
+                                              ContentErrors& errors, bool checkOnly) {
+    auto c = ParseBytes(bytes, path, errors);
+    if (!c || !ResolveAssets(*c, path, nullptr, errors, checkOnly)) return nullptr;
+    if (!checkOnly) Assets::Insert(typeid(AnimatorController), path, c);
+    return c;
+}
+} // namespace
+
 std::shared_ptr<AnimatorController> AnimatorController::LoadNow(const std::string& path, ContentErrors& errors,
                                                                 bool checkOnly) {
     if (!checkOnly)
@@ -609,10 +623,7 @@ std::shared_ptr<AnimatorController> AnimatorController::LoadNow(const std::strin
         errors.Add(path, "", err);
         return nullptr;
     }
-    auto c = ParseBytes(bytes, path, errors);
-    if (!c || !ResolveAssets(*c, path, nullptr, errors, checkOnly)) return nullptr;
-    if (!checkOnly) Assets::Insert(typeid(AnimatorController), path, c);
-    return c;
+    return FromBytes(bytes, path, errors, checkOnly);
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::ReadField(const json& j, LoadContext& ctx,
@@ -622,18 +633,19 @@ std::shared_ptr<AnimatorController> AnimatorController::ReadField(const json& j,
         return nullptr;
     }
     const std::string path = j.get<std::string>();
-    std::filesystem::path full;
+    if (!ctx.checkOnly)
+        if (auto c = std::dynamic_pointer_cast<AnimatorController>(Assets::FindCached(typeid(AnimatorController), path)))
+            return c;
+    // A file that cannot be read is this field's problem; one that reads but
+    // is wrong inside is the controller file's.
+    std::vector<uint8_t> bytes;
     std::string err;
-    if (!Assets::ResolvePath(path, full, err)) {
+    if (!Assets::ReadFile(path, bytes, err)) {
         ctx.Error(pointer, err);
         return nullptr;
     }
-    if (!Assets::Exists(path)) {
-        ctx.Error(pointer, "missing file \"" + path + "\"");
-        return nullptr;
-    }
     ContentErrors errors;
-    auto c = LoadNow(path, errors, ctx.checkOnly);
+    auto c = FromBytes(bytes, path, errors, ctx.checkOnly);
     if (!errors.empty()) {
         ctx.Error(pointer, "animator controller \"" + path + "\" has errors");
         if (ctx.errors) ctx.errors->Append(errors);

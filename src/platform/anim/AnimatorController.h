@@ -136,12 +136,12 @@ public:
     static std::shared_ptr<AnimatorController> Parse(std::string_view text, const std::string& file,
                                                      ContentErrors& errors);
     // Reads, parses and loads the assets the keys name, now on this thread,
-    // and caches the result. Validate only: assets are looked for, not loaded.
+    // and caches the result. Validate only: assets are decoded, not kept.
     static std::shared_ptr<AnimatorController> LoadNow(const std::string& path, ContentErrors& errors,
                                                        bool checkOnly = false);
 
-    // Scene data: an asset path, read through LoadNow so that every problem
-    // is reported with its own place in the controller file.
+    // Scene data: an asset path, read as LoadNow reads it, so that every
+    // problem is reported with its own place in the controller file.
     static std::shared_ptr<AnimatorController> ReadField(const nlohmann::json& j, LoadContext& ctx,
                                                          const std::string& pointer);
     static void CollectField(const nlohmann::json& j, AssetCollector& out);

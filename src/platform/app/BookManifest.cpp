@@ -1,5 +1,6 @@
 #include "BookManifest.h"
 #include "platform/data/Assets.h"
+#include "platform/data/JsonReader.h"
 #include <nlohmann/json.hpp>
 
 namespace pb {
@@ -13,9 +14,15 @@ BookManifest& manifest() {
 bool BookManifest::Load(std::string& error) {
     std::vector<uint8_t> bytes;
     if (!Assets::ReadFile("book.json", bytes, error)) return false;
-    auto j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        error = "book.json: malformed JSON";
+    nlohmann::json j;
+    ContentErrors errors;
+    if (!JsonReader::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "book.json", j,
+                           errors)) {
+        error = errors.list().front().ToString();
+        return false;
+    }
+    if (!j.is_object()) {
+        error = "book.json: expected a JSON object";
         return false;
     }
     BookManifest m;

@@ -68,19 +68,25 @@ bool ScriptPlayer::Parse(const std::string& text, const std::string& fileLabel, 
         if (cmd == "frames") {
             if (!wantArgs(1, "frames N")) return false;
             double n;
-            if (!ParseNumber(w[1], n) || n < 0 || n != std::floor(n)) return bad("frames needs a whole number, got \"" + w[1] + "\"");
+            if (!ParseNumber(w[1], n) || n < 0 || n != std::floor(n) || n > MAX_FRAMES)
+                return bad("frames needs a whole number from 0 to " + std::to_string(MAX_FRAMES) + ", got \"" + w[1] + "\"");
             c.op = Op::Frames;
             c.number = n;
         } else if (cmd == "wait") {
             if (!wantArgs(1, "wait SECONDS")) return false;
             double s;
-            if (!ParseNumber(w[1], s) || s < 0) return bad("wait needs seconds, got \"" + w[1] + "\"");
+            if (!ParseNumber(w[1], s) || s < 0 || s > MAX_WAIT_SECONDS)
+                return bad("wait needs seconds from 0 to " + std::to_string(MAX_WAIT_SECONDS) + ", got \"" + w[1] + "\"");
             c.op = Op::Wait;
             c.number = s;
+            c.text = w[1];
         } else if (cmd == "tap" || cmd == "press" || cmd == "move" || cmd == "release") {
             if (!wantArgs(2, (cmd + " X Y").c_str())) return false;
             double x, y;
-            if (!ParseNumber(w[1], x) || !ParseNumber(w[2], y)) return bad(cmd + " needs pixel coordinates X Y");
+            if (!ParseNumber(w[1], x) || !ParseNumber(w[2], y) || std::fabs(x) > MAX_COORDINATE ||
+                std::fabs(y) > MAX_COORDINATE)
+                return bad(cmd + " needs pixel coordinates X Y, each within " + std::to_string(MAX_COORDINATE) +
+                           " of the top-left corner");
             c.op = cmd == "tap" ? Op::Tap : cmd == "press" ? Op::Press : cmd == "move" ? Op::Move : Op::Release;
             c.x = static_cast<float>(x);
             c.y = static_cast<float>(y);
@@ -113,8 +119,8 @@ bool ScriptPlayer::Fail(const Command& c, const std::string& msg) {
     return false;
 }
 
-bool ScriptPlayer::Frames(Engine& e, int n) {
-    for (int i = 0; i < n; ++i)
+bool ScriptPlayer::Frames(Engine& e, int64_t n) {
+    for (int64_t i = 0; i < n; ++i)
         if (!e.RunFrame()) {
             m_bQuit = true;
             return false;
@@ -204,10 +210,13 @@ int ScriptPlayer::Run(Engine& e) {
         const Vec2 p{c.x, h - c.y};
         bool ok = true;
         switch (c.op) {
-        case Op::Frames: ok = Frames(e, static_cast<int>(c.number)); break;
+        case Op::Frames: ok = Frames(e, static_cast<int64_t>(c.number)); break;
         case Op::Wait: {
             double dt = e.config().fixedDt > 0 ? e.config().fixedDt : 1.0 / 30.0;
-            ok = Frames(e, static_cast<int>(std::ceil(c.number / dt - 1e-6)));
+            const double frames = std::ceil(c.number / dt - 1e-6);
+            if (!(frames <= MAX_FRAMES))
+                return Fail(c, "wait " + c.text + " is more than " + std::to_string(MAX_FRAMES) + " frames at this --dt"), 2;
+            ok = Frames(e, static_cast<int64_t>(frames));
             break;
         }
         case Op::Tap: ok = tapAt(p); break;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/math/Vec.h"
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ struct ScriptHooks {
 // Pixel coordinates count from the top-left of the frame, as in a screenshot.
 class ScriptPlayer {
 public:
+    // A soak of a few days at 30 frames a second; a day of waiting.
+    static constexpr int MAX_FRAMES = 10'000'000;
+    static constexpr int MAX_WAIT_SECONDS = 24 * 60 * 60;
+    // Pixels: far off any screen, yet exact as a float.
+    static constexpr int MAX_COORDINATE = 1'000'000;
+
     bool Parse(const std::string& text, const std::string& fileLabel, std::string& error);
     bool LoadFile(const std::string& path, std::string& error);
     // Runs the script (and stops the engine at its end); 0 on success, and
@@ -52,7 +59,7 @@ private:
         std::string text;
     };
     bool Fail(const Command& c, const std::string& msg);
-    bool Frames(Engine& e, int n);
+    bool Frames(Engine& e, int64_t n);
     std::vector<Command> m_Commands;
     std::string m_File;
     std::string m_Error;

@@ -34,13 +34,20 @@ std::string Printf(const char* fmt, ...) {
     return buf;
 }
 
-// A chunk id as text, with anything unprintable shown as '?'.
+// A chunk id as text that is safe in a log line: a byte that is not a
+// printable letter, or is the quote or backslash, is written as \xNN.
 std::string FourCC(const uint8_t* p) {
-    std::string s(4, '?');
+    std::string s;
     for (int i = 0; i < 4; ++i) {
-        if (p[i] >= 32 && p[i] < 127) s[static_cast<size_t>(i)] = static_cast<char>(p[i]);
+        if (p[i] >= 32 && p[i] < 127 && p[i] != '\'' && p[i] != '\\') s += static_cast<char>(p[i]);
+        else s += Printf("\\x%02X", p[i]);
     }
     return s;
+}
+
+std::string TooLong(size_t samples) {
+    return Printf("the clip holds %zu samples, more than the limit of %zu (ten minutes of 48 kHz stereo)", samples,
+                  AudioDecoder::MAX_SAMPLES);
 }
 
 bool Fail(DecodedAudio& out, std::string& error, std::string text) {
@@ -250,6 +257,7 @@ bool AudioDecoder::DecodeWav(std::span<const uint8_t> b, DecodedAudio& out, std:
     }
 
     const size_t count = dataSize / blockAlign * static_cast<size_t>(channels);
+    if (count > AudioDecoder::MAX_SAMPLES) return Fail(out, error, TooLong(count));
     out = DecodedAudio{};
     out.channels = channels;
     out.sampleRate = static_cast<int>(rate);
@@ -312,7 +320,8 @@ bool AudioDecoder::DecodeOgg(std::span<const uint8_t> b, DecodedAudio& out, std:
     out.sampleRate = static_cast<int>(info.sample_rate);
     // The length comes from the last page's granule position, which damage can
     // make anything: reserve no more than the file could plausibly hold.
-    const size_t plausible = std::min<size_t>(expected, b.size() * 64);
+    const size_t plausible =
+        std::min<size_t>({expected, b.size() * 64, AudioDecoder::MAX_SAMPLES / static_cast<size_t>(info.channels)});
     out.samples.reserve(plausible * static_cast<size_t>(info.channels));
     float chunk[4096];
     const int chunkFloats = 4096 / info.channels * info.channels;
@@ -320,6 +329,10 @@ bool AudioDecoder::DecodeOgg(std::span<const uint8_t> b, DecodedAudio& out, std:
         const int frames = stb_vorbis_get_samples_float_interleaved(v, info.channels, chunk, chunkFloats);
         if (frames <= 0) break;
         out.samples.insert(out.samples.end(), chunk, chunk + static_cast<size_t>(frames) * info.channels);
+        if (out.samples.size() > AudioDecoder::MAX_SAMPLES) {
+            stb_vorbis_close(v);
+            return Fail(out, error, TooLong(out.samples.size()));
+        }
     }
     stb_vorbis_close(v);
     const size_t decoded = out.samples.size() / static_cast<size_t>(info.channels);

@@ -13,6 +13,10 @@ namespace pb {
 // (the caller adds the file name).
 class AudioDecoder {
 public:
+    // Samples of all channels together: the theme tune, the longest clip, is
+    // under half a minute.
+    static constexpr size_t MAX_SAMPLES = size_t{48000} * 2 * 600;
+
     // RIFF/WAVE or Ogg Vorbis, told apart by the first bytes.
     static bool Decode(std::span<const uint8_t> bytes, DecodedAudio& out, std::string& error);
     // PCM 8, 16, 24 or 32-bit and float32, mono or stereo (also as WAVE_FORMAT_EXTENSIBLE).

@@ -6,6 +6,7 @@
 #include "World.h"
 #include "platform/data/Assets.h"
 #include "platform/data/SceneLoader.h"
+#include <cstdio>
 #include <vector>
 
 namespace pb {
@@ -67,10 +68,22 @@ AsyncOperation SceneManager::LoadSceneAsync(std::string name, LoadSceneMode mode
     load->op = AsyncOperation::Make();
     st().loads.push_back(load);
     // Stage one on the worker: read and parse. Stage two: decode the assets
-    // that are not cached yet.
-    Worker::Submit([load] { load->parsed = std::make_shared<ParsedScene>(SceneLoader::ParseFile(load->name)); },
-                   [load] {
+    // that are not cached yet. The worker writes only its own result, which
+    // is the load's once the job is done: an overrunning job is left behind.
+    auto parsed = std::make_shared<ParsedScene>();
+    Worker::Submit([parsed, name = load->name] { *parsed = SceneLoader::ParseFile(name); },
+                   [load, parsed] {
+                       load->parsed = parsed;
                        Assets::Prefetch(load->parsed->assets, [load] { load->ready = true; });
+                   },
+                   [load](double seconds) {
+                       load->parsed = std::make_shared<ParsedScene>();
+                       const std::string file = SceneLoader::ScenePath(load->name);
+                       char s[32];
+                       std::snprintf(s, sizeof s, "%.1f", seconds);
+                       load->parsed->errors.Add(file, "", std::string("reading the scene took more than ") + s +
+                                                              " s; going on without it");
+                       load->ready = true;
                    });
     return load->op;
 }

@@ -1,6 +1,9 @@
 #include "Assets.h"
 #include "platform/core/Worker.h"
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <atomic>
 #include <map>
 #include <utility>
 
@@ -12,10 +15,48 @@ struct State {
     std::vector<AssetTypeInfo> types;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> cache;
     std::vector<AsyncOperation> pendingReleases;
+    // Assets whose reading and decoding overran: asked for again, they fail
+    // at once rather than wait once more.
+    std::map<std::pair<std::type_index, std::string>, std::string> overran;
 };
 State& st() {
     static State s;
     return s;
+}
+
+std::string Overran(const std::string& path, double seconds) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%.1f", seconds);
+    return "reading and decoding \"" + path + "\" took more than " + s + " s; going on without it";
+}
+
+// Safe on any thread.
+std::unique_ptr<DecodedAsset> ReadAndDecode(const AssetTypeInfo::Decode& decode, const std::string& path,
+                                            std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!Assets::ReadFile(path, bytes, error)) return nullptr;
+    std::unique_ptr<DecodedAsset> d = decode(std::move(bytes), path, error);
+    if (!d && error.empty()) error = "cannot decode \"" + path + "\"";
+    return d;
+}
+
+// On a thread of its own, so that a decoder that never returns holds up
+// only itself.
+std::unique_ptr<DecodedAsset> ReadAndDecodeWithin(std::type_index type, const AssetTypeInfo::Decode& decode,
+                                                  const std::string& path, std::string& error) {
+    struct Job {
+        AssetTypeInfo::Decode decode;
+        std::string path, error;
+        std::unique_ptr<DecodedAsset> decoded;
+    };
+    auto job = std::make_shared<Job>(Job{decode, path, {}, nullptr});
+    if (!Worker::RunWithin([job] { job->decoded = ReadAndDecode(job->decode, job->path, job->error); })) {
+        error = Overran(path, Worker::TimeLimit());
+        st().overran[{type, path}] = error;
+        return nullptr;
+    }
+    error = job->error;
+    return std::move(job->decoded);
 }
 } // namespace
 
@@ -55,30 +96,55 @@ bool Assets::ResolvePath(std::string_view rel, fs::path& out, std::string& error
 }
 
 bool Assets::ReadFile(std::string_view rel, std::vector<uint8_t>& out, std::string& error) {
+    out.clear();
     fs::path full;
     if (!ResolvePath(rel, full, error)) return false;
-    std::ifstream f(full, std::ios::binary);
-    if (!f) {
-        error = "missing file \"" + std::string(rel) + "\"";
+    const std::string name = "\"" + std::string(rel) + "\"";
+    // Only a regular file is opened: a folder reads as an endless size, and
+    // opening a named pipe would wait for a writer.
+    std::error_code ec;
+    const fs::file_status status = fs::status(full, ec);
+    if (status.type() == fs::file_type::not_found) {
+        error = "missing file " + name;
         return false;
     }
-    f.seekg(0, std::ios::end);
-    std::streamoff n = f.tellg();
-    f.seekg(0, std::ios::beg);
-    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    if (n > 0) f.read(reinterpret_cast<char*>(out.data()), n);
+    if (ec) {
+        error = "cannot read " + name + ": " + ec.message();
+        return false;
+    }
+    if (fs::is_directory(status)) {
+        error = name + " is a folder, not a file";
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
+        error = name + " is not a regular file";
+        return false;
+    }
+    const uintmax_t size = fs::file_size(full, ec);
+    if (ec) {
+        error = "cannot read " + name + ": " + ec.message();
+        return false;
+    }
+    if (size > MAX_FILE_BYTES) {
+        error = name + " is " + std::to_string(size) + " bytes, more than the limit of " +
+                std::to_string(MAX_FILE_BYTES >> 20) + " MiB for one file";
+        return false;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(full.c_str(), "rb"), &std::fclose);
     if (!f) {
-        error = "cannot read \"" + std::string(rel) + "\"";
+        error = "cannot open " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    out.resize(static_cast<size_t>(size));
+    const size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f.get());
+    if (got != out.size()) {
+        error = "cannot read " + name + ": " +
+                (std::ferror(f.get()) ? std::string(std::strerror(errno))
+                                      : "it ended after " + std::to_string(got) + " of " + std::to_string(size) + " bytes");
+        out.clear();
         return false;
     }
     return true;
-}
-
-bool Assets::Exists(std::string_view rel) {
-    fs::path full;
-    std::string err;
-    std::error_code ec;
-    return ResolvePath(rel, full, err) && fs::is_regular_file(full, ec);
 }
 
 void Assets::RegisterType(AssetTypeInfo info) {
@@ -108,19 +174,18 @@ void Assets::Insert(std::type_index type, std::string rel, std::shared_ptr<Asset
 
 std::shared_ptr<Asset> Assets::Load(std::type_index type, std::string_view rel, std::string& error) {
     if (auto c = FindCached(type, rel)) return c;
+    if (auto o = st().overran.find({type, std::string(rel)}); o != st().overran.end()) {
+        error = o->second;
+        return nullptr;
+    }
     const AssetTypeInfo* info = FindType(type);
     if (!info) {
         error = "no loader for this kind of asset";
         return nullptr;
     }
-    std::vector<uint8_t> bytes;
-    if (!ReadFile(rel, bytes, error)) return nullptr;
     std::string path(rel);
-    std::unique_ptr<DecodedAsset> d = info->decode(std::move(bytes), path, error);
-    if (!d) {
-        if (error.empty()) error = "cannot decode \"" + path + "\"";
-        return nullptr;
-    }
+    std::unique_ptr<DecodedAsset> d = ReadAndDecodeWithin(type, info->decode, path, error);
+    if (!d) return nullptr;
     std::shared_ptr<Asset> a = info->finalize(std::move(d), path, error);
     if (!a) return nullptr;
     Insert(type, path, a);
@@ -128,51 +193,74 @@ std::shared_ptr<Asset> Assets::Load(std::type_index type, std::string_view rel, 
 }
 
 bool Assets::Verify(std::type_index type, std::string_view rel, std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (!ReadFile(rel, bytes, error)) return false;
     const AssetTypeInfo* info = FindType(type);
-    if (!info) return true; // nothing to decode with: existence is all we can tell
     std::string path(rel);
-    if (!info->decode(std::move(bytes), path, error)) {
-        if (error.empty()) error = "cannot decode \"" + path + "\"";
-        return false;
+    if (!info) {
+        // Nothing to decode with: that it reads is all we can tell.
+        std::vector<uint8_t> bytes;
+        return ReadFile(rel, bytes, error);
     }
-    return true;
+    return ReadAndDecodeWithin(type, info->decode, path, error) != nullptr;
 }
 
 void Assets::Prefetch(std::vector<AssetKey> keys, std::function<void()> done) {
     struct Item {
         AssetKey key;
-        const AssetTypeInfo* info;
+        AssetTypeInfo::Decode decode; // a copy: the type table may change while an overrunning job runs on
         std::unique_ptr<DecodedAsset> decoded;
     };
-    auto items = std::make_shared<std::vector<Item>>();
+    struct Batch {
+        std::vector<Item> items;
+        std::atomic<size_t> finished{0}; // items before this one are the main thread's again
+        std::atomic<bool> givenUp{false};
+    };
+    auto batch = std::make_shared<Batch>();
     for (auto& k : keys) {
         const AssetTypeInfo* info = FindType(k.type);
-        if (!info || FindCached(k.type, k.path)) continue;
+        if (!info || FindCached(k.type, k.path) || st().overran.count({k.type, k.path})) continue;
         bool dup = false;
-        for (auto& it : *items) dup = dup || it.key == k;
-        if (!dup) items->push_back({std::move(k), info, nullptr});
+        for (auto& it : batch->items) dup = dup || it.key == k;
+        if (!dup) batch->items.push_back({std::move(k), info->decode, nullptr});
     }
-    if (items->empty()) {
+    if (batch->items.empty()) {
         if (done) done();
         return;
     }
+    // Failures are left for Load to report, with the place that names the asset.
+    auto finalize = [](Item& it) {
+        const AssetTypeInfo* info = FindType(it.key.type);
+        if (!it.decoded || !info || FindCached(it.key.type, it.key.path)) return;
+        std::string err;
+        if (auto a = info->finalize(std::move(it.decoded), it.key.path, err)) Insert(it.key.type, it.key.path, a);
+    };
     Worker::Submit(
-        [items] {
-            for (auto& it : *items) {
-                std::vector<uint8_t> bytes;
+        [batch] {
+            for (size_t i = 0; i < batch->items.size() && !batch->givenUp; ++i) {
+                Item& it = batch->items[i];
                 std::string err;
-                if (ReadFile(it.key.path, bytes, err)) it.decoded = it.info->decode(std::move(bytes), it.key.path, err);
+                it.decoded = ReadAndDecode(it.decode, it.key.path, err);
+                batch->finished.store(i + 1, std::memory_order_release);
             }
         },
-        [items, done = std::move(done)] {
-            for (auto& it : *items) {
-                if (!it.decoded || FindCached(it.key.type, it.key.path)) continue;
-                std::string err;
-                if (auto a = it.info->finalize(std::move(it.decoded), it.key.path, err)) Insert(it.key.type, it.key.path, a);
-            }
+        [batch, finalize, done] {
+            for (auto& it : batch->items) finalize(it);
             if (done) done();
+        },
+        [batch, finalize, done](double seconds) {
+            // The item being decoded is given up for good; those before it are
+            // kept and those after it go to the fresh thread.
+            batch->givenUp = true;
+            const size_t stuck = batch->finished.load(std::memory_order_acquire);
+            for (size_t i = 0; i < stuck; ++i) finalize(batch->items[i]);
+            if (stuck == batch->items.size()) { // it overran just as it finished
+                if (done) done();
+                return;
+            }
+            const AssetKey& key = batch->items[stuck].key;
+            st().overran[{key.type, key.path}] = Overran(key.path, seconds);
+            std::vector<AssetKey> rest;
+            for (size_t i = stuck + 1; i < batch->items.size(); ++i) rest.push_back(batch->items[i].key);
+            Prefetch(std::move(rest), done);
         });
 }
 
@@ -204,6 +292,7 @@ void Assets::ProcessPendingReleases() {
 size_t Assets::CachedCount() { return st().cache.size(); }
 void Assets::Clear() {
     st().cache.clear();
+    st().overran.clear();
     st().pendingReleases.clear();
 }
 

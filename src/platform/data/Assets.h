@@ -15,11 +15,11 @@ namespace pb {
 // How one kind of asset is made: decode (any thread: bytes in, payload out)
 // and finalize (main thread: e.g. upload a texture).
 struct AssetTypeInfo {
+    using Decode =
+        std::function<std::unique_ptr<DecodedAsset>(std::vector<uint8_t>&& bytes, const std::string& path, std::string& error)>;
     std::string name;
     std::type_index type = typeid(void);
-    std::function<std::unique_ptr<DecodedAsset>(std::vector<uint8_t>&& bytes, const std::string& path,
-                                                std::string& error)>
-        decode;
+    Decode decode;
     std::function<std::shared_ptr<Asset>(std::unique_ptr<DecodedAsset>, const std::string& path, std::string& error)>
         finalize;
 };
@@ -33,14 +33,19 @@ public:
     // A path relative to the content root, refused when it is absolute or
     // would leave the root (through "..", or a link pointing outside).
     static bool ResolvePath(std::string_view rel, std::filesystem::path& out, std::string& error);
+    // The whole file; refused, with the reason, when it is missing, a
+    // folder or anything else than a regular file, unreadable, or larger
+    // than MAX_FILE_BYTES.
     static bool ReadFile(std::string_view rel, std::vector<uint8_t>& out, std::string& error);
-    static bool Exists(std::string_view rel);
+    // The longest narration clip and the largest picture are a few MiB.
+    static constexpr uintmax_t MAX_FILE_BYTES = 256u << 20;
 
     static void RegisterType(AssetTypeInfo info);
     static const AssetTypeInfo* FindType(std::type_index t);
     template <class T> static const AssetTypeInfo* FindType() { return FindType(typeid(T)); }
 
-    // Cached, else read and decoded now on this thread.
+    // Cached, else read and decoded now (on a thread of its own, given up
+    // after Worker::TimeLimit()) and finalized on this thread.
     static std::shared_ptr<Asset> Load(std::type_index type, std::string_view rel, std::string& error);
     template <class T> static std::shared_ptr<T> Load(std::string_view rel, std::string& error) {
         return std::dynamic_pointer_cast<T>(Load(typeid(T), rel, error));
@@ -53,7 +58,8 @@ public:
     static void Insert(std::type_index type, std::string rel, std::shared_ptr<Asset> a);
 
     // Decodes on the worker what is not cached yet, finalizes on the main
-    // thread, then calls done there. Failures are left for Load to report.
+    // thread, then calls done there. Failures are left for Load to report;
+    // an asset whose decoding overruns is given up, and Load reports that.
     static void Prefetch(std::vector<AssetKey> keys, std::function<void()> done);
 
     // Drops every cached asset that nothing else holds. Completes at the end

@@ -1,6 +1,8 @@
 #include "FieldTraits.h"
 #include "platform/core/World.h"
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace pb {
 
@@ -18,18 +20,48 @@ std::string JsonTypeName(const json& j) {
     }
 }
 
+bool FitsInt(const json& j) {
+    if (j.is_number_unsigned()) return j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max());
+    return j.is_number_integer() && j.get<int64_t>() >= std::numeric_limits<int>::min() &&
+           j.get<int64_t>() <= std::numeric_limits<int>::max();
+}
+
+bool FitsFloat(const json& j) { return j.is_number() && std::fabs(j.get<double>()) <= std::numeric_limits<float>::max(); }
+
+bool FieldTraits<int>::Read(const json& j, int& v, LoadContext& ctx, const std::string& p) {
+    if (!j.is_number_integer()) {
+        ctx.Error(p, "expected an integer, found " + JsonTypeName(j));
+        return false;
+    }
+    if (!FitsInt(j)) {
+        ctx.Error(p, "the integer " + j.dump() + " is out of range (" + std::to_string(std::numeric_limits<int>::min()) +
+                         " to " + std::to_string(std::numeric_limits<int>::max()) + ")");
+        return false;
+    }
+    v = j.get<int>();
+    return true;
+}
+
+bool FieldTraits<float>::Read(const json& j, float& v, LoadContext& ctx, const std::string& p) {
+    if (!j.is_number()) {
+        ctx.Error(p, "expected a number, found " + JsonTypeName(j));
+        return false;
+    }
+    if (!FitsFloat(j)) {
+        ctx.Error(p, "the number " + j.dump() + " is too large (a float reaches about 3.4e38)");
+        return false;
+    }
+    v = static_cast<float>(j.get<double>());
+    return true;
+}
+
 bool ReadFloatArray(const json& j, float* out, size_t n, LoadContext& ctx, const std::string& p, const char* what) {
     if (!j.is_array() || j.size() != n) {
         ctx.Error(p, std::string("expected ") + what + ", found " + JsonTypeName(j));
         return false;
     }
-    for (size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number()) {
-            ctx.Error(p + "/" + std::to_string(i), "expected a number, found " + JsonTypeName(j[i]));
-            return false;
-        }
-        out[i] = j[i].get<float>();
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (!FieldTraits<float>::Read(j[i], out[i], ctx, p + "/" + std::to_string(i))) return false;
     return true;
 }
 
@@ -48,7 +80,9 @@ bool FieldTraits<Vec3>::Read(const json& j, Vec3& v, LoadContext& ctx, const std
 
 bool FieldTraits<Quat>::Read(const json& j, Quat& v, LoadContext& ctx, const std::string& p) {
     if (j.is_number()) {
-        v = Quat::Euler(0, 0, j.get<float>());
+        float z = 0;
+        if (!FieldTraits<float>::Read(j, z, ctx, p)) return false;
+        v = Quat::Euler(0, 0, z);
         return true;
     }
     if (j.is_array() && j.size() == 4) {

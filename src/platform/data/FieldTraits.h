@@ -26,6 +26,9 @@ namespace pb {
 using json = nlohmann::json;
 
 std::string JsonTypeName(const json& j);
+// Whether a JSON number reads as an int, or as a float, without overflow.
+bool FitsInt(const json& j);
+bool FitsFloat(const json& j);
 bool ReadFloatArray(const json& j, float* out, size_t n, LoadContext& ctx, const std::string& ptr, const char* what);
 
 template <class T, class Enable = void>
@@ -54,28 +57,16 @@ struct FieldTraits<bool> : BasicFieldTraits<bool> {
 template <>
 struct FieldTraits<int> : BasicFieldTraits<int> {
     static const char* Name() { return "int"; }
-    static bool Read(const json& j, int& v, LoadContext& ctx, const std::string& p) {
-        if (!j.is_number_integer()) {
-            ctx.Error(p, "expected an integer, found " + JsonTypeName(j));
-            return false;
-        }
-        v = j.get<int>();
-        return true;
-    }
+    // Refused when the number does not fit an int.
+    static bool Read(const json& j, int& v, LoadContext& ctx, const std::string& p);
     static void Write(const int& v, json& j) { j = v; }
 };
 
 template <>
 struct FieldTraits<float> : BasicFieldTraits<float> {
     static const char* Name() { return "float"; }
-    static bool Read(const json& j, float& v, LoadContext& ctx, const std::string& p) {
-        if (!j.is_number()) {
-            ctx.Error(p, "expected a number, found " + JsonTypeName(j));
-            return false;
-        }
-        v = j.get<float>();
-        return true;
-    }
+    // Refused when the number is beyond a float's range.
+    static bool Read(const json& j, float& v, LoadContext& ctx, const std::string& p);
     static void Write(const float& v, json& j) { j = v; }
 };
 
@@ -156,7 +147,7 @@ struct FieldTraits<E, std::enable_if_t<NamedEnum<E>>> : BasicFieldTraits<E> {
                 return false;
             }
         } else if (j.is_number_integer()) {
-            value = j.get<int>();
+            if (!FieldTraits<int>::Read(j, value, ctx, p)) return false;
             if (!Table().IsValue(value)) {
                 ctx.Error(p, "no enum value " + std::to_string(value));
                 return false;

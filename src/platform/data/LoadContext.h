@@ -13,7 +13,7 @@ struct LoadContext {
     std::string file;
     ContentErrors* errors = nullptr;
     const std::unordered_map<std::string, GameObject*>* ids = nullptr;
-    // Validate only (the content checker): assets are looked for, not decoded.
+    // Validate only (the content checker): assets are read and decoded, not kept.
     bool checkOnly = false;
 
     void Error(const std::string& pointer, std::string message) const {

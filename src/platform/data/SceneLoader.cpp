@@ -1,5 +1,6 @@
 #include "SceneLoader.h"
 #include "FieldTraits.h"
+#include "JsonReader.h"
 #include "platform/core/Scene.h"
 #include "platform/core/World.h"
 #include <unordered_map>
@@ -11,19 +12,6 @@ struct ParsedSceneData {
 };
 
 namespace {
-
-std::string LineColumn(std::string_view text, size_t byte) {
-    size_t line = 1, col = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(col);
-}
 
 void CollectAssets(const json& objects, AssetCollector& out) {
     if (!objects.is_array()) return;
@@ -129,8 +117,8 @@ struct Builder {
             } else if (it.key() == "scale") {
                 Vec3 v{1, 1, 1};
                 if (it.value().is_number()) {
-                    float s = it.value().get<float>();
-                    go.transform().SetLocalScale({s, s, s});
+                    float s = 1;
+                    if (FieldTraits<float>::Read(it.value(), s, ctx, kp)) go.transform().SetLocalScale({s, s, s});
                 } else if (FieldTraits<Vec3>::Read(it.value(), v, ctx, kp)) {
                     if (it.value().size() == 2) v.z = 1;
                     go.transform().SetLocalScale(v);
@@ -203,20 +191,7 @@ struct Builder {
 } // namespace
 
 bool SceneLoader::ParseJson(std::string_view text, const std::string& file, json& out, ContentErrors& errors) {
-    out = json::parse(text.begin(), text.end(), nullptr, false);
-    if (!out.is_discarded()) return true;
-    // Parse again with exceptions to learn where it failed.
-    try {
-        [[maybe_unused]] json again = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        size_t at = e.byte > 0 ? e.byte - 1 : 0;
-        std::string what = e.what();
-        size_t cut = what.find(": ");
-        cut = what.find(": ", cut == std::string::npos ? 0 : cut + 2);
-        errors.Add(file, LineColumn(text, at),
-                   "malformed JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2)));
-    }
-    return false;
+    return JsonReader::Parse(text, file, out, errors);
 }
 
 ParsedScene SceneLoader::ParseText(std::string_view text, std::string fileLabel) {

@@ -4,7 +4,9 @@ namespace pb {
 
 bool FieldTraits<FloatRange>::Read(const json& j, FloatRange& v, LoadContext& ctx, const std::string& p) {
     if (j.is_number()) {
-        v = FloatRange(j.get<float>());
+        float f = 0;
+        if (!FieldTraits<float>::Read(j, f, ctx, p)) return false;
+        v = FloatRange(f);
         return true;
     }
     float f[2];

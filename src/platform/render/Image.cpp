@@ -1,8 +1,10 @@
 #include "platform/render/Image.h"
+#include "platform/render/ImageHeader.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <climits>
 #include <mutex>
 
 namespace pb {
@@ -57,18 +59,22 @@ Image Image::Decode(std::span<const std::byte> bytes, const std::string& sourceN
         error = sourceName + ": empty image file";
         return {};
     }
+    if (bytes.size() > static_cast<size_t>(INT_MAX)) {
+        error = sourceName + ": too large for an image file";
+        return {};
+    }
+    ImageHeader header;
+    std::string why;
+    if (!ImageHeader::Read(bytes, header, why)) {
+        error = sourceName + ": " + why;
+        return {};
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) {
         error = sourceName + ": " + SDL_GetError();
         return {};
     }
-    const bool png = IMG_isPNG(rw) != 0;
-    const bool jpg = !png && IMG_isJPG(rw) != 0;
-    if (!png && !jpg) {
-        SDL_RWclose(rw);
-        error = sourceName + ": not a PNG or JPEG image";
-        return {};
-    }
+    const bool png = header.format == ImageHeader::Format::Png;
     SDL_Surface* s = png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
     SDL_RWclose(rw);
     if (!s) {

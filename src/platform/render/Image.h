@@ -25,8 +25,9 @@ public:
     // Takes ownership of any surface and converts it to ARGB8888; empty on failure.
     static Image FromSurface(SDL_Surface* surface);
 
-    // PNG or JPEG bytes. On failure the image is empty and `error` names `sourceName`
-    // and what went wrong. Thread-safe.
+    // PNG or JPEG bytes, refused unless their structure is whole and their
+    // size within ImageHeader's limits. On failure the image is empty and
+    // `error` names `sourceName` and what went wrong. Thread-safe.
     static Image Decode(std::span<const std::byte> bytes, const std::string& sourceName, std::string& error);
     static Image Load(const std::string& path, std::string& error);
     bool SavePng(const std::string& path, std::string& error) const;

@@ -24,9 +24,7 @@ std::shared_ptr<TextureAsset> ReadTextureRef(const json& j, LoadContext& ctx, co
     const std::string path = j.get<std::string>();
     std::string err;
     if (ctx.checkOnly) {
-        std::filesystem::path full;
-        if (!Assets::ResolvePath(path, full, err)) ctx.Error(p, err), ok = false;
-        else if (!Assets::Exists(path)) ctx.Error(p, "missing asset \"" + path + "\""), ok = false;
+        if (!Assets::Verify(typeid(Texture2D), path, err)) ctx.Error(p, err), ok = false;
         return nullptr;
     }
     auto t = Assets::Load<Texture2D>(path, err);
@@ -122,11 +120,11 @@ std::shared_ptr<Sprite> Sprite::ReadField(const json& j, LoadContext& ctx, const
             hasPivot = true;
         }
         if (j.contains("pixelsPerUnit")) {
-            if (!j["pixelsPerUnit"].is_number() || j["pixelsPerUnit"].get<float>() <= 0) {
+            if (!FieldTraits<float>::Read(j["pixelsPerUnit"], ppu, ctx, p + "/pixelsPerUnit")) return nullptr;
+            if (!(ppu > 0)) {
                 ctx.Error(p + "/pixelsPerUnit", "expected a positive number");
                 return nullptr;
             }
-            ppu = j["pixelsPerUnit"].get<float>();
         }
         for (auto it = j.begin(); it != j.end(); ++it)
             if (it.key() != "texture" && it.key() != "rect" && it.key() != "pivot" && it.key() != "pixelsPerUnit")

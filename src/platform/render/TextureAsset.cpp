@@ -111,7 +111,7 @@ std::shared_ptr<RenderTexture> RenderTexture::ReadField(const nlohmann::json& j,
         name = j["name"].get<std::string>();
         for (const char* key : {"width", "height"}) {
             if (!j.contains(key)) continue;
-            if (!j[key].is_number_integer() || j[key].get<int>() < 0) {
+            if (!FitsInt(j[key]) || j[key].get<int>() < 0) {
                 ctx.Error(p + "/" + key, "expected a size in pixels (0: the screen's)");
                 return nullptr;
             }

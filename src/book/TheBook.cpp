@@ -4,12 +4,12 @@
 #include "book/MyCanvas.h"
 #include "book/NextPageButton.h"
 #include "book/Page.h"
+#include "narration/GrownUpCheck.h"
 #include "narration/Music.h"
 #include "narration/NarrationContainer.h"
 #include "narration/NarrationElement.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Application.h"
-#include "platform/app/BookManifest.h"
 #include "platform/core/Debug.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/data/Reflect.h"
@@ -211,8 +211,13 @@ void TheBook::ThrobNextButton(bool bThrob) {
 void TheBook::OnClickMapFarm() { RequestTurnToPage(PAGE_ID::FARMER_1, true); }
 void TheBook::OnClickMapFlorist() { RequestTurnToPage(PAGE_ID::FLORIST_1, true); }
 void TheBook::OnClickMapShop() { RequestTurnToPage(PAGE_ID::SHOP_ARRIVAL, true); }
-void TheBook::OnClickLarkspireDotCom() { Application::OpenURL(BookManifest::Setting("productSite")); }
-void TheBook::OnClickFenwrightDotCom() { Application::OpenURL(BookManifest::Setting("makerSite")); }
+// A web page is for grown-ups: it opens only once the credits' check is passed.
+void TheBook::OnClickLarkspireDotCom() {
+    if (GrownUpCheck* check = GrownUpCheck::g_Inst.Get()) check->AskToOpen("productSite");
+}
+void TheBook::OnClickFenwrightDotCom() {
+    if (GrownUpCheck* check = GrownUpCheck::g_Inst.Get()) check->AskToOpen("makerSite");
+}
 
 void TheBook::OnPointerUpOnPageSoundOnly(const PointerEventData& e) { (void)PlaySoundUnderCursor(e); }
 void TheBook::OnPointerUpOnPage(const PointerEventData& e) { (void)PlaySoundUnderCursor(e); }

@@ -5,7 +5,6 @@
 #include "Recording.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioDecoder.h"
-#include "platform/ui/Button.h"
 #include <SDL_image.h>
 #include <cmath>
 #include <filesystem>
@@ -154,27 +153,6 @@ TEST_F(HeardAndSeenTest, APictureMidSentenceShowsTheSpokenWordsColoured) {
     EXPECT_GT(early.unspoken, 500);
     EXPECT_GT(late.spoken, early.spoken * 3 / 2);
     EXPECT_LT(late.unspoken, early.unspoken / 2);
-}
-
-// The credits page's two links open the book's two web addresses (headless:
-// the address is logged).
-TEST_F(HeardAndSeenTest, TheCreditsLinksOpenTheBooksTwoAddresses) {
-    StartBook();
-    json manifest = json::parse(std::ifstream(fs::path(PB_BINARY_DIR) / "book" / "book.json"));
-    for (const char* name : {"ProductLinkButton", "MakerLinkButton"}) {
-        std::string err;
-        GameObject* go = ScriptPlayer::ResolveObjectPath("Main/Book/Canvases/Credits/" + std::string(name), err);
-        ASSERT_NE(go, nullptr) << err;
-        Button* b = go->GetComponent<Button>();
-        ASSERT_NE(b, nullptr);
-        b->onClick().Invoke();
-    }
-    std::vector<std::string> opened;
-    for (const auto& l : Debug::Lines())
-        if (l.text.rfind("Open URL: ", 0) == 0) opened.push_back(l.text);
-    EXPECT_EQ(opened, (std::vector<std::string>{"Open URL: " + manifest["settings"]["productSite"].get<std::string>(),
-                                                "Open URL: " + manifest["settings"]["makerSite"].get<std::string>()}));
-    EXPECT_EQ(Last()["page"], "TITLE") << "the book stays where it is";
 }
 
 } // namespace

@@ -35,6 +35,7 @@ ContentErrors ContentCheck::Run() {
     ContentErrors errors;
     std::string err;
     if (!BookManifest::Load(err)) errors.Add("book.json", "", err);
+    else errors.Append(BookManifest::Get().problems);
     namespace fs = std::filesystem;
     std::vector<std::string> names;
     std::error_code ec;

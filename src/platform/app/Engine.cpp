@@ -60,6 +60,7 @@ void Engine::Init(const EngineConfig& cfg) {
 
 bool Engine::LoadStartScene(std::string& error) {
     if (!BookManifest::Load(error)) return false;
+    BookManifest::Get().problems.Report();
     const std::string& start = BookManifest::Get().startScene;
     if (!SceneManager::LoadScene(start, LoadSceneMode::Single)) {
         error = "cannot load the start-up scene \"" + start + "\"";

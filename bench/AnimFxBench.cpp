@@ -69,12 +69,12 @@ void BM_Simulate1000Particles(benchmark::State& state) {
         ps->SetEmissionRate(1000);
         ps->SetStartSize(0.1f, 0.3f);
         ps->Simulate(DT);
-        benchmark::DoNotOptimize(ps->particles().data());
+        benchmark::DoNotOptimize(ps->Particles().data());
         ++n;
     }
     const double each = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(n);
-    const double ref = ReferenceIntegrate(ps->particleCount(), 20000);
-    state.counters["particles"] = ps->particleCount();
+    const double ref = ReferenceIntegrate(ps->ParticleCount(), 20000);
+    state.counters["particles"] = ps->ParticleCount();
     state.counters["ref_ratio"] = each / ref;
     state.counters["frame_share_pct"] = 100.0 * each / (1.0 / 30.0);
 }
@@ -126,13 +126,13 @@ void BM_AnimatorStep(benchmark::State& state) {
     pb::ContentErrors errors;
     auto controller = pb::AnimatorController::Parse(text, "bench.json", errors);
     if (!controller) {
-        state.SkipWithError(errors.list().empty() ? "bad controller" : errors.list()[0].ToString().c_str());
+        state.SkipWithError(errors.List().empty() ? "bad controller" : errors.List()[0].ToString().c_str());
         return;
     }
     pb::GameObject* hero = pb::GameObject::Create("Hero");
-    for (const char* child : {"A", "B", "C"}) pb::GameObject::Create(child, &hero->transform());
+    for (const char* child : {"A", "B", "C"}) pb::GameObject::Create(child, &hero->GetTransform());
     for (int i = 0; i < 4; ++i)
-        pb::GameObject::Create("K" + std::to_string(i), &hero->transform())->AddComponent<Knob>();
+        pb::GameObject::Create("K" + std::to_string(i), &hero->GetTransform())->AddComponent<Knob>();
     auto* anim = hero->AddComponent<pb::Animator>();
     anim->SetController(controller);
     int64_t n = 0;

@@ -87,9 +87,9 @@ struct Game {
     }
     void End() {
         PuzzleController* p = jc->puzzle.Get();
-        app->m_JigsawBackgroundRenderer->transform().SetParent(&app->m_JigsawContainer->transform(), true);
+        app->m_JigsawBackgroundRenderer->GetTransform().SetParent(&app->m_JigsawContainer->GetTransform(), true);
         p->Shutdown();
-        World::Get().DestroyNow(p->gameObject());
+        World::Get().DestroyNow(p->GetGameObject());
         jc->puzzle = nullptr;
     }
     double Reference(int n) {
@@ -179,12 +179,12 @@ void BM_Jigsaw35x35AssembledFrame(benchmark::State& state) {
     auto* sr = whole->AddComponent<SpriteRenderer>();
     sr->SetSprite(Sprite::Create(g.picture, Rect(0, 0, float(W), float(H)), {0, 1}, g.gen->pixelsPerUnit));
     sr->SetLayer(1);
-    whole->transform().SetPosition({p->puzzleDefaultBounds.min().x, p->puzzleDefaultBounds.max().y, 0});
+    whole->GetTransform().SetPosition({p->puzzleDefaultBounds.Min().x, p->puzzleDefaultBounds.Max().y, 0});
     GameObject* refGo = GameObject::Create("Reference camera");
-    refGo->transform().SetPosition(cam->transform().position());
+    refGo->GetTransform().SetPosition(cam->GetTransform().Position());
     Camera* ref = refGo->AddComponent<Camera>();
     ref->SetOrthographic(true);
-    ref->SetOrthographicSize(cam->orthographicSize());
+    ref->SetOrthographicSize(cam->OrthographicSize());
     ref->SetCullingMask(2);
     ref->SetEnabled(false);
     auto draw = [&](Camera* c) {
@@ -207,7 +207,7 @@ void BM_Jigsaw35x35AssembledFrame(benchmark::State& state) {
     }
     Game::Report(state, sub, refTime, n);
     state.counters["pieces"] = double(p->pieces->size());
-    state.counters["cached"] = cam->cachedRendererCount();
+    state.counters["cached"] = cam->CachedRendererCount();
 }
 BENCHMARK(BM_Jigsaw35x35AssembledFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -73,8 +73,8 @@ struct Scene {
 // The main camera as the start-up set-up leaves it on a 16:9 screen.
 Camera* BookCamera() {
     GameObject* go = GameObject::Create("Main Camera");
-    go->transform().SetLocalPosition({0, 10, 0});
-    go->transform().SetLocalEulerAngles({90, 0, 0});
+    go->GetTransform().SetLocalPosition({0, 10, 0});
+    go->GetTransform().SetLocalEulerAngles({90, 0, 0});
     Camera* cam = go->AddComponent<Camera>();
     cam->SetFieldOfView(2 * std::atan2(0.42749998f, 10.0f) * 57.29578f);
     return cam;
@@ -144,7 +144,7 @@ BENCHMARK(BM_PageTurning)->Unit(benchmark::kMillisecond);
 void BM_JigsawFourByThree(benchmark::State& state) {
     Scene s;
     GameObject* camGo = GameObject::Create("Jigsaw Camera");
-    camGo->transform().SetLocalPosition({9.6f, -5.4f, -10});
+    camGo->GetTransform().SetLocalPosition({9.6f, -5.4f, -10});
     Camera* cam = camGo->AddComponent<Camera>();
     cam->SetOrthographic(true);
     cam->SetOrthographicSize(5.4f * 1.4f);
@@ -154,7 +154,7 @@ void BM_JigsawFourByThree(benchmark::State& state) {
     SpriteRenderer* bg = GameObject::Create("background")->AddComponent<SpriteRenderer>();
     bg->SetSprite(whole);
     bg->SetColor(Color(0.5f, 0.5f, 0.5f, 1));
-    bg->transform().SetLocalPosition({0, 0, 1});
+    bg->GetTransform().SetLocalPosition({0, 0, 1});
     // Twelve pieces with a knob each side: 176-point outlines fanned from their middle.
     const float cw = W / 4.0f, ch = H / 3.0f, knob = 0.2f * ch;
     for (int r = 0; r < 3; ++r)
@@ -174,7 +174,7 @@ void BM_JigsawFourByThree(benchmark::State& state) {
             sprite->OverrideGeometry(v, idx);
             SpriteRenderer* p = GameObject::Create("piece")->AddComponent<SpriteRenderer>();
             p->SetSprite(sprite);
-            p->transform().SetLocalPosition({c * cw / 100, -r * ch / 100, 0});
+            p->GetTransform().SetLocalPosition({c * cw / 100, -r * ch / 100, 0});
         }
     s.Measure(state, *cam);
 }

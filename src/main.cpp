@@ -111,9 +111,9 @@ int main(int argc, char** argv) {
         pb::Engine::Get().Init(cfg);
         pb::ContentErrors errors = pb::ContentCheck::Run();
         pb::Engine::Get().Shutdown();
-        for (auto& e : errors.list()) std::printf("%s\n", e.ToString().c_str());
-        if (!errors.empty()) {
-            std::printf("%zu problem%s found\n", errors.size(), errors.size() == 1 ? "" : "s");
+        for (auto& e : errors.List()) std::printf("%s\n", e.ToString().c_str());
+        if (!errors.IsEmpty()) {
+            std::printf("%zu problem%s found\n", errors.Size(), errors.Size() == 1 ? "" : "s");
             return 1;
         }
         std::printf("no problems found in %s\n", checkDir.c_str());
@@ -136,8 +136,8 @@ int main(int argc, char** argv) {
 
     pb::Engine& engine = pb::Engine::Get();
     engine.Init(cfg);
-    if (const pb::AudioSystem* audio = pb::AudioSystem::Get(); audio && !audio->recordingError().empty()) {
-        std::fprintf(stderr, "picturebook: --record-audio: %s\n", audio->recordingError().c_str());
+    if (const pb::AudioSystem* audio = pb::AudioSystem::Get(); audio && !audio->RecordingError().empty()) {
+        std::fprintf(stderr, "picturebook: --record-audio: %s\n", audio->RecordingError().c_str());
         engine.Shutdown();
         return 2;
     }
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     int code = 0;
     if (!script.empty()) {
         code = player.Run(engine);
-        if (code != 0) std::fprintf(stderr, "picturebook: %s\n", player.lastError().c_str());
+        if (code != 0) std::fprintf(stderr, "picturebook: %s\n", player.LastError().c_str());
     } else if (cfg.headless) {
         if (pb::ScriptHooks::tour) {
             code = pb::ScriptHooks::tour(engine);

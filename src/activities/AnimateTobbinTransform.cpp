@@ -42,8 +42,8 @@ void AnimateTobbinTransform::Trigger() {
 }
 
 void AnimateTobbinTransform::PlaceAt(const Transform* marker, const Transform* eyesMarker) {
-    if (marker) transform().SetPositionAndRotation(marker->position(), marker->rotation());
-    if (Transform* eyes = m_Eyes.Get(); eyes && eyesMarker) eyes->SetLocalPosition(eyesMarker->localPosition());
+    if (marker) GetTransform().SetPositionAndRotation(marker->Position(), marker->Rotation());
+    if (Transform* eyes = m_Eyes.Get(); eyes && eyesMarker) eyes->SetLocalPosition(eyesMarker->LocalPosition());
 }
 
 void AnimateTobbinTransform::Reset() {
@@ -59,7 +59,7 @@ void AnimateTobbinTransform::Update() {
         m_fInternalTimer = 0.0f;
         break;
     case STATE::MOVING_TO_DEST: {
-        m_fInternalTimer += Time::deltaTime();
+        m_fInternalTimer += Time::DeltaTime();
         if (m_fInternalTimer >= m_fTimeToDestination) {
             m_fEyesTimer = 0.0f;
             m_eState = STATE::AT_DESTINATION;
@@ -68,19 +68,19 @@ void AnimateTobbinTransform::Update() {
         const Transform* to = m_End.Get();
         if (from && to) {
             const float f = EaseFactor(m_fInternalTimer, m_fTimeToDestination);
-            transform().SetPositionAndRotation(Blend(from->position(), to->position(), f),
-                                               Blend(from->rotation(), to->rotation(), f));
+            GetTransform().SetPositionAndRotation(Blend(from->Position(), to->Position(), f),
+                                               Blend(from->Rotation(), to->Rotation(), f));
         }
         break;
     }
     case STATE::AT_DESTINATION: {
-        m_fEyesTimer += Time::deltaTime();
+        m_fEyesTimer += Time::DeltaTime();
         Transform* eyes = m_Eyes.Get();
         const Transform* from = m_EyesStartPos.Get();
         const Transform* to = m_EyesEndPos.Get();
         if (eyes && from && to)
             eyes->SetLocalPosition(
-                Blend(from->localPosition(), to->localPosition(), EaseFactor(m_fEyesTimer, m_fEyeTimeToDest)));
+                Blend(from->LocalPosition(), to->LocalPosition(), EaseFactor(m_fEyesTimer, m_fEyeTimeToDest)));
         break;
     }
     }

@@ -24,7 +24,7 @@ constexpr float ARRIVED = 1e-5f;
 constexpr float SPARKLE_LIFE = 2.0f;
 constexpr float SPARKLE_BACK = 0.2f;
 
-float BlendFactor(float fRate) { return std::min(1.0f, fRate * Time::deltaTime()); }
+float BlendFactor(float fRate) { return std::min(1.0f, fRate * Time::DeltaTime()); }
 } // namespace
 
 void DragClothes::Reflect(TypeBuilder<DragClothes>& t) {
@@ -41,15 +41,15 @@ PB_REGISTER_TYPE(DragClothes)
 
 void DragClothes::Awake() {
     EventTrigger* trigger = GetComponent<EventTrigger>();
-    if (!trigger) trigger = gameObject()->AddComponent<EventTrigger>();
+    if (!trigger) trigger = GetGameObject()->AddComponent<EventTrigger>();
     trigger->Entry(EventTrigger::DRAG).AddListener(this, [this](const PointerEventData& e) { Drag(e); });
     trigger->Entry(EventTrigger::END_DRAG).AddListener(this, [this](const PointerEventData& e) { FinishDragging(&e); });
 
     m_ShadowScript = GetComponent<DropShadow>();
     if (GameObject* piece = m_ItemToReplace.Get()) m_ItemToReplaceImage = piece->GetComponent<UIImage>();
-    m_StartPos = transform().position();
-    m_OriginalParent = transform().parent();
-    if (DropShadow* s = m_ShadowScript.Get()) m_OriginalShadowDistance = s->effectDistance();
+    m_StartPos = GetTransform().Position();
+    m_OriginalParent = GetTransform().Parent();
+    if (DropShadow* s = m_ShadowScript.Get()) m_OriginalShadowDistance = s->EffectDistance();
     m_bCanDrag = true;
 }
 
@@ -59,17 +59,17 @@ void DragClothes::Drag(const PointerEventData& e) {
     if (book) book->m_bAllowHint = false;
     m_eState = STATE::BEING_DRAGGED;
     Canvas* canvas = m_TheCanvas.Get();
-    RectTransform* area = canvas ? canvas->rectTransform() : nullptr;
+    RectTransform* area = canvas ? canvas->GetRectTransform() : nullptr;
     if (!area) return;
     Vec2 local;
-    if (RectTransformUtility::ScreenPointToLocalPointInRectangle(*area, e.position, canvas->worldCamera(), local))
-        transform().SetLocalPosition({local, 0});
+    if (RectTransformUtility::ScreenPointToLocalPointInRectangle(*area, e.position, canvas->WorldCamera(), local))
+        GetTransform().SetLocalPosition({local, 0});
 }
 
 bool DragClothes::AmIWhereIShouldBe() const {
     const RectTransform* marker = m_DestinationMarker.Get();
     if (!marker) return false;
-    return marker->rect().Contains(marker->WorldToLocal(transform().position()));
+    return marker->GetRect().Contains(marker->WorldToLocal(GetTransform().Position()));
 }
 
 void DragClothes::FinishDragging(const PointerEventData* eventData) {
@@ -83,17 +83,17 @@ void DragClothes::FinishDragging(const PointerEventData* eventData) {
     }
     m_eState = STATE::FINISHED;
     GameObject* piece = m_ItemToReplace.Get();
-    Transform* wearer = piece ? piece->transform().parent() : nullptr;
-    if (wearer) transform().SetParent(wearer, true);
+    Transform* wearer = piece ? piece->GetTransform().Parent() : nullptr;
+    if (wearer) GetTransform().SetParent(wearer, true);
     m_fDelayHidePJ = PJ_REMOVAL_FADE_TIME;
     DressUpController* controller = DressUpController::g_Inst.Get();
     if (controller) controller->PlayDressUpSound();
     if (const GameObject* sparkle = m_OptionalParticleSystemPrefab.Get()) {
         GameObject* copy =
-            GameObject::Instantiate(*sparkle, transform().parent(), transform().position(), sparkle->transform().rotation());
-        Transform& t = copy->transform();
+            GameObject::Instantiate(*sparkle, GetTransform().Parent(), GetTransform().Position(), sparkle->GetTransform().Rotation());
+        Transform& t = copy->GetTransform();
         t.SetLocalRotation(Quat::Euler(180.0f, 0.0f, 0.0f));
-        Vec3 p = t.localPosition();
+        Vec3 p = t.LocalPosition();
         p.z -= SPARKLE_BACK;
         t.SetLocalPosition(p);
         Destroy(copy, SPARKLE_LIFE);
@@ -103,7 +103,7 @@ void DragClothes::FinishDragging(const PointerEventData* eventData) {
 
 Vec3 DragClothes::MarkerPosition() const {
     const RectTransform* marker = m_DestinationMarker.Get();
-    return marker ? marker->transform().position() : transform().position();
+    return marker ? marker->GetTransform().Position() : GetTransform().Position();
 }
 
 bool DragClothes::GlideTowards(Vec3 to, float fRate) {
@@ -112,10 +112,10 @@ bool DragClothes::GlideTowards(Vec3 to, float fRate) {
     // a few float steps off, and a blend of world positions would chase those
     // steps for ever, a fraction of a pixel short. In the parent's space the
     // blend settles on a value it can no longer move, and that is arrival.
-    Transform& t = transform();
-    const Transform* parent = t.parent();
+    Transform& t = GetTransform();
+    const Transform* parent = t.Parent();
     const Vec3 target = parent ? parent->InverseTransformPoint(to) : to;
-    const Vec3 from = t.localPosition();
+    const Vec3 from = t.LocalPosition();
     const float k = BlendFactor(fRate);
     const Vec3 next = Vec3::Lerp(from, target, k);
     const bool arrived = Vec3::Distance(next, target) < ARRIVED || (k > 0 && next == from);
@@ -125,14 +125,14 @@ bool DragClothes::GlideTowards(Vec3 to, float fRate) {
 
 void DragClothes::SetReplacedPieceOpacity(float fAlpha) {
     if (UIImage* img = m_ItemToReplaceImage.Get()) {
-        Color c = img->color();
+        Color c = img->GetColor();
         c.a = fAlpha;
         img->SetColor(c);
     }
 }
 
 void DragClothes::Update() {
-    const float dt = Time::deltaTime();
+    const float dt = Time::DeltaTime();
     switch (m_eState) {
     case STATE::IDLE:
     case STATE::BEING_DRAGGED: m_bCanDrag = true; break;
@@ -154,7 +154,7 @@ void DragClothes::Update() {
         m_bCanDrag = false;
         GlideTowards(MarkerPosition(), SETTLE_RATE);
         if (DropShadow* s = m_ShadowScript.Get()) {
-            const Vec2 d = s->effectDistance();
+            const Vec2 d = s->EffectDistance();
             s->SetEffectDistance(d - d * BlendFactor(SHADOW_RATE));
         }
         if (m_fDelayHidePJ > 0) {
@@ -179,9 +179,9 @@ void DragClothes::GoToCorrectPosition(float fDelay) {
 void DragClothes::Reset() {
     GameObject* piece = m_ItemToReplace.Get();
     if (piece) piece->SetActive(true);
-    transform().SetParent(m_OriginalParent.Get(), true);
+    GetTransform().SetParent(m_OriginalParent.Get(), true);
     if (DropShadow* s = m_ShadowScript.Get()) s->SetEffectDistance(m_OriginalShadowDistance);
-    transform().SetPosition(m_StartPos);
+    GetTransform().SetPosition(m_StartPos);
     m_bCanDrag = true;
     m_eState = STATE::IDLE;
     m_fDelayHidePJ = -1;

@@ -135,7 +135,7 @@ void DressUpController::UpdateAutomatedDressing() {
     } else if (book->m_bWantText) {
         return; // the text button dresses him
     } else {
-        m_fNoVoiceAnimTimer += NO_VOICE_SPEED * Time::deltaTime();
+        m_fNoVoiceAnimTimer += NO_VOICE_SPEED * Time::DeltaTime();
         now = m_fNoVoiceAnimTimer;
         lead = NO_VOICE_LEAD;
     }

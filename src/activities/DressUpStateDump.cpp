@@ -16,17 +16,17 @@ template <class E> json Name(E e) {
 }
 
 json Garment(const DragClothes& c) {
-    const Vec3 p = c.transform().position();
-    const Transform* parent = c.transform().parent();
+    const Vec3 p = c.GetTransform().Position();
+    const Transform* parent = c.GetTransform().Parent();
     const GameObject* piece = c.m_ItemToReplace.Get();
     const UIImage* pieceImage = c.m_ItemToReplaceImage.Get();
-    return {{"name", c.gameObject()->name()},
+    return {{"name", c.GetGameObject()->Name()},
             {"item", Name(c.m_eItem)},
             {"state", Name(c.m_eState)},
             {"position", {p.x, p.y, p.z}},
-            {"parent", parent ? json(parent->gameObject()->name()) : json(nullptr)},
-            {"pyjamaShown", piece && piece->activeSelf()},
-            {"pyjamaAlpha", pieceImage ? pieceImage->color().a : 0.0f}};
+            {"parent", parent ? json(parent->GetGameObject()->Name()) : json(nullptr)},
+            {"pyjamaShown", piece && piece->IsActiveSelf()},
+            {"pyjamaAlpha", pieceImage ? pieceImage->GetColor().a : 0.0f}};
 }
 
 void Dump(json& root) {

@@ -14,9 +14,9 @@ PB_REGISTER_TYPE(FollowMouse)
 
 const Camera* FollowMouse::ViewCamera(const RectTransform& ref) const {
     const Canvas* root = nullptr;
-    for (const Transform* t = &ref.transform(); t; t = t->parent())
-        if (const Canvas* c = t->gameObject()->GetComponent<Canvas>(); c && c->enabled()) root = c;
-    return root ? root->eventCamera() : nullptr;
+    for (const Transform* t = &ref.GetTransform(); t; t = t->Parent())
+        if (const Canvas* c = t->GetGameObject()->GetComponent<Canvas>(); c && c->IsEnabled()) root = c;
+    return root ? root->EventCamera() : nullptr;
 }
 
 void FollowMouse::Update() {
@@ -24,11 +24,11 @@ void FollowMouse::Update() {
     if (!ref) return;
     // A pointer whose ray misses the plane counts as at the rectangle's origin.
     Vec2 local;
-    (void)RectTransformUtility::ScreenPointToLocalPointInRectangle(*ref, Input::mousePosition(), ViewCamera(*ref),
+    (void)RectTransformUtility::ScreenPointToLocalPointInRectangle(*ref, Input::MousePosition(), ViewCamera(*ref),
                                                                    local);
-    const Vec3 r = ref->transform().position();
+    const Vec3 r = ref->GetTransform().Position();
     const Vec2 d = Vec2{local.x - r.x, local.y - r.y}.Normalized() * m_MaxMovement;
-    transform().SetPosition({r.x + d.x, r.y, r.z + d.y});
+    GetTransform().SetPosition({r.x + d.x, r.y, r.z + d.y});
 }
 
 } // namespace pb

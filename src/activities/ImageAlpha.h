@@ -5,11 +5,11 @@
 
 namespace pb {
 
-inline float ImageAlpha(const UIImage* image) { return image ? image->color().a : 0.0f; }
+inline float ImageAlpha(const UIImage* image) { return image ? image->GetColor().a : 0.0f; }
 
 inline void SetImageAlpha(UIImage* image, float fAlpha) {
     if (!image) return;
-    Color c = image->color();
+    Color c = image->GetColor();
     c.a = fAlpha;
     image->SetColor(c);
 }

@@ -81,7 +81,7 @@ void Map::PositionTobbin() {
     if (!book || !hero) return;
     const size_t at = static_cast<size_t>(book->m_eTobbinLocationOnMap);
     if (at >= m_TobbinLocations.size()) return;
-    if (Transform* mark = m_TobbinLocations[at].Get()) hero->transform().SetPosition(mark->position());
+    if (Transform* mark = m_TobbinLocations[at].Get()) hero->GetTransform().SetPosition(mark->Position());
 }
 
 void Map::StartPageAfterPageTurn() {

@@ -13,7 +13,7 @@ void RageMeter::Update() {
     RectTransform* bar = m_TheBar.Get();
     TheBook* book = TheBook::g_Inst.Get();
     if (!bar || !book) return;
-    const Vec2 offset = bar->offsetMin();
+    const Vec2 offset = bar->OffsetMin();
     bar->SetOffsetMin({BAR_LEFT_AT_CALM - BAR_GROWTH * Mathf::Clamp01(book->m_fTobbinRageUnit), offset.y});
 }
 

@@ -14,12 +14,12 @@ using json = nlohmann::json;
 
 json Shown(const Ref<GameObject>& go) {
     const GameObject* g = go.Get();
-    return g ? json(g->activeSelf()) : json(nullptr);
+    return g ? json(g->IsActiveSelf()) : json(nullptr);
 }
 
 json SpriteName(const Ref<UIImage>& image) {
     const UIImage* i = image.Get();
-    return i && i->sprite() ? json(i->sprite()->name()) : json(nullptr);
+    return i && i->GetSprite() ? json(i->GetSprite()->Name()) : json(nullptr);
 }
 
 void Dump(json& root) {
@@ -39,7 +39,7 @@ void Dump(json& root) {
     }
     if (const Map* m = Map::g_Inst.Get()) {
         const GameObject* hero = m->m_TobbinSprite.Get();
-        const Vec3 at = hero ? hero->transform().position() : Vec3{};
+        const Vec3 at = hero ? hero->GetTransform().Position() : Vec3{};
         root["map"] = {{"nextNarration", m->m_iNextMultipleNarraionSound},
                        {"hero", {at.x, at.y, at.z}},
                        {"shown",

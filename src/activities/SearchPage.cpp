@@ -81,7 +81,7 @@ void SearchPage::SearchPageInitFunction() {
 
 void SearchPage::NextPageButtonThrobOverride() {
     GameObject* wand = m_SearchingButtonWand.Get();
-    if (TheBook* book = TheBook::g_Inst.Get()) book->ThrobNextButton(!wand || !wand->activeSelf());
+    if (TheBook* book = TheBook::g_Inst.Get()) book->ThrobNextButton(!wand || !wand->IsActiveSelf());
 }
 
 void SearchPage::SearchPageUnloadFunction() {

@@ -26,15 +26,15 @@ PB_REGISTER_TYPE(SpriteJump)
 
 void SpriteJump::Awake() {
     m_MyImage = GetComponent<UIImage>();
-    if (UIImage* img = m_MyImage.Get()) m_MyOriginalColour = img->color();
+    if (UIImage* img = m_MyImage.Get()) m_MyOriginalColour = img->GetColor();
     m_MyFullRageSound = GetComponent<AudioSource>();
-    xInitPos = transform().position();
+    xInitPos = GetTransform().Position();
     m_iCurrFrameIndex = -1;
     if (m_eType == SHEEP)
         if (SheepSpriteArrays* frames = SheepSpriteArrays::g_Inst.Get(); frames && m_MyImage)
-            m_iCurrFrameIndex = frames->GetMyCurrFrameIndexFromSprite(m_MyImage->sprite());
+            m_iCurrFrameIndex = frames->GetMyCurrFrameIndexFromSprite(m_MyImage->GetSprite());
     m_iOriginalFrame = m_iCurrFrameIndex;
-    if (UIImage* shadow = m_MyShadowSprite.Get()) xInitShadowPos = shadow->transform().position();
+    if (UIImage* shadow = m_MyShadowSprite.Get()) xInitShadowPos = shadow->GetTransform().Position();
     m_fDelayForFullRageSound = Random::Range(0.5f, 1.0f);
 }
 
@@ -55,30 +55,30 @@ void SpriteJump::TriggerJump() {
 }
 
 void SpriteJump::Update() {
-    const float dt = Time::deltaTime();
+    const float dt = Time::DeltaTime();
     TheBook* book = TheBook::g_Inst.Get();
     const bool fullRage = book && book->FullRageAchieved();
     const bool fadingOut = book && book->m_bFadingOutSoundOnStampingPage;
 
     if (m_bJumping) {
         xVel += Vec3{0, 0, -2.0f} * dt;
-        Vec3 p = transform().position() + xVel * dt;
+        Vec3 p = GetTransform().Position() + xVel * dt;
         if (p.z <= xInitPos.z) {
             m_bJumping = false;
             p.z = xInitPos.z;
         }
-        transform().SetPosition(p);
+        GetTransform().SetPosition(p);
         if (UIImage* shadow = m_MyShadowSprite.Get()) {
-            Vec3 s = shadow->transform().position() - xVel * dt;
+            Vec3 s = shadow->GetTransform().Position() - xVel * dt;
             s.z = std::min(s.z, xInitShadowPos.z);
-            shadow->transform().SetPosition(s);
+            shadow->GetTransform().SetPosition(s);
         }
     }
 
     if (m_eType == FLOWER) {
         if (UIImage* butterfly = m_MyChildButterfly.Get()) {
             const float a = Mathf::MoveTowards(ImageAlpha(butterfly), fullRage ? 1.0f : 0.0f, 2.0f * dt);
-            Color c = butterfly->color();
+            Color c = butterfly->GetColor();
             c.a = a;
             butterfly->SetColor(c);
             if (UIImage* img = m_MyImage.Get()) img->SetColor({c.r, c.g, c.b, 1.0f - a * a});
@@ -99,7 +99,7 @@ void SpriteJump::Update() {
         if (UIImage* layer = m_MyChildSheep.Get()) SetImageAlpha(layer, Mathf::MoveTowards(ImageAlpha(layer), fullRage ? 0.7f : 0.0f, dt));
     }
 
-    if (AudioSource* cry = m_MyFullRageSound.Get(); cry && !fadingOut && !cry->isPlaying() && fullRage) {
+    if (AudioSource* cry = m_MyFullRageSound.Get(); cry && !fadingOut && !cry->IsPlaying() && fullRage) {
         m_fDelayForFullRageSound -= dt;
         if (m_fDelayForFullRageSound <= 0) {
             cry->SetPitch(Random::Range(0.9f, 1.5f));
@@ -109,7 +109,7 @@ void SpriteJump::Update() {
         }
     }
 
-    if (m_bWantRotation && m_bJumping) transform().Rotate({0, 0, 1}, m_fSpinSpeed * dt);
+    if (m_bWantRotation && m_bJumping) GetTransform().Rotate({0, 0, 1}, m_fSpinSpeed * dt);
 }
 
 void SpriteJump::SetCurrSprite(int iFrame) {
@@ -117,15 +117,15 @@ void SpriteJump::SetCurrSprite(int iFrame) {
     if (!frames || iFrame < 0 || iFrame >= frames->GetNumFrames()) return;
     UIImage* img = m_MyImage.Get();
     std::shared_ptr<Sprite> white = frames->GetWhiteFrame(m_iCurrFrameIndex);
-    if (!img || img->sprite() == white) return;
+    if (!img || img->GetSprite() == white) return;
     img->SetSprite(white);
     if (UIImage* shadow = m_MyShadowSprite.Get()) shadow->SetSprite(white);
     if (UIImage* layer = m_MyChildSheep.Get()) layer->SetSprite(frames->GetColourFrame(m_iCurrFrameIndex, m_eSheepColourToChangeTo));
 }
 
 void SpriteJump::Reset() {
-    transform().SetPosition(xInitPos);
-    if (UIImage* shadow = m_MyShadowSprite.Get()) shadow->transform().SetPosition(xInitShadowPos);
+    GetTransform().SetPosition(xInitPos);
+    if (UIImage* shadow = m_MyShadowSprite.Get()) shadow->GetTransform().SetPosition(xInitShadowPos);
     m_bJumping = false;
     m_iCurrFrameIndex = m_iOriginalFrame;
     SetCurrSprite(m_iCurrFrameIndex);

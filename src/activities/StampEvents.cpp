@@ -51,13 +51,13 @@ void StampEvents::EventStamp() {
 }
 
 void StampEvents::UpdateLoop(AudioSource& source, float fRage, bool bFadingOut) {
-    if (!source.isPlaying()) {
+    if (!source.IsPlaying()) {
         source.SetLoop(true);
         source.SetVolume(0);
         source.Play();
     }
     const float target = fRage + 0.5f;
-    if (source.pitch() != target) source.SetPitch(Mathf::MoveTowards(source.pitch(), target, 0.2f * Time::deltaTime()));
+    if (source.Pitch() != target) source.SetPitch(Mathf::MoveTowards(source.Pitch(), target, 0.2f * Time::DeltaTime()));
     if (!bFadingOut) source.SetVolume(fRage * fRage);
 }
 
@@ -85,18 +85,18 @@ void StampEvents::Update() {
         ear->SetEmissionRate(30.0f * rage + 40.0f * v);
         ear->SetStartSize(1.0f, 2.0f * rage + 1.0f + 3.0f * v);
     }
-    if (train && !fadingOut && !train->isPlaying() && fullRage) {
+    if (train && !fadingOut && !train->IsPlaying() && fullRage) {
         train->SetPitch(Random::Range(0.98f, 1.02f));
         train->Play();
     }
     if (GameObject* on = m_EnableOnMaxRage.Get(); on && fullRage) {
-        if (!on->activeSelf()) on->SetActive(true);
-        if (ParticleSystem* stars = m_StarsParticleSystem.Get(); stars && !stars->isPlaying()) stars->Play();
+        if (!on->IsActiveSelf()) on->SetActive(true);
+        if (ParticleSystem* stars = m_StarsParticleSystem.Get(); stars && !stars->IsPlaying()) stars->Play();
     }
 }
 
 float StampEvents::GetCurrUnitVolumeOfPlayingSound(const AudioSource* xSound, float fCeiling) {
-    if (!xSound || !xSound->isPlaying()) return 0;
+    if (!xSound || !xSound->IsPlaying()) return 0;
     xSound->GetOutputData(_samples);
     float sum = 0;
     for (float s : _samples) sum += s * s;

@@ -22,32 +22,32 @@ using json = nlohmann::json;
 
 json AnimatorState(const Animator* a) {
     if (!a) return nullptr;
-    return {{"active", a->gameObject()->activeSelf()},
+    return {{"active", a->GetGameObject()->IsActiveSelf()},
             {"state", std::string(a->GetCurrentStateName(0))},
             {"stamp", a->GetBool("Stamp")},
-            {"speed", a->speed()}};
+            {"speed", a->Speed()}};
 }
 
-json Alpha(const UIImage* i) { return i ? json(i->color().a) : json(nullptr); }
+json Alpha(const UIImage* i) { return i ? json(i->GetColor().a) : json(nullptr); }
 
 json Loop(const AudioSource* s) {
     if (!s) return nullptr;
-    return {{"playing", s->isPlaying()}, {"volume", s->volume()}, {"pitch", s->pitch()}};
+    return {{"playing", s->IsPlaying()}, {"volume", s->Volume()}, {"pitch", s->Pitch()}};
 }
 
 json Ear(const ParticleSystem* p) {
     if (!p) return nullptr;
-    return {{"rate", p->emissionRate()},
-            {"startSize", {p->startSize().min, p->startSize().max}},
-            {"particles", p->particleCount()}};
+    return {{"rate", p->EmissionRate()},
+            {"startSize", {p->StartSize().min, p->StartSize().max}},
+            {"particles", p->ParticleCount()}};
 }
 
 json Sprite(const SpriteJump& j) {
     const char* type = PbEnumTable(static_cast<SpriteJump::SPRITE_TYPE*>(nullptr)).ToName(j.m_eType);
-    return {{"name", j.gameObject()->name()},
+    return {{"name", j.GetGameObject()->Name()},
             {"type", type ? type : "?"},
             {"jumping", j.m_bJumping},
-            {"height", j.transform().position().z - j.xInitPos.z},
+            {"height", j.GetTransform().Position().z - j.xInitPos.z},
             {"frame", j.m_iCurrFrameIndex},
             {"alpha", Alpha(j.m_MyImage.Get())},
             {"colourLayer", Alpha(j.m_MyChildSheep.Get())},
@@ -72,16 +72,16 @@ void Dump(json& root) {
         return;
     }
     json h;
-    h["name"] = container->name();
-    h["active"] = container->activeInHierarchy();
+    h["name"] = container->Name();
+    h["active"] = container->IsActiveInHierarchy();
     h["sprite"] = AnimatorState(hero->m_SpriteAnimator.Get());
     h["shadow"] = AnimatorState(hero->m_ShadowAnimator.Get());
     h["angryFace"] = Alpha(hero->m_AngryHeadImage.Get());
     const GameObject* ps = hero->m_FullScreenPS.Get();
-    h["fullScreenEffect"] = ps && ps->activeSelf();
+    h["fullScreenEffect"] = ps && ps->IsActiveSelf();
     h["overlay"] = Alpha(hero->m_ScreenOverlay.Get());
     h["overlay2"] = Alpha(hero->m_ScreenOverlay2.Get());
-    if (const UIImage* o2 = hero->m_ScreenOverlay2.Get()) h["overlay2Scale"] = o2->transform().localScale().x;
+    if (const UIImage* o2 = hero->m_ScreenOverlay2.Get()) h["overlay2Scale"] = o2->GetTransform().LocalScale().x;
     h["finishing"] = hero->RunningRoutineCount("CorFinishPage") > 0;
     h["magicSpell"] = Loop(hero->m_MagicSpellSound.Get());
     if (const StampEvents* fx = container->GetComponentInChildren<StampEvents>()) {
@@ -91,12 +91,12 @@ void Dump(json& root) {
         h["leftEar"] = Ear(fx->m_LeftEar.Get());
         h["rightEar"] = Ear(fx->m_RightEar.Get());
         const GameObject* on = fx->m_EnableOnMaxRage.Get();
-        h["fullRageObject"] = on && on->activeSelf();
+        h["fullRageObject"] = on && on->IsActiveSelf();
         const ParticleSystem* stars = fx->m_StarsParticleSystem.Get();
-        h["stars"] = stars && stars->isPlaying();
+        h["stars"] = stars && stars->IsPlaying();
     }
     if (const RageMeter* meter = container->GetComponentInChildren<RageMeter>())
-        if (const RectTransform* bar = meter->m_TheBar.Get()) h["rageBarLeft"] = bar->offsetMin().x;
+        if (const RectTransform* bar = meter->m_TheBar.Get()) h["rageBarLeft"] = bar->OffsetMin().x;
     json sprites = json::array();
     for (const auto& ref : hero->m_JumpingSpriteChildren)
         if (const SpriteJump* s = ref.Get()) sprites.push_back(Sprite(*s));

@@ -39,22 +39,22 @@ namespace {
 // By the objects' own switches: while this object wakes, the flags of the
 // objects below it have not yet caught up with it being switched on.
 void CollectSwitchedOn(const GameObject& go, std::vector<Ref<SpriteJump>>& out) {
-    for (auto& c : go.components())
+    for (auto& c : go.Components())
         if (auto* s = dynamic_cast<SpriteJump*>(c.get())) out.emplace_back(s);
-    const Transform& t = go.transform();
-    for (int i = 0; i < t.childCount(); ++i)
-        if (const GameObject* child = t.GetChild(i)->gameObject(); child->activeSelf()) CollectSwitchedOn(*child, out);
+    const Transform& t = go.GetTransform();
+    for (int i = 0; i < t.ChildCount(); ++i)
+        if (const GameObject* child = t.GetChild(i)->GetGameObject(); child->IsActiveSelf()) CollectSwitchedOn(*child, out);
 }
 } // namespace
 
 void TobbinAnim::Awake() {
     m_JumpingSpriteChildren.clear();
-    CollectSwitchedOn(*gameObject(), m_JumpingSpriteChildren);
+    CollectSwitchedOn(*GetGameObject(), m_JumpingSpriteChildren);
     m_OriginalSoundVolumes.clear();
-    for (auto& s : m_SoundsToFadeOutOnPageTurn) m_OriginalSoundVolumes.push_back(s ? s->volume() : 0.0f);
+    for (auto& s : m_SoundsToFadeOutOnPageTurn) m_OriginalSoundVolumes.push_back(s ? s->Volume() : 0.0f);
     // The finish records its start volumes into this, once per run.
     m_aFadeStartVolumes.assign(m_SoundsToFadeOutOnPageTurn.size(), 0.0f);
-    if (UIImage* o2 = m_ScreenOverlay2.Get()) m_DesiredScreenOverlay2Scale = o2->transform().localScale();
+    if (UIImage* o2 = m_ScreenOverlay2.Get()) m_DesiredScreenOverlay2Scale = o2->GetTransform().LocalScale();
     if (UIImage* o = m_ScreenOverlay.Get()) o->SetColor({1, 1, 1, 0});
     if (UIImage* o2 = m_ScreenOverlay2.Get()) o2->SetColor({1, 1, 1, 0});
 }
@@ -78,19 +78,19 @@ void TobbinAnim::Update() {
     // The camera through which the reader sees the area: the one its canvas
     // is drawn by (none for a screen overlay).
     Canvas* canvas = nullptr;
-    for (Transform* t = &area->transform(); t && !canvas; t = t->parent())
-        if (Canvas* c = t->gameObject()->GetComponent<Canvas>(); c && c->isRootCanvas()) canvas = c;
-    const Camera* cam = canvas ? canvas->eventCamera() : nullptr;
+    for (Transform* t = &area->GetTransform(); t && !canvas; t = t->Parent())
+        if (Canvas* c = t->GetGameObject()->GetComponent<Canvas>(); c && c->IsRootCanvas()) canvas = c;
+    const Camera* cam = canvas ? canvas->EventCamera() : nullptr;
     Vec2 local;
-    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*area, Input::mousePosition(), cam, local)) return;
-    if (!area->rect().Contains(local)) return;
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*area, Input::MousePosition(), cam, local)) return;
+    if (!area->GetRect().Contains(local)) return;
     book->m_fTobbinRageUnit = Mathf::Clamp01(book->m_fTobbinRageUnit + 0.1f);
     if (book->m_fTobbinRageUnit >= 0.25f) book->m_bAllowHint = false;
 }
 
 void TobbinAnim::EnableStamping(bool bEnable) {
-    if (Animator* a = m_SpriteAnimator.Get(); a && a->gameObject()->activeSelf()) a->SetBool("Stamp", bEnable);
-    if (Animator* a = m_ShadowAnimator.Get(); a && a->gameObject()->activeSelf()) a->SetBool("Stamp", bEnable);
+    if (Animator* a = m_SpriteAnimator.Get(); a && a->GetGameObject()->IsActiveSelf()) a->SetBool("Stamp", bEnable);
+    if (Animator* a = m_ShadowAnimator.Get(); a && a->GetGameObject()->IsActiveSelf()) a->SetBool("Stamp", bEnable);
 }
 
 void TobbinAnim::OnClickNextPage() {
@@ -113,7 +113,7 @@ Routine TobbinAnim::CorFinishPage() {
     while (m_bKeepClimbing) {
         if (TheBook* book = TheBook::g_Inst.Get()) {
             const float diff = m_fTargetRage - book->m_fTobbinRageUnit;
-            const float step = climbRate * Time::deltaTime();
+            const float step = climbRate * Time::DeltaTime();
             if (std::fabs(diff) < step) {
                 book->m_fTobbinRageUnit = m_fTargetRage;
                 m_bKeepClimbing = false;
@@ -133,14 +133,14 @@ Routine TobbinAnim::CorFinishPage() {
     m_iNumSoundsToFade = static_cast<int>(std::min(m_SoundsToFadeOutOnPageTurn.size(), m_aFadeStartVolumes.size()));
     for (int i = 0; i < m_iNumSoundsToFade; ++i) {
         AudioSource* s = m_SoundsToFadeOutOnPageTurn[static_cast<size_t>(i)].Get();
-        m_aFadeStartVolumes[static_cast<size_t>(i)] = s ? s->volume() : 0.0f;
+        m_aFadeStartVolumes[static_cast<size_t>(i)] = s ? s->Volume() : 0.0f;
     }
     m_bStartedMagicSpell = false;
 
     do {
         TheBook* book = TheBook::g_Inst.Get();
         if (book) book->m_fTobbinRageUnit = 1.0f;
-        m_fCountdownInMaxRage -= Time::deltaTime();
+        m_fCountdownInMaxRage -= Time::DeltaTime();
         if (m_fCountdownInMaxRage <= m_fSoundFadeTime) {
             if (book) book->m_bFadingOutSoundOnStampingPage = true;
             const float k = m_fCountdownInMaxRage / m_fSoundFadeTime;
@@ -160,7 +160,7 @@ Routine TobbinAnim::CorFinishPage() {
         for (auto& ref : m_SoundsToFadeOutOnPageTurn)
             if (AudioSource* s = ref.Get()) s->SetVolume(0);
         co_await NextFrame();
-    } while (m_MagicSpellSound && m_MagicSpellSound->isPlaying());
+    } while (m_MagicSpellSound && m_MagicSpellSound->IsPlaying());
 
     if (TheBook* book = TheBook::g_Inst.Get()) {
         book->InternalTurnToNextPage();
@@ -172,7 +172,7 @@ Routine TobbinAnim::CorFinishPage() {
 void TobbinAnim::SetOverlays(float fAlpha, float fAlpha2, Vec3 scale2) {
     if (UIImage* o = m_ScreenOverlay.Get()) o->SetColor({1, 1, 1, fAlpha});
     if (UIImage* o2 = m_ScreenOverlay2.Get()) {
-        o2->transform().SetLocalScale(scale2);
+        o2->GetTransform().SetLocalScale(scale2);
         o2->SetColor({1, 1, 1, fAlpha2});
     }
 }
@@ -182,7 +182,7 @@ Routine TobbinAnim::FadeInOverlay() {
     m_fOverlayElapsed = 0;
     m_fOverlayDuration = 3.0f;
     while (m_fOverlayElapsed < m_fOverlayDuration) {
-        m_fOverlayElapsed += Time::deltaTime();
+        m_fOverlayElapsed += Time::DeltaTime();
         const float t = Mathf::Clamp01(m_fOverlayElapsed / m_fOverlayDuration);
         m_fOverlayAlpha = t;
         SetOverlays(t, 1.0f - (1.0f - t) * (1.0f - t), Vec3::Lerp({}, m_DesiredScreenOverlay2Scale, t));

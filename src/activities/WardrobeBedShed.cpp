@@ -51,7 +51,7 @@ void WardrobeBedShed::Update() {
         bed = i >= 1;
         shed = i >= 2;
     } else {
-        m_fVoiceOffAnimTimer += Time::deltaTime();
+        m_fVoiceOffAnimTimer += Time::DeltaTime();
         bed = m_fVoiceOffAnimTimer > BED_WITHOUT_NARRATION;
         shed = m_fVoiceOffAnimTimer > SHED_WITHOUT_NARRATION;
     }

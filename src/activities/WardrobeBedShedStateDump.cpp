@@ -15,7 +15,7 @@ json Figure(const Ref<AnimateTobbinTransform>& ref) {
     if (!f) return nullptr;
     const char* state =
         PbEnumTable(static_cast<AnimateTobbinTransform::STATE*>(nullptr)).ToName(static_cast<int>(f->m_eState));
-    const Vec3 at = f->gameObject()->transform().position();
+    const Vec3 at = f->GetGameObject()->GetTransform().Position();
     return {{"state", state ? state : "?"}, {"at", {at.x, at.y, at.z}}};
 }
 

@@ -14,7 +14,7 @@ void BookAreaFitter::Update() { Fit(); }
 void BookAreaFitter::Fit() {
     Canvas* c = GetComponent<Canvas>();
     if (!c) return;
-    const float aspect = static_cast<float>(Screen::width()) / static_cast<float>(Screen::height() > 0 ? Screen::height() : 1);
+    const float aspect = static_cast<float>(Screen::Width()) / static_cast<float>(Screen::Height() > 0 ? Screen::Height() : 1);
     c->SetMatchWidthOrHeight(aspect >= 16.0f / 9.0f ? 1.0f : 0.0f);
 }
 

@@ -25,8 +25,8 @@ using PID = TheBook::PAGE_ID;
 using Mode = TheBook::BOOK_MODE;
 
 std::string PathOf(const GameObject& go) {
-    std::string n = go.name();
-    for (const Transform* t = go.transform().parent(); t; t = t->parent()) n = t->gameObject()->name() + "/" + n;
+    std::string n = go.Name();
+    for (const Transform* t = go.GetTransform().Parent(); t; t = t->Parent()) n = t->GetGameObject()->Name() + "/" + n;
     return n;
 }
 
@@ -42,12 +42,12 @@ void CheckElement(const NarrationElement& e, const std::string& file, ContentErr
     // book), are one per space-separated word and never go back.
     const auto& t = e.m_WordStartTimes;
     if (!t.empty() && static_cast<int>(t.size()) != WordCount(e.m_TheText))
-        out.Add(file, PathOf(*e.gameObject()),
+        out.Add(file, PathOf(*e.GetGameObject()),
                 std::to_string(t.size()) + " word start times for a text of " + std::to_string(WordCount(e.m_TheText)) +
                     " words");
     for (size_t i = 1; i < t.size(); ++i)
         if (t[i] < t[i - 1]) {
-            out.Add(file, PathOf(*e.gameObject()), "word start times go back at word " + std::to_string(i));
+            out.Add(file, PathOf(*e.GetGameObject()), "word start times go back at word " + std::to_string(i));
             break;
         }
 }
@@ -55,7 +55,7 @@ void CheckElement(const NarrationElement& e, const std::string& file, ContentErr
 void CheckHotspot(const PageSoundEffect& s, const std::string& file, ContentErrors& out) {
     const Vec2 tl = s.m_TopLeftTextureCoords, br = s.m_BottomRightTextureCoords, size = s.m_TextureSize;
     if (tl.x < 0 || tl.y < 0 || br.x > size.x || br.y > size.y || tl.x > br.x || tl.y > br.y)
-        out.Add(file, PathOf(*s.gameObject()), "hotspot (" + std::to_string(tl.x) + ", " + std::to_string(tl.y) +
+        out.Add(file, PathOf(*s.GetGameObject()), "hotspot (" + std::to_string(tl.x) + ", " + std::to_string(tl.y) +
                                                    ") - (" + std::to_string(br.x) + ", " + std::to_string(br.y) +
                                                    ") is not inside its picture of " + std::to_string(size.x) + " x " +
                                                    std::to_string(size.y));
@@ -103,7 +103,7 @@ void CheckGraph(const std::map<PID, std::pair<Page*, std::string>>& pages, Conte
                 using N = Page::NEXT_PAGE_BUTTON;
                 if ((page->m_NextPageButtonWithText != N::NONE || page->m_NextPageButtonNoText != N::NONE) &&
                     reported.insert(id).second)
-                    out.Add(file, PathOf(*page->gameObject()),
+                    out.Add(file, PathOf(*page->GetGameObject()),
                             std::string(TheBook::PageName(id)) + " offers a next-page button but has no next page (" +
                                 modeName + ")");
             } else {
@@ -118,7 +118,7 @@ void CheckGraph(const std::map<PID, std::pair<Page*, std::string>>& pages, Conte
     }
     for (auto& [id, entry] : pages)
         if (!reachedAny.count(id))
-            out.Add(entry.second, PathOf(*entry.first->gameObject()),
+            out.Add(entry.second, PathOf(*entry.first->GetGameObject()),
                     std::string(TheBook::PageName(id)) + " is reached in neither mode");
     TheBook::g_Inst = previous;
     World::Get().DestroyNow(host);
@@ -137,14 +137,14 @@ void CheckBook(ContentErrors& out) {
     w.BeginInstantiate();
     for (auto& n : names) {
         ParsedScene parsed = SceneLoader::ParseFile(n);
-        if (!parsed.ok()) continue;
+        if (!parsed.IsOk()) continue;
         Scene* s = w.CreateScene("(check book) " + n);
         SceneLoader::Instantiate(parsed, *s, ignored, /*checkOnly*/ true);
         loaded.push_back({parsed.file, s});
     }
     std::map<PID, std::pair<Page*, std::string>> pages;
     for (auto& [file, scene] : loaded) {
-        for (int r = 0; r < scene->rootCount(); ++r) {
+        for (int r = 0; r < scene->RootCount(); ++r) {
             GameObject* root = scene->GetRoot(r);
             std::vector<NarrationElement*> elements;
             root->GetComponentsInChildren(elements, true);
@@ -156,7 +156,7 @@ void CheckBook(ContentErrors& out) {
             root->GetComponentsInChildren(found, true);
             for (Page* p : found) {
                 if (pages.count(p->m_ThisPageID))
-                    out.Add(file, PathOf(*p->gameObject()),
+                    out.Add(file, PathOf(*p->GetGameObject()),
                             std::string("a second page ") + TheBook::PageName(p->m_ThisPageID) + " (the first is in " +
                                 pages[p->m_ThisPageID].second + ")");
                 else

@@ -29,8 +29,8 @@ template <class E> json Name(E e) {
 
 json ObjectName(const Behaviour* b) {
     if (!b) return nullptr;
-    std::string n = b->gameObject()->name();
-    for (const Transform* p = b->transform().parent(); p; p = p->parent()) n = p->gameObject()->name() + "/" + n;
+    std::string n = b->GetGameObject()->Name();
+    for (const Transform* p = b->GetTransform().Parent(); p; p = p->Parent()) n = p->GetGameObject()->Name() + "/" + n;
     return n;
 }
 
@@ -39,11 +39,11 @@ json ClipName(const AudioClipRef& c) { return c ? json(c->Name()) : json(nullptr
 json ButtonState(const Ref<GameObject>& go) {
     json j;
     GameObject* g = go.Get();
-    j["active"] = g && g->activeSelf();
+    j["active"] = g && g->IsActiveSelf();
     if (RectTransform* rt = g ? g->GetComponent<RectTransform>() : nullptr) {
-        Vec2 p = rt->anchoredPosition();
+        Vec2 p = rt->AnchoredPosition();
         j["anchoredPosition"] = {p.x, p.y};
-        j["anchor"] = {rt->anchorMin().x, rt->anchorMin().y};
+        j["anchor"] = {rt->AnchorMin().x, rt->AnchorMin().y};
     }
     return j;
 }
@@ -84,11 +84,11 @@ void Dump(json& root) {
     root["wantVoice"] = book->m_bWantVoice;
     GameObject* box = book->m_TheTextBox.Get();
     const Text* text = book->m_TheTextBoxTextElement.Get();
-    root["textBox"] = {{"shown", box && box->activeInHierarchy()}, {"text", text ? text->text() : ""}};
+    root["textBox"] = {{"shown", box && box->IsActiveInHierarchy()}, {"text", text ? text->GetText() : ""}};
     GameObject* nt = book->m_TheTextBoxButton.Get();
     const UIImage* ntImage = book->m_NextTextButtonImage.Get();
-    Color c = ntImage ? ntImage->color() : Color::White();
-    root["nextTextButton"] = {{"shown", nt && nt->activeInHierarchy()},
+    Color c = ntImage ? ntImage->GetColor() : Color::White();
+    root["nextTextButton"] = {{"shown", nt && nt->IsActiveInHierarchy()},
                               {"colour", {c.r, c.g, c.b, c.a}},
                               {"flashing", book->m_bFlashingNextTextButton}};
     const AudioSource* src = book->m_NarrationAudioSource.Get();
@@ -102,10 +102,10 @@ void Dump(json& root) {
                          {"queuedClip", ClipName(book->m_QueuedNarration)},
                          {"queuedContainer", ObjectName(book->m_QueuedNarrationContainer.Get())},
                          {"queuedOverride", ObjectName(book->m_QueuedOverrideNarration.Get())},
-                         {"playing", src && src->isPlaying()},
-                         {"clip", src ? ClipName(src->clip()) : json(nullptr)},
+                         {"playing", src && src->IsPlaying()},
+                         {"clip", src ? ClipName(src->Clip()) : json(nullptr)},
                          {"position", book->GetNarrationSamplePlayPosition()},
-                         {"volume", src ? src->volume() : 0.0f}};
+                         {"volume", src ? src->Volume() : 0.0f}};
     root["autoContinue"] = Name(book->m_eAutoContinueState);
     root["hint"] = {{"timeDoingNothing", book->m_fTimeDoingNothing},
                     {"shown", book->m_bHaveShownHint},
@@ -113,8 +113,8 @@ void Dump(json& root) {
     root["rage"] = {{"unit", book->m_fTobbinRageUnit}, {"timeInMax", book->m_fTimeInMaxRage}};
     const Music* music = Music::g_Inst.Get();
     const AudioSource* tune = music ? music->m_ThemeTuneAudioSource.Get() : nullptr;
-    root["music"] = {{"playing", tune && tune->isPlaying()}, {"volume", tune ? tune->volume() : 0.0f},
-                     {"clip", tune ? ClipName(tune->clip()) : json(nullptr)}};
+    root["music"] = {{"playing", tune && tune->IsPlaying()}, {"volume", tune ? tune->Volume() : 0.0f},
+                     {"clip", tune ? ClipName(tune->Clip()) : json(nullptr)}};
 }
 
 const bool registered = (StateDump::AddProvider("book", Dump), true);

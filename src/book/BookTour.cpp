@@ -27,7 +27,7 @@ GameObject* WhatTheReaderTaps(TheBook& book, Page& page) {
     if (page.m_ThisPageID == TheBook::PAGE_ID::SEARCH) {
         if (SearchPage* search = SearchPage::g_Inst.Get()) {
             GameObject* wand = search->m_SearchingButtonWand.Get();
-            if (wand && wand->activeInHierarchy()) return wand;
+            if (wand && wand->IsActiveInHierarchy()) return wand;
         }
     }
     return book.m_NextPageButton.Get();
@@ -44,12 +44,12 @@ bool Tap(GameObject* go) {
 int RunTour(Engine& engine) {
     std::error_code ec;
     std::filesystem::create_directories(TOUR_DIR, ec);
-    const int maxFrames = static_cast<int>(MAX_SECONDS / engine.config().fixedDt);
+    const int maxFrames = static_cast<int>(MAX_SECONDS / engine.Config().fixedDt);
     int shots = 0;
     std::string lastShot;
     bool started = false, pressed = false;
     int waited = 0;
-    const int patience = static_cast<int>(PATIENCE_SECONDS / engine.config().fixedDt);
+    const int patience = static_cast<int>(PATIENCE_SECONDS / engine.Config().fixedDt);
     bool closed = false, credits = false;
     for (int frame = 0; frame < maxFrames; ++frame) {
         if (!engine.RunFrame()) {
@@ -57,7 +57,7 @@ int RunTour(Engine& engine) {
             break;
         }
         if (pressed) {
-            ScriptPlayer::QueueRelease(Input::mousePosition());
+            ScriptPlayer::QueueRelease(Input::MousePosition());
             pressed = false;
             continue;
         }
@@ -84,7 +84,7 @@ int RunTour(Engine& engine) {
         if (!started) {
             GameObject* menu = nullptr;
             if (GameObject* c = page->GetCanvas()) {
-                if (Transform* t = c->transform().Find("ReadOnlyButton")) menu = t->gameObject();
+                if (Transform* t = c->GetTransform().Find("ReadOnlyButton")) menu = t->GetGameObject();
             }
             started = pressed = Tap(menu);
             continue;

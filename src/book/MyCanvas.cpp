@@ -48,7 +48,7 @@ void MyCanvas::EnableInput() {
 
 bool MyCanvas::IsInputBlocked() const {
     GameObject* b = m_InputBlocker.Get();
-    return b && b->activeSelf();
+    return b && b->IsActiveSelf();
 }
 
 void MyCanvas::SetDressUpScreenBackground(std::shared_ptr<Sprite> s) {

@@ -11,7 +11,7 @@ void NextPageButton::Awake() { m_Animator = GetComponent<Animator>(); }
 
 void NextPageButton::SetThrob(bool bWantThrob) {
     Animator* a = m_Animator.Get();
-    if (a && gameObject()->activeSelf()) a->SetBool("bThrob", bWantThrob);
+    if (a && GetGameObject()->IsActiveSelf()) a->SetBool("bThrob", bWantThrob);
 }
 
 bool NextPageButton::IsThrobbing() const {

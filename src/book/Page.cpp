@@ -88,8 +88,8 @@ void Page::InitTextBox() {
     if (book->m_bWantText && slot) {
         box->SetActive(true);
         slot->Sync(); // the slots are never shown, so nothing else lays them out
-        box->transform().SetLocalPosition(slot->transform().localPosition());
-        if (RectTransform* rt = box->GetComponent<RectTransform>()) rt->SetSizeDelta(slot->sizeDelta());
+        box->GetTransform().SetLocalPosition(slot->GetTransform().LocalPosition());
+        if (RectTransform* rt = box->GetComponent<RectTransform>()) rt->SetSizeDelta(slot->SizeDelta());
     } else {
         box->SetActive(false);
     }

@@ -15,7 +15,7 @@ PB_REGISTER_TYPE(PageSoundEffect)
 
 void PageSoundEffect::Update() {
     if (m_fTimeBeforeCanPlayAgain > 0) {
-        m_fTimeBeforeCanPlayAgain -= Time::deltaTime();
+        m_fTimeBeforeCanPlayAgain -= Time::DeltaTime();
         if (m_fTimeBeforeCanPlayAgain < 0) m_fTimeBeforeCanPlayAgain = 0;
     }
 }

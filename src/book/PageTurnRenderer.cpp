@@ -37,15 +37,15 @@ void PageTurnRenderer::Awake() {
     if (!m_Animator) m_Animator = GetComponentInChildren<Animator>(true);
 }
 
-Bounds PageTurnRenderer::bounds() const {
-    const Vec3 c = transform().position();
+Bounds PageTurnRenderer::GetBounds() const {
+    const Vec3 c = GetTransform().Position();
     return Bounds(c + Vec3{0, m_fHalfWidth, 0}, {4 * m_fHalfWidth, 2 * m_fHalfWidth, 2 * m_fHalfHeight});
 }
 
 // Page coordinates: x from the left edge, y from the bottom edge, h the
 // height above the book plane; the page lies in the world's x-z plane.
 Vec3 PageTurnRenderer::World(float x, float y, float h) const {
-    return transform().TransformPoint({x - m_fHalfWidth, h, y - m_fHalfHeight});
+    return GetTransform().TransformPoint({x - m_fHalfWidth, h, y - m_fHalfHeight});
 }
 
 void PageTurnRenderer::DrawFlat(RenderContext& ctx, TextureAsset* tex, float x0, float x1, float h) {
@@ -56,8 +56,8 @@ void PageTurnRenderer::DrawFlat(RenderContext& ctx, TextureAsset* tex, float x0,
     if (!t || !ctx.Project(World(x0, 2 * m_fHalfHeight, h), tl, depth) || !ctx.Project(World(x1, 0, h), br, depth)) return;
     // From two corners, so that the quad is exactly axis-aligned and drawn as a copy.
     const std::array<Vec2, 4> q{tl, Vec2{br.x, tl.y}, br, Vec2{tl.x, br.y}};
-    const float W = 2 * m_fHalfWidth, tw = static_cast<float>(tex->width());
-    ctx.device.DrawQuad(*t, q, Rect(tw * x0 / W, 0, tw * (x1 - x0) / W, static_cast<float>(tex->height())), Color::White());
+    const float W = 2 * m_fHalfWidth, tw = static_cast<float>(tex->Width());
+    ctx.device.DrawQuad(*t, q, Rect(tw * x0 / W, 0, tw * (x1 - x0) / W, static_cast<float>(tex->Height())), Color::White());
 }
 
 // One copy of a small ramp texture (dark to clear), stretched over the band.
@@ -92,7 +92,7 @@ void PageTurnRenderer::Draw(RenderContext& ctx) {
     if (resting) {
         // The page the page camera draws now, so that a page at rest is live.
         const Camera* cam = m_PageCamera.Get();
-        TextureAsset* live = cam && cam->targetTexture() ? static_cast<TextureAsset*>(cam->targetTexture().get())
+        TextureAsset* live = cam && cam->TargetTexture() ? static_cast<TextureAsset*>(cam->TargetTexture().get())
                                                          : static_cast<TextureAsset*>(m_Front.get());
         DrawFlat(ctx, live, 0, W, 0);
         return;
@@ -136,7 +136,7 @@ void PageTurnRenderer::Draw(RenderContext& ctx) {
     // textured triangles in the software renderer.
     TextureAsset* leaf = m_Front.get();
     Texture* leafTex = leaf ? leaf->GetTexture(ctx.device) : nullptr;
-    const float texW = leaf ? static_cast<float>(leaf->width()) : 0, texH = leaf ? static_cast<float>(leaf->height()) : 0;
+    const float texW = leaf ? static_cast<float>(leaf->Width()) : 0, texH = leaf ? static_cast<float>(leaf->Height()) : 0;
     for (int k = 0; k < LEAF_COLUMNS; ++k) {
         const int i = m_Order[static_cast<size_t>(k)];
         const Column& a = m_Column[static_cast<size_t>(i)];

@@ -27,7 +27,7 @@ public:
     ~PageTurnRenderer() override;
     void Awake() override;
 
-    Bounds bounds() const override;
+    Bounds GetBounds() const override;
     void Draw(RenderContext& ctx) override;
 
     std::shared_ptr<RenderTexture> m_Front; // the leaf (the book's first page texture)

@@ -363,7 +363,7 @@ std::shared_ptr<Sprite> TheBook::GetImageFromCurrPageSpriteForJigsaw() const {
 
 std::shared_ptr<TextureAsset> TheBook::GetImageFromCurrPageTexture2DForJigsaw() const {
     std::shared_ptr<Sprite> s = GetImageFromCurrPageSpriteForJigsaw();
-    return s ? s->texture() : nullptr;
+    return s ? s->GetTexture() : nullptr;
 }
 
 // --- Buttons placed for a page -------------------------------------------------
@@ -378,8 +378,8 @@ void TheBook::SetButtonPositionsForPage(Page* p) {
 namespace {
 RectTransform* RectOf(const Ref<GameObject>& go) { return go ? go->GetComponent<RectTransform>() : nullptr; }
 Vec2 ScaledSize(RectTransform& rt) {
-    Vec3 s = rt.transform().localScale();
-    Rect r = rt.rect();
+    Vec3 s = rt.GetTransform().LocalScale();
+    Rect r = rt.GetRect();
     return {r.width * s.x, r.height * s.y};
 }
 } // namespace
@@ -462,9 +462,9 @@ bool TheBook::PlaySoundUnderCursor(const PointerEventData& e) {
     if (!rt) return false;
     Vec2 local;
     RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, e.pressPosition, e.pressEventCamera.Get(), local);
-    const Rect r = rt->rect();
+    const Rect r = rt->GetRect();
     if (r.width <= 0 || r.height <= 0) return false;
-    const Vec2 unit{(local.x - r.xMin()) / r.width, (local.y - r.yMin()) / r.height};
+    const Vec2 unit{(local.x - r.XMin()) / r.width, (local.y - r.YMin()) / r.height};
     Page* cur = m_CurrPage.Get();
     return cur ? cur->PlaySoundUnderCursor(unit) : false;
 }
@@ -539,7 +539,7 @@ TobbinAnim* TheBook::GetTobbinAnimScriptForPage(PAGE_ID ePage) const {
 }
 
 void TheBook::UpdateRage() {
-    const float dt = Time::deltaTime();
+    const float dt = Time::DeltaTime();
     if (m_fTobbinRageUnit > 0) {
         if (m_fTobbinRageUnit > 0.95f) {
             m_bHaveHitMaxRageOnThisPage = true;

@@ -25,12 +25,12 @@ constexpr std::string_view SPOKEN_CLOSE = "</color>";
 
 AudioClipRef TheBook::SourceClip() const {
     const AudioSource* s = m_NarrationAudioSource.Get();
-    return s ? s->clip() : nullptr;
+    return s ? s->Clip() : nullptr;
 }
 
 bool TheBook::SourcePlaying() const {
     const AudioSource* s = m_NarrationAudioSource.Get();
-    return s && s->isPlaying();
+    return s && s->IsPlaying();
 }
 
 void TheBook::SetTextBoxText(std::string_view text) {
@@ -132,7 +132,7 @@ void TheBook::QueueNarrationContainer(GameObject* go) {
 
 float TheBook::GetNarrationSamplePlayPosition() const {
     const AudioSource* s = m_NarrationAudioSource.Get();
-    return s && s->isPlaying() ? s->time() : -1.0f;
+    return s && s->IsPlaying() ? s->GetTime() : -1.0f;
 }
 
 void TheBook::CheckNarrationQueue() {
@@ -166,7 +166,7 @@ void TheBook::CheckNarrationQueue() {
         throb->SetThrob(false);
     }
     CheckForAutoContinue();
-    if (GameObject* b = m_TheTextBoxButton.Get(); b && b->activeSelf()) SetNextTextButtonFlashing(!SourcePlaying());
+    if (GameObject* b = m_TheTextBoxButton.Get(); b && b->IsActiveSelf()) SetNextTextButtonFlashing(!SourcePlaying());
 }
 
 void TheBook::InterruptNarration() {
@@ -223,7 +223,7 @@ void TheBook::UpdateText() {
     if (!element) return;
     const std::vector<float>& times = element->m_WordStartTimes;
     if (m_iNarrationWordIndex < 0 || m_iNarrationWordIndex >= static_cast<int>(times.size())) return;
-    const float t = m_NarrationAudioSource->time();
+    const float t = m_NarrationAudioSource->GetTime();
     if (m_QueuedNarration) return;
     if (t < times[static_cast<size_t>(m_iNarrationWordIndex)]) return;
 
@@ -315,7 +315,7 @@ void TheBook::CheckForAutoContinue() {
 void TheBook::SetNextTextButtonFlashing(bool bFlash) {
     if (!bFlash)
         if (UIImage* img = m_NextTextButtonImage.Get()) img->SetColor(Color::White());
-    if (GameObject* b = m_TheTextBoxButton.Get(); b && b->activeSelf()) m_bFlashingNextTextButton = bFlash;
+    if (GameObject* b = m_TheTextBoxButton.Get(); b && b->IsActiveSelf()) m_bFlashingNextTextButton = bFlash;
 }
 
 void TheBook::UpdateFlashingNextTextButton() {
@@ -325,7 +325,7 @@ void TheBook::UpdateFlashingNextTextButton() {
         if (img) img->SetColor(Color::White());
         return;
     }
-    m_fFlashNextTextButtonTimer += Time::deltaTime();
+    m_fFlashNextTextButtonTimer += Time::DeltaTime();
     if (m_fFlashNextTextButtonTimer > 2 * FLASH_HALF_CYCLE) m_fFlashNextTextButtonTimer -= 2 * FLASH_HALF_CYCLE;
     const float t = m_fFlashNextTextButtonTimer;
     const Color c = t < FLASH_HALF_CYCLE ? Color::Lerp(Color::White(), FLASH_COLOUR, t / FLASH_HALF_CYCLE)
@@ -339,7 +339,7 @@ void TheBook::UpdateHint() {
         m_fTimeDoingNothing = 0;
         return;
     }
-    m_fTimeDoingNothing += Time::deltaTime();
+    m_fTimeDoingNothing += Time::DeltaTime();
     Page* cur = m_CurrPage.Get();
     if (m_fTimeDoingNothing >= HINT_AFTER && cur && cur->m_Hint) {
         SetNarrationElement(cur->m_Hint.Get(), false);

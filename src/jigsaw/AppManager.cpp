@@ -79,9 +79,9 @@ void AppManager::ExitJigsaw() {
         // The picture belongs to the screen, not to the puzzle that is going.
         SpriteRenderer* bg = m_JigsawBackgroundRenderer.Get();
         GameObject* container = m_JigsawContainer.Get();
-        if (bg && container) bg->transform().SetParent(&container->transform(), true);
+        if (bg && container) bg->GetTransform().SetParent(&container->GetTransform(), true);
         p->Shutdown();
-        Destroy(p->gameObject());
+        Destroy(p->GetGameObject());
         jigsaw->puzzle = nullptr;
     }
     SceneManager::UnloadUnusedAssets();

@@ -23,39 +23,39 @@ constexpr float SAME_POSITION_SQR = 9.9999994e-11f;
 void CameraController::Awake() {
     m_TheCamera = GetComponent<Camera>();
     const Camera* cam = m_TheCamera.Get();
-    initialZoom = cam ? cam->orthographicSize() : 0.0f;
+    initialZoom = cam ? cam->OrthographicSize() : 0.0f;
     m_bUnderUserControl = true;
-    m_DesiredCamPos = transform().position();
+    m_DesiredCamPos = GetTransform().Position();
     m_fDesiredCamOrthoSize = initialZoom;
 }
 
 void CameraController::SetInitialZoom() {
-    if (const Camera* cam = m_TheCamera.Get()) initialZoom = cam->orthographicSize();
+    if (const Camera* cam = m_TheCamera.Get()) initialZoom = cam->OrthographicSize();
     m_bUnderUserControl = true;
 }
 
 void CameraController::ZoomTo(const Bounds& xBounds) {
     m_bUnderUserControl = false;
     const Camera* cam = m_TheCamera.Get();
-    const float depth = cam ? cam->transform().position().z : m_DesiredCamPos.z;
+    const float depth = cam ? cam->GetTransform().Position().z : m_DesiredCamPos.z;
     m_DesiredCamPos = {xBounds.center.x, xBounds.center.y, depth};
     m_fDesiredCamOrthoSize = xBounds.extents.y;
-    const float aspect = static_cast<float>(Screen::width()) / static_cast<float>(std::max(1, Screen::height()));
+    const float aspect = static_cast<float>(Screen::Width()) / static_cast<float>(std::max(1, Screen::Height()));
     if (xBounds.extents.x > m_fDesiredCamOrthoSize * aspect) m_fDesiredCamOrthoSize = xBounds.extents.x / aspect;
 }
 
 void CameraController::LateUpdate() {
     Camera* cam = m_TheCamera.Get();
     if (!cam) return;
-    const float size = cam->orthographicSize();
+    const float size = cam->OrthographicSize();
     if (m_bUnderUserControl) {
         if (size > initialZoom + zoomLimits.x) cam->SetOrthographicSize(initialZoom + zoomLimits.x);
         else if (size < initialZoom + zoomLimits.y) cam->SetOrthographicSize(initialZoom + zoomLimits.y);
         return;
     }
-    const float t = Mathf::Clamp01(2.0f * Time::deltaTime());
-    Transform& ct = cam->transform();
-    const Vec3 pos = ct.position();
+    const float t = Mathf::Clamp01(2.0f * Time::DeltaTime());
+    Transform& ct = cam->GetTransform();
+    const Vec3 pos = ct.Position();
     if ((m_DesiredCamPos - pos).SqrLength() >= SAME_POSITION_SQR) ct.SetPosition(pos + (m_DesiredCamPos - pos) * t);
     if (size != m_fDesiredCamOrthoSize) cam->SetOrthographicSize(size + (m_fDesiredCamOrthoSize - size) * t);
 }

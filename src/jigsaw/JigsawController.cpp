@@ -50,8 +50,8 @@ void JigsawController::OnDestroy() {
 void JigsawController::StartPuzzle() {
     PuzzleController* p = puzzle.Get();
     if (!p) return;
-    if (Camera* cam = m_JigsawCamera.Get()) cam->gameObject()->SetActive(true);
-    p->gameObject()->SetActive(true);
+    if (Camera* cam = m_JigsawCamera.Get()) cam->GetGameObject()->SetActive(true);
+    p->GetGameObject()->SetActive(true);
     if (!p->pieces) p->Prepare();
     p->DecomposePuzzle();
     m_bJigsawFinished = false;
@@ -99,7 +99,7 @@ void JigsawController::Update() {
 }
 
 Vec3 JigsawController::GetPointerPosition(const Camera* _camera) const {
-    const Vec2 m = Input::mousePosition();
+    const Vec2 m = Input::MousePosition();
     const Vec3 screen{m.x, m.y, 0.0f};
     return _camera ? _camera->ScreenToWorldPoint(screen) : screen;
 }
@@ -129,7 +129,7 @@ void JigsawController::CreateParticleSystem() {
     const PuzzleController* p = puzzle.Get();
     if (!tmpl || !p) return;
     // Facing along -z, towards the camera; it lives on the jigsaw screen.
-    GameObject* burst = GameObject::Instantiate(*tmpl, transform().parent(), p->puzzleBounds.center,
+    GameObject* burst = GameObject::Instantiate(*tmpl, GetTransform().Parent(), p->puzzleBounds.center,
                                                 Quat::AngleAxis(180.0f, {0.0f, 1.0f, 0.0f}));
     Destroy(burst, PARTICLE_LIFETIME);
 }
@@ -137,9 +137,9 @@ void JigsawController::CreateParticleSystem() {
 void JigsawController::ShowBackground() {
     Renderer* bg = background.Get();
     if (!bg || backgroundColor.a >= 1.0f) return;
-    const float t = std::fmin(2.0f * Time::deltaTime(), 1.0f);
+    const float t = std::fmin(2.0f * Time::DeltaTime(), 1.0f);
     backgroundColor.a += (1.0f - backgroundColor.a) * t;
-    bg->material().color = backgroundColor;
+    bg->GetMaterial().color = backgroundColor;
 }
 
 void JigsawController::PrepareBackground(Renderer* _background) {
@@ -147,10 +147,10 @@ void JigsawController::PrepareBackground(Renderer* _background) {
         background = nullptr;
         return;
     }
-    if (Renderer* old = background.Get()) old->gameObject()->SetActive(false);
+    if (Renderer* old = background.Get()) old->GetGameObject()->SetActive(false);
     background = _background;
-    _background->gameObject()->SetActive(true);
-    _background->material().color = m_BackgroundColour;
+    _background->GetGameObject()->SetActive(true);
+    _background->GetMaterial().color = m_BackgroundColour;
     AdjustBackground();
 }
 
@@ -164,8 +164,8 @@ Rect Spanning(Vec2 a, Vec2 b) {
 Rect JigsawController::VisibleArea() const {
     const Camera* cam = m_JigsawCamera.Get();
     if (!cam) return {};
-    const float w = static_cast<float>(cam->pixelWidth()), h = static_cast<float>(cam->pixelHeight());
-    return Spanning(cam->ScreenToWorldPoint({0, 0, 0}).xy(), cam->ScreenToWorldPoint({w, h, 0}).xy());
+    const float w = static_cast<float>(cam->PixelWidth()), h = static_cast<float>(cam->PixelHeight());
+    return Spanning(cam->ScreenToWorldPoint({0, 0, 0}).XY(), cam->ScreenToWorldPoint({w, h, 0}).XY());
 }
 
 int JigsawController::CoveredAreas(Rect* out, int max) const {
@@ -174,19 +174,19 @@ int JigsawController::CoveredAreas(Rect* out, int max) const {
     int n = 0;
     for (const Ref<RectTransform>& ref : m_KeepPiecesClearOf) {
         const RectTransform* rt = ref.Get();
-        if (n >= max || !rt || !rt->gameObject()->activeInHierarchy()) continue;
+        if (n >= max || !rt || !rt->GetGameObject()->IsActiveInHierarchy()) continue;
         // Seen through its own canvas's camera (none on a screen overlay).
         const Camera* uiCam = nullptr;
-        for (const Transform* t = &rt->transform(); t; t = t->parent())
-            if (const Canvas* c = t->gameObject()->GetComponent<Canvas>(); c && c->isRootCanvas()) {
-                uiCam = c->eventCamera();
+        for (const Transform* t = &rt->GetTransform(); t; t = t->Parent())
+            if (const Canvas* c = t->GetGameObject()->GetComponent<Canvas>(); c && c->IsRootCanvas()) {
+                uiCam = c->EventCamera();
                 break;
             }
         Vec3 corners[4];
         rt->GetWorldCorners(corners);
         const Vec2 a = RectTransformUtility::WorldToScreenPoint(uiCam, corners[0]);
         const Vec2 b = RectTransformUtility::WorldToScreenPoint(uiCam, corners[2]);
-        out[n++] = Spanning(cam->ScreenToWorldPoint({a.x, a.y, 0}).xy(), cam->ScreenToWorldPoint({b.x, b.y, 0}).xy());
+        out[n++] = Spanning(cam->ScreenToWorldPoint({a.x, a.y, 0}).XY(), cam->ScreenToWorldPoint({b.x, b.y, 0}).XY());
     }
     return n;
 }
@@ -195,29 +195,29 @@ void JigsawController::AdjustBackground() {
     Renderer* bg = background.Get();
     PuzzleController* p = puzzle.Get();
     if (!bg || !p) return;
-    Transform& bt = bg->transform();
-    Transform& pt = p->transform();
-    if (bt.parent() == &pt) return;  // fitted to this puzzle already
-    bg->gameObject()->SetActive(true);
+    Transform& bt = bg->GetTransform();
+    Transform& pt = p->GetTransform();
+    if (bt.Parent() == &pt) return;  // fitted to this puzzle already
+    bg->GetGameObject()->SetActive(true);
     bt.SetParent(&pt, true);
     if (!adjustBackground) return;
 
-    const Quat rotation = pt.localRotation();
+    const Quat rotation = pt.LocalRotation();
     pt.SetLocalRotation(Quat::Identity());
     bt.SetLocalPosition({});
     bt.SetLocalRotation(Quat::Identity());
     bt.SetLocalScale(Vec3::One());
 
     const Bounds& target = p->puzzleDefaultBounds;
-    const Vec3 size = bg->bounds().size();
+    const Vec3 size = bg->GetBounds().Size();
     if (size.x > 0.0f && size.y > 0.0f)
-        bt.SetLocalScale({target.size().x / size.x, target.size().y / size.y, bt.localScale().z});
+        bt.SetLocalScale({target.Size().x / size.x, target.Size().y / size.y, bt.LocalScale().z});
     // The picture's pivot to the assembled puzzle's top-left corner.
-    bt.SetPosition({target.min().x, target.max().y, bt.position().z});
-    const Bounds placed = bg->bounds();
+    bt.SetPosition({target.Min().x, target.Max().y, bt.Position().z});
+    const Bounds placed = bg->GetBounds();
     // A pivot elsewhere than the top-left corner (a centred one): shift by the rest.
-    if (std::fabs(placed.min().x - target.min().x) > 1.0f || std::fabs(placed.max().y - target.max().y) > 1.0f)
-        bt.SetLocalPosition(bt.localPosition() + Vec3{placed.size().x * 0.5f, -placed.size().y * 0.5f, 0.0f});
+    if (std::fabs(placed.Min().x - target.Min().x) > 1.0f || std::fabs(placed.Max().y - target.Max().y) > 1.0f)
+        bt.SetLocalPosition(bt.LocalPosition() + Vec3{placed.Size().x * 0.5f, -placed.Size().y * 0.5f, 0.0f});
     pt.SetLocalRotation(rotation);
 }
 

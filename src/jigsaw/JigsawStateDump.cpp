@@ -21,17 +21,17 @@ json Puzzle(const PuzzleController& p) {
         for (const PuzzlePiece& piece : *p.pieces) {
             const Transform* t = piece.transform.Get();
             if (!t) continue;
-            pieces.push_back({{"name", t->gameObject()->name()},
-                              {"position", Vec(t->position())},
-                              {"home", Vec(p.transform().TransformPoint(piece.startPosition))}});
+            pieces.push_back({{"name", t->GetGameObject()->Name()},
+                              {"position", Vec(t->Position())},
+                              {"home", Vec(p.GetTransform().TransformPoint(piece.startPosition))}});
         }
-    return {{"name", p.gameObject()->name()},
+    return {{"name", p.GetGameObject()->Name()},
             {"state", PbEnumTable(static_cast<PuzzleState*>(nullptr)).ToName(static_cast<int>(p.state))},
             {"assembled", p.IsAssembled()},
             {"loose", p.movedPieces ? json(*p.movedPieces) : json(nullptr)},
             {"moving", p.piecesInMovement ? json(p.piecesInMovement->size()) : json(nullptr)},
             {"currentPiece", p.currentPiece},
-            {"bounds", {{"min", Vec(p.puzzleBounds.min())}, {"max", Vec(p.puzzleBounds.max())}}},
+            {"bounds", {{"min", Vec(p.puzzleBounds.Min())}, {"max", Vec(p.puzzleBounds.Max())}}},
             {"pieces", std::move(pieces)}};
 }
 
@@ -40,16 +40,16 @@ void Dump(json& root) {
     if (!app) return;
     json j;
     const GameObject* container = app->m_JigsawContainer.Get();
-    j["shown"] = container && container->activeInHierarchy();
+    j["shown"] = container && container->IsActiveInHierarchy();
     const JigsawController* jc = JigsawController::g_Inst.Get();
     const PuzzleController* p = jc ? jc->puzzle.Get() : nullptr;
     j["finished"] = jc && jc->m_bJigsawFinished;
     j["puzzle"] = p ? Puzzle(*p) : json(nullptr);
     if (const Camera* cam = app->m_JigsawCamera.Get()) {
         const CameraController* cc = cam->GetComponent<CameraController>();
-        j["camera"] = {{"position", Vec(cam->transform().position())},
-                       {"size", cam->orthographicSize()},
-                       {"controllerEnabled", cc && cc->enabled()},
+        j["camera"] = {{"position", Vec(cam->GetTransform().Position())},
+                       {"size", cam->OrthographicSize()},
+                       {"controllerEnabled", cc && cc->IsEnabled()},
                        {"underUserControl", cc && cc->m_bUnderUserControl}};
     }
     root["jigsaw"] = std::move(j);

@@ -44,27 +44,27 @@ constexpr int MAX_COVERED = 8;
 constexpr float DROP_AIR = 0.005f;
 
 bool Overlap(const Rect& a, const Rect& b) {
-    return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
+    return a.XMin() < b.XMax() && b.XMin() < a.XMax() && a.YMin() < b.YMax() && b.YMin() < a.YMax();
 }
 
-Rect XY(const Bounds& b) { return {b.min().x, b.min().y, b.size().x, b.size().y}; }
+Rect XY(const Bounds& b) { return {b.Min().x, b.Min().y, b.Size().x, b.Size().y}; }
 } // namespace
 
 void PuzzleController::Prepare() {
-    Transform& self = transform();
-    const int n = self.childCount();
+    Transform& self = GetTransform();
+    const int n = self.ChildCount();
     pieces.emplace();
     pieces->reserve(static_cast<size_t>(n));
     constexpr float INF = std::numeric_limits<float>::infinity();
     Vec2 TL{INF, -INF}, BR{-INF, INF};
 
     // Measured unrotated: the boxes are axis-aligned in the picture's plane.
-    const Quat rotation = self.rotation();
+    const Quat rotation = self.Rotation();
     self.SetRotation(Quat::Identity());
 
     if (n > 0) {
-        const Renderer* first = self.GetChild(0)->gameObject()->GetComponent<Renderer>();
-        const std::shared_ptr<Material>& shared = first ? first->sharedMaterial() : nullptr;
+        const Renderer* first = self.GetChild(0)->GetGameObject()->GetComponent<Renderer>();
+        const std::shared_ptr<Material>& shared = first ? first->SharedMaterial() : nullptr;
         pieceMaterial_assembled = shared ? shared->Clone() : Material::Create();
         pieceMaterial_assembled->color.a = finalTransparency;
     }
@@ -73,7 +73,7 @@ void PuzzleController::Prepare() {
         PuzzlePiece& piece = pieces->emplace_back(self.GetChild(i), pieceMaterial_assembled);
         piece.m_iPosInArray = i;
         const Bounds box = piece.bounds();
-        const Vec3 size = box.size(), mn = box.min(), mx = box.max();
+        const Vec3 size = box.Size(), mn = box.Min(), mx = box.Max();
         if (size.x > maxPieceSize.x) maxPieceSize.x = size.x;
         if (size.y > maxPieceSize.y) maxPieceSize.y = size.y;
         if (mn.x <= TL.x) {
@@ -107,8 +107,8 @@ void PuzzleController::CalculateBounds() {
     if (!pieces || topLeftPiece < 0 || bottomRightPiece < 0) return;
     const Bounds TLb = (*pieces)[static_cast<size_t>(topLeftPiece)].bounds();
     const Bounds BRb = (*pieces)[static_cast<size_t>(bottomRightPiece)].bounds();
-    puzzleDefaultBounds = Bounds::FromMinMax({TLb.min().x, BRb.min().y, TLb.max().z},
-                                             {BRb.max().x, TLb.max().y, BRb.max().z});
+    puzzleDefaultBounds = Bounds::FromMinMax({TLb.Min().x, BRb.Min().y, TLb.Max().z},
+                                             {BRb.Max().x, TLb.Max().y, BRb.Max().z});
     puzzleBounds = puzzleDefaultBounds;
 
     // The view holds the picture and every scatter slot with whichever piece
@@ -119,9 +119,9 @@ void PuzzleController::CalculateBounds() {
         const Transform* t = piece.transform.Get();
         if (!t) continue;
         const Bounds box = piece.bounds();
-        const Vec2 p = t->position().xy();
-        lo = {std::min(lo.x, box.min().x - p.x), std::min(lo.y, box.min().y - p.y)};
-        hi = {std::max(hi.x, box.max().x - p.x), std::max(hi.y, box.max().y - p.y)};
+        const Vec2 p = t->Position().XY();
+        lo = {std::min(lo.x, box.Min().x - p.x), std::min(lo.y, box.Min().y - p.y)};
+        hi = {std::max(hi.x, box.Max().x - p.x), std::max(hi.y, box.Max().y - p.y)};
     }
     Bounds view = puzzleBounds;
     for (Vec2 slot : ScatterSlots()) {
@@ -137,9 +137,9 @@ void PuzzleController::CalculateBounds() {
 void PuzzleController::CamZoomToBounds(const Bounds& xBounds) {
     AppManager* app = AppManager::g_Inst.Get();
     if (Camera* cam = app ? app->m_JigsawCamera.Get() : nullptr) {
-        Transform& ct = cam->transform();
-        ct.SetPosition({xBounds.center.x, xBounds.center.y, ct.position().z});
-        const float aspect = static_cast<float>(Screen::width()) / static_cast<float>(std::max(1, Screen::height()));
+        Transform& ct = cam->GetTransform();
+        ct.SetPosition({xBounds.center.x, xBounds.center.y, ct.Position().z});
+        const float aspect = static_cast<float>(Screen::Width()) / static_cast<float>(std::max(1, Screen::Height()));
         float size = xBounds.extents.y;
         if (aspect * size < xBounds.extents.x) size = xBounds.extents.x / aspect;
         cam->SetOrthographicSize(size);
@@ -167,8 +167,8 @@ void PuzzleController::KeepScatterClearOfTheButtons() {
                     const Transform* t = piece.transform.Get();
                     if (!t) continue;
                     Rect box = XY(piece.bounds());
-                    box.x += slots[i].x - t->position().x;
-                    box.y += slots[i].y - t->position().y;
+                    box.x += slots[i].x - t->Position().x;
+                    box.y += slots[i].y - t->Position().y;
                     if (Overlap(covered[k], box)) {
                         clear = false;
                         break;
@@ -176,7 +176,7 @@ void PuzzleController::KeepScatterClearOfTheButtons() {
                 }
         }
         if (clear) break;
-        cam->SetOrthographicSize(cam->orthographicSize() * CLEAR_ZOOM_STEP);
+        cam->SetOrthographicSize(cam->OrthographicSize() * CLEAR_ZOOM_STEP);
     }
     JigsawController* controller = JigsawController::g_Inst.Get();
     if (CameraController* cc = controller ? controller->m_JigsawCameraControllerScript.Get() : nullptr) cc->SetInitialZoom();
@@ -224,9 +224,9 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
         ReturnPiece(currentPiece, movementTime);
         state = PuzzleState::ReturnPiece;
     } else {
-        const Quat q = t->localRotation();
+        const Quat q = t->LocalRotation();
         t->SetLocalRotation(Quat(0.0f, 0.0f, q.z, q.w));
-        Vec3 p = t->position();
+        Vec3 p = t->Position();
         p.z += dragOffsetZ;
         t->SetPosition(p);
         KeepOnScreen(*piece);
@@ -240,7 +240,7 @@ Vec2 PuzzleController::GetPieceCenterOffset(int _id) const {
     if (_id < 0 || _id >= PieceCount()) return {};
     const PuzzlePiece& piece = (*pieces)[static_cast<size_t>(_id)];
     const Transform* t = piece.transform.Get();
-    const Vec3 c = piece.bounds().center, p = t ? t->position() : Vec3{};
+    const Vec3 c = piece.bounds().center, p = t ? t->Position() : Vec3{};
     return {c.x - p.x, c.y - p.y};
 }
 
@@ -254,9 +254,9 @@ int PuzzleController::GetPointedPieceId(Vec3 _pointerPosition, bool /*_onlyMoved
     float bestDepth = 0;
     for (int id : *movedPieces) {
         const PuzzlePiece& piece = (*pieces)[static_cast<size_t>(id)];
-        if (!piece.Covers(_pointerPosition.xy())) continue;
+        if (!piece.Covers(_pointerPosition.XY())) continue;
         const Renderer* r = piece.renderer.Get();
-        const int order = r ? r->sortingOrder() : 0;
+        const int order = r ? r->SortingOrder() : 0;
         const float depth = piece.bounds().center.z;
         if (best < 0 || order > bestOrder || (order == bestOrder && depth < bestDepth)) {
             best = id;
@@ -272,8 +272,8 @@ bool PuzzleController::IsPieceInPlace(int _id, float _allowedDistance) const {
     const PuzzlePiece& piece = (*pieces)[static_cast<size_t>(_id)];
     const Transform* t = piece.transform.Get();
     if (!t) return false;
-    const Vec3 home = transform().TransformPoint(piece.startPosition);
-    return Vec2::Distance(t->position().xy(), home.xy()) < _allowedDistance;
+    const Vec3 home = GetTransform().TransformPoint(piece.startPosition);
+    return Vec2::Distance(t->Position().XY(), home.XY()) < _allowedDistance;
 }
 
 PuzzlePiece* PuzzleController::GetCurrentPiece() {
@@ -314,7 +314,7 @@ std::vector<Vec2> PuzzleController::ScatterSlots() const {
     slots.reserve(static_cast<size_t>(n));
     const int N3 = n / 3, N6 = n / 6;
     const float mx = maxPieceSize.x, my = maxPieceSize.y;
-    const Vec3 bmin = puzzleBounds.min(), bmax = puzzleBounds.max();
+    const Vec3 bmin = puzzleBounds.Min(), bmax = puzzleBounds.Max();
     auto add = [&](float x, float y) {
         if (static_cast<int>(slots.size()) >= n) return false;
         slots.push_back({x, y});
@@ -380,8 +380,8 @@ void PuzzleController::KeepOnScreen(PuzzlePiece& xPiece) {
         if (size >= max - min) return min + (max - min - size) * 0.5f;
         return std::clamp(lo, min, max - size);
     };
-    Vec2 shift{within(box.x, box.width, screen.xMin(), screen.xMax()) - box.x,
-               within(box.y, box.height, screen.yMin(), screen.yMax()) - box.y};
+    Vec2 shift{within(box.x, box.width, screen.XMin(), screen.XMax()) - box.x,
+               within(box.y, box.height, screen.YMin(), screen.YMax()) - box.y};
     box.x += shift.x;
     box.y += shift.y;
     // Out from under each button, by the shortest way that stays on the screen.
@@ -390,14 +390,14 @@ void PuzzleController::KeepOnScreen(PuzzlePiece& xPiece) {
     for (int k = 0; k < n; ++k) {
         const Rect& c = covered[k];
         if (!Overlap(c, box)) continue;
-        const Vec2 ways[] = {{c.xMax() - box.xMin() + hair, 0}, {c.xMin() - box.xMax() - hair, 0},
-                             {0, c.yMax() - box.yMin() + hair}, {0, c.yMin() - box.yMax() - hair}};
+        const Vec2 ways[] = {{c.XMax() - box.XMin() + hair, 0}, {c.XMin() - box.XMax() - hair, 0},
+                             {0, c.YMax() - box.YMin() + hair}, {0, c.YMin() - box.YMax() - hair}};
         float bestLength = -1;
         Vec2 best{};
         for (Vec2 w : ways) {
             const Rect moved{box.x + w.x, box.y + w.y, box.width, box.height};
-            const bool onScreen = moved.xMin() >= screen.xMin() - 1e-4f && moved.xMax() <= screen.xMax() + 1e-4f &&
-                                  moved.yMin() >= screen.yMin() - 1e-4f && moved.yMax() <= screen.yMax() + 1e-4f;
+            const bool onScreen = moved.XMin() >= screen.XMin() - 1e-4f && moved.XMax() <= screen.XMax() + 1e-4f &&
+                                  moved.YMin() >= screen.YMin() - 1e-4f && moved.YMax() <= screen.YMax() + 1e-4f;
             const float length = std::fabs(w.x) + std::fabs(w.y);
             if (onScreen && (bestLength < 0 || length < bestLength)) {
                 bestLength = length;
@@ -408,7 +408,7 @@ void PuzzleController::KeepOnScreen(PuzzlePiece& xPiece) {
         box.y += best.y;
         shift += best;
     }
-    if (shift.x != 0 || shift.y != 0) t->SetPosition(t->position() + Vec3{shift.x, shift.y, 0});
+    if (shift.x != 0 || shift.y != 0) t->SetPosition(t->Position() + Vec3{shift.x, shift.y, 0});
 }
 
 bool PuzzleController::IsAssembled() const {
@@ -418,15 +418,15 @@ bool PuzzleController::IsAssembled() const {
 void PuzzleController::SetPiecesActive(bool isActive) {
     if (!pieces || pieces->empty()) return;
     const Transform* first = pieces->front().transform.Get();
-    if (first && first->gameObject()->activeSelf() == isActive) return;
+    if (first && first->GetGameObject()->IsActiveSelf() == isActive) return;
     for (PuzzlePiece& p : *pieces)
-        if (Transform* t = p.transform.Get()) t->gameObject()->SetActive(isActive);
+        if (Transform* t = p.transform.Get()) t->GetGameObject()->SetActive(isActive);
 }
 
 void PuzzleController::Shutdown() {
     if (pieces)
         for (PuzzlePiece& p : *pieces)
-            if (Transform* t = p.transform.Get()) Destroy(t->gameObject());
+            if (Transform* t = p.transform.Get()) Destroy(t->GetGameObject());
     pieces.reset();
     movedPieces.reset();
     piecesInMovement.reset();
@@ -434,7 +434,7 @@ void PuzzleController::Shutdown() {
 }
 
 bool PuzzleController::IsPointInside(float fX, float fY) const {
-    const Vec3 mn = puzzleBounds.min(), mx = puzzleBounds.max();
+    const Vec3 mn = puzzleBounds.Min(), mx = puzzleBounds.Max();
     return mn.x <= fX && fX <= mx.x && mn.y <= fY && fY <= mx.y;
 }
 

@@ -29,14 +29,14 @@ void PuzzleGenerator_Runtime::Reflect(TypeBuilder<PuzzleGenerator_Runtime>& t) {
 PB_REGISTER_TYPE(PuzzleGenerator_Runtime)
 
 namespace {
-std::string Where(const Behaviour& b) { return "PuzzleGenerator_Runtime on \"" + b.gameObject()->name() + "\""; }
+std::string Where(const Behaviour& b) { return "PuzzleGenerator_Runtime on \"" + b.GetGameObject()->Name() + "\""; }
 } // namespace
 
 const TextureAsset& PuzzleGenerator_Runtime::Picture() const {
     const TextureAsset* image = m_TheJigsawImage.get();
     if (!image) throw std::invalid_argument(Where(*this) + ": no picture to cut (m_TheJigsawImage is none)");
-    if (image->width() < 1 || image->height() < 1)
-        throw std::invalid_argument(Where(*this) + ": picture \"" + image->path() + "\" has no pixels");
+    if (image->Width() < 1 || image->Height() < 1)
+        throw std::invalid_argument(Where(*this) + ": picture \"" + image->Path() + "\" has no pixels");
     return *image;
 }
 
@@ -66,8 +66,8 @@ PuzzleController* PuzzleGenerator_Runtime::CreatePuzzle() {
 Vec2 PuzzleGenerator_Runtime::GeneratePuzzlePieces(int _cols, int _rows, int _elementBaseSize,
                                                    const std::shared_ptr<TextureAsset>& _image) {
     if (!_image) throw std::invalid_argument(Where(*this) + ": no picture to cut (m_TheJigsawImage is none)");
-    return PuzzleGeometry::GeneratePuzzlePieces(puzzleGrid, _cols, _rows, _elementBaseSize, _image, _image->width(),
-                                                _image->height());
+    return PuzzleGeometry::GeneratePuzzlePieces(puzzleGrid, _cols, _rows, _elementBaseSize, _image, _image->Width(),
+                                                _image->Height());
 }
 
 void PuzzleGenerator_Runtime::ModifySpriteGeometry(Sprite& xSprite, const PuzzleElement& xElement) {
@@ -81,7 +81,7 @@ void PuzzleGenerator_Runtime::CreatePuzzleObjects() {
     const GameObject* puzzleTemplate = m_PuzzlePrefab.Get();
     if (!puzzleTemplate) throw std::invalid_argument(Where(*this) + ": m_PuzzlePrefab is none");
     // Beside its template, so it sits where the template was authored.
-    GameObject* puzzleObject = GameObject::Instantiate(*puzzleTemplate, puzzleTemplate->transform().parent());
+    GameObject* puzzleObject = GameObject::Instantiate(*puzzleTemplate, puzzleTemplate->GetTransform().Parent());
     puzzle = puzzleObject->GetComponent<PuzzleController>();
 
     std::vector<std::shared_ptr<Sprite>> sprites(puzzleGrid.size());
@@ -92,19 +92,19 @@ void PuzzleGenerator_Runtime::CreatePuzzleObjects() {
         ModifySpriteGeometry(*sprites[i], e);
     }
 
-    const Vec2 cell = PuzzleGeometry::CellSizeInWorld(image.width(), image.height(), cols, rows, pixelsPerUnit);
-    puzzleObject->SetName("Puzzle_" + image.name() + "_" + std::to_string(cols) + "x" + std::to_string(rows));
+    const Vec2 cell = PuzzleGeometry::CellSizeInWorld(image.Width(), image.Height(), cols, rows, pixelsPerUnit);
+    puzzleObject->SetName("Puzzle_" + image.Name() + "_" + std::to_string(cols) + "x" + std::to_string(rows));
 
     const GameObject* pieceTemplate = m_PuzzlePiecePrefab.Get();
     if (!pieceTemplate) throw std::invalid_argument(Where(*this) + ": m_PuzzlePiecePrefab is none");
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            GameObject* piece = GameObject::Instantiate(*pieceTemplate, &puzzleObject->transform(), true);
+            GameObject* piece = GameObject::Instantiate(*pieceTemplate, &puzzleObject->GetTransform(), true);
             piece->SetName("piece_" + std::to_string(c) + "x" + std::to_string(r));
             SpriteRenderer* sr = piece->GetComponent<SpriteRenderer>();
             if (!sr) throw std::invalid_argument(Where(*this) + ": the piece template carries no SpriteRenderer");
             sr->SetSprite(sprites[static_cast<size_t>(c + r * cols)]);
-            piece->transform().SetPosition(PuzzleGeometry::PiecePositionInWorld(c, r, cell));
+            piece->GetTransform().SetPosition(PuzzleGeometry::PiecePositionInWorld(c, r, cell));
         }
     }
 }

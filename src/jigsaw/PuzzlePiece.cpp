@@ -23,8 +23,8 @@ constexpr float HOME_DEPTH = 0.1f;
 PuzzlePiece::PuzzlePiece(Transform* _transform, std::shared_ptr<Material> _materialAssembled)
     : transform(_transform), materialAssembled(std::move(_materialAssembled)) {
     if (_transform) {
-        startPosition = _transform->localPosition();
-        renderer = _transform->gameObject()->GetComponent<Renderer>();
+        startPosition = _transform->LocalPosition();
+        renderer = _transform->GetGameObject()->GetComponent<Renderer>();
     }
 }
 
@@ -37,15 +37,15 @@ void PuzzlePiece::StartMovement(Vec3 _targetPosition, bool _inLocalSpace, float 
 bool PuzzlePiece::Move() {
     Transform* t = transform.Get();
     if (!t) return false;
-    const Vec3 current = useLocalSpace ? t->localPosition() : t->position();
+    const Vec3 current = useLocalSpace ? t->LocalPosition() : t->Position();
     const Vec3 next =
-        Mathf::SmoothDamp(current, targetPosition, velocity, std::max(movementTime, 0.0001f), Time::deltaTime());
+        Mathf::SmoothDamp(current, targetPosition, velocity, std::max(movementTime, 0.0001f), Time::DeltaTime());
     if (useLocalSpace) t->SetLocalPosition(next);
     else t->SetPosition(next);
     if ((next - targetPosition).SqrLength() >= ARRIVED_SQR_DISTANCE) return true;
 
-    if ((t->localPosition().xy() - startPosition.xy()).Length() < HOME_DISTANCE) {
-        Vec3 p = t->position();
+    if ((t->LocalPosition().XY() - startPosition.XY()).Length() < HOME_DISTANCE) {
+        Vec3 p = t->Position();
         p.z += HOME_DEPTH;
         t->SetPosition(p);
         if (Renderer* r = renderer.Get()) {
@@ -67,25 +67,25 @@ bool InTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
 
 bool PuzzlePiece::Covers(Vec2 _world) const {
     const Bounds box = bounds();
-    if (_world.x < box.min().x || _world.x > box.max().x || _world.y < box.min().y || _world.y > box.max().y) return false;
+    if (_world.x < box.Min().x || _world.x > box.Max().x || _world.y < box.Min().y || _world.y > box.Max().y) return false;
     const auto* sr = dynamic_cast<const SpriteRenderer*>(renderer.Get());
-    const Sprite* sprite = sr ? sr->sprite().get() : nullptr;
+    const Sprite* sprite = sr ? sr->GetSprite().get() : nullptr;
     const Transform* t = transform.Get();
-    if (!sprite || !t || !sprite->hasOverriddenGeometry()) return true;
+    if (!sprite || !t || !sprite->HasOverriddenGeometry()) return true;
     // Into the sprite's pixel space, where its outline's triangles are.
-    const Vec3 local = t->InverseTransformPoint({_world.x, _world.y, t->position().z});
-    const Vec2 px = local.xy() * sprite->pixelsPerUnit() + sprite->pivotPixels();
-    const std::vector<Vec2>& v = sprite->geometryVertices();
-    const std::vector<uint16_t>& tri = sprite->triangles();
+    const Vec3 local = t->InverseTransformPoint({_world.x, _world.y, t->Position().z});
+    const Vec2 px = local.XY() * sprite->PixelsPerUnit() + sprite->PivotPixels();
+    const std::vector<Vec2>& v = sprite->GeometryVertices();
+    const std::vector<uint16_t>& tri = sprite->Triangles();
     for (size_t i = 0; i + 2 < tri.size(); i += 3)
         if (InTriangle(px, v[tri[i]], v[tri[i + 1]], v[tri[i + 2]])) return true;
     return false;
 }
 
 Bounds PuzzlePiece::bounds() const {
-    if (const Renderer* r = renderer.Get()) return r->bounds();
+    if (const Renderer* r = renderer.Get()) return r->GetBounds();
     const Transform* t = transform.Get();
-    return Bounds(t ? t->position() : Vec3{}, {});
+    return Bounds(t ? t->Position() : Vec3{}, {});
 }
 
 } // namespace pb

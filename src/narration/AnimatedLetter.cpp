@@ -13,11 +13,11 @@ PB_REGISTER_TYPE(AnimatedLetter)
 
 void AnimatedLetter::Awake() {
     m_AudioSource = GetComponent<AudioSource>();
-    m_fDesiredScale = transform().localScale().x;
+    m_fDesiredScale = GetTransform().LocalScale().x;
     SetScale(0.0f);
 }
 
-void AnimatedLetter::SetScale(float s) { transform().SetLocalScale({s, s, s}); }
+void AnimatedLetter::SetScale(float s) { GetTransform().SetLocalScale({s, s, s}); }
 
 float AnimatedLetter::SparklePitch(int i) {
     if (i <= LAST_MAIN_TITLE_LETTER)
@@ -36,7 +36,7 @@ void AnimatedLetter::StartAnimation(float fMaxScale, int iLetterIndex) {
     TitleLetters* title = TitleLetters::g_Inst.Get();
     if (title)
         if (const GameObject* burst = title->m_LetterParticleSystemPrefab.Get())
-            Destroy(GameObject::Instantiate(*burst, &transform()), BURST_LIFETIME);
+            Destroy(GameObject::Instantiate(*burst, &GetTransform()), BURST_LIFETIME);
     AudioSource* src = m_AudioSource.Get();
     if (!src) return;
     if (title) src->SetClip(title->m_SparkleSound);
@@ -50,7 +50,7 @@ void AnimatedLetter::Update() {
         SetScale(m_fDesiredScale);
         return;
     }
-    m_fAnimTimer += Time::deltaTime();
+    m_fAnimTimer += Time::DeltaTime();
     const float t = m_fAnimTimer;
     float s;
     if (t <= GROW_TIME) s = Mathf::Clamp01(t / GROW_TIME) * m_fMaxScale;

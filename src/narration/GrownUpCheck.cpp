@@ -39,7 +39,7 @@ void GrownUpCheck::OnEnable() {
 
 bool GrownUpCheck::IsAsking() const {
     const GameObject* panel = m_Panel.Get();
-    return panel && panel->activeSelf() && !m_sLink.empty();
+    return panel && panel->IsActiveSelf() && !m_sLink.empty();
 }
 
 void GrownUpCheck::AskToOpen(const std::string& sLink) {

@@ -17,7 +17,7 @@ void Dump(json& root) {
     const Text* q = c->m_QuestionText.Get();
     root["grownUpCheck"] = {{"asking", c->IsAsking()},
                             {"link", c->IsAsking() ? json(c->Link()) : json(nullptr)},
-                            {"question", c->IsAsking() && q ? json(q->text()) : json(nullptr)},
+                            {"question", c->IsAsking() && q ? json(q->GetText()) : json(nullptr)},
                             {"answers", c->IsAsking() ? json(c->Answers()) : json::array()},
                             {"right", c->IsAsking() ? json(c->RightAnswer()) : json(nullptr)}};
 }

@@ -30,12 +30,12 @@ void Music::PlayThemeTune() {
 void Music::StopThemeTune() {
     StopRoutines("CorFadeInMusic");
     AudioSource* s = m_ThemeTuneAudioSource.Get();
-    if (s && s->isPlaying()) StartRoutine("CorFadeOutMusic", CorFadeOutMusic());
+    if (s && s->IsPlaying()) StartRoutine("CorFadeOutMusic", CorFadeOutMusic());
 }
 
 int Music::FadeSteps(float fEnd) const {
     const AudioSource* s = m_ThemeTuneAudioSource.Get();
-    const float start = s ? s->volume() : 0.0f;
+    const float start = s ? s->Volume() : 0.0f;
     return static_cast<int>(std::fabs(fEnd - start) * m_fFadeSpeed / FADE_STEP) + 1;
 }
 
@@ -46,12 +46,12 @@ Routine Music::Fade(float fEnd) {
     AudioSource* s = m_ThemeTuneAudioSource.Get();
     if (!s) co_return;
     const bool fadeIn = fEnd > 0.5f;
-    if (fadeIn && !s->isPlaying()) {
+    if (fadeIn && !s->IsPlaying()) {
         // After a fade-out the tune is paused: carry on from there.
-        if (s->isPaused()) s->UnPause();
+        if (s->IsPaused()) s->UnPause();
         else s->Play();
     }
-    const float start = s->volume();
+    const float start = s->Volume();
     const int n = FadeSteps(fEnd);
     for (int i = 0; i < n; ++i) {
         if (AudioSource* src = m_ThemeTuneAudioSource.Get())

@@ -65,14 +65,14 @@ void TitleLetters::ChangeState(STATE eState) {
 void TitleLetters::PopLetters(int iFirst, int iLast, float fMaxScale) {
     for (int i = iFirst; i <= iLast && i < LETTER_COUNT; ++i) {
         GameObject* go = m_aLetters[static_cast<size_t>(i)].Get();
-        if (!go || go->activeSelf()) continue;
+        if (!go || go->IsActiveSelf()) continue;
         go->SetActive(true);
         if (AnimatedLetter* l = m_aAnimatedLetters[static_cast<size_t>(i)].Get()) l->StartAnimation(fMaxScale, i);
     }
 }
 
 void TitleLetters::Update() {
-    m_fTimer += Time::deltaTime();
+    m_fTimer += Time::DeltaTime();
     constexpr int LAST_MAIN = AnimatedLetter::LAST_MAIN_TITLE_LETTER;
     constexpr int FIRST_SUB = AnimatedLetter::FIRST_SUBTITLE_LETTER;
     constexpr int LAST_SUB = AnimatedLetter::LAST_SUBTITLE_LETTER;

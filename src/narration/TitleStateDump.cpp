@@ -11,7 +11,7 @@ void Dump(nlohmann::json& root) {
     const TitleLetters* t = TitleLetters::g_Inst.Get();
     if (!t) return;
     int shown = 0;
-    for (const auto& l : t->m_aLetters) shown += l && l->activeSelf();
+    for (const auto& l : t->m_aLetters) shown += l && l->IsActiveSelf();
     const char* state = PbEnumTable(static_cast<TitleLetters::STATE*>(nullptr)).ToName(static_cast<int>(t->m_eState));
     root["title"] = {{"state", state ? state : "?"}, {"timer", t->m_fTimer}, {"lettersShown", shown}};
 }

@@ -12,7 +12,7 @@ void LoadMainScene::Start() { StartRoutine("LoadSceneAsync", LoadSceneAsync()); 
 Routine LoadMainScene::LoadSceneAsync() {
     co_await EndOfFrame();
     AsyncOperation op = SceneManager::LoadSceneAsync("Main", LoadSceneMode::Single);
-    while (!op.isDone()) co_await NextFrame();
+    while (!op.IsDone()) co_await NextFrame();
 }
 
 } // namespace pb

@@ -72,12 +72,12 @@ Routine MySceneManager::CorLoadScene() {
     if (SceneAndPageData* e = GetEntry(index)) e->LoadStarted();
     m_LoadedScene.Reset();
     AsyncOperation op = SceneManager::LoadSceneAsync(m_NameOfSceneToLoad, LoadSceneMode::Additive);
-    while (!op.isDone()) co_await NextFrame();
+    while (!op.IsDone()) co_await NextFrame();
     if (!m_LoadedScene) co_await NextFrame();
     m_iIndexOfLastSceneInOurArray = index;
     bool found = false;
     if (Scene* s = m_LoadedScene.Get()) {
-        for (int r = 0; r < s->rootCount(); ++r) {
+        for (int r = 0; r < s->RootCount(); ++r) {
             if (Page* p = s->GetRoot(r)->GetComponent<Page>()) {
                 if (SceneAndPageData* e = GetEntry(index)) e->LoadFinished(p);
                 found = true;
@@ -98,17 +98,17 @@ Routine MySceneManager::CorUnloadScene(int iIndex) {
     if (!entry || entry->m_AlwaysInMem) co_return;
     const std::string name = entry->m_SceneName;
     Scene* scene = SceneManager::GetSceneByName(name);
-    if (!scene || !scene->isLoaded()) co_return;
+    if (!scene || !scene->IsLoaded()) co_return;
     Ref<Page> page = entry->GetPage();
     if (page) {
         while (page && !page->CanUnload()) co_await NextFrame();
     }
     if (SceneAndPageData* e = GetEntry(iIndex)) e->Unload();
     AsyncOperation unload = SceneManager::UnloadSceneAsync(name);
-    while (!unload.isDone()) co_await NextFrame();
+    while (!unload.IsDone()) co_await NextFrame();
     Debug::Log("Unloaded scene: " + name);
     AsyncOperation release = SceneManager::UnloadUnusedAssets();
-    while (!release.isDone()) co_await NextFrame();
+    while (!release.IsDone()) co_await NextFrame();
     Debug::Log("Unloaded assets");
     co_await NextFrame();
 }

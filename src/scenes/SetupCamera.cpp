@@ -24,9 +24,9 @@ void SetupCamera::Start() {
     m_TheMainCamera = GetComponent<Camera>();
     Camera* cam = m_TheMainCamera.Get();
     if (!cam) return;
-    Vec3 p = cam->transform().position();
-    cam->transform().SetPosition({p.x, CAMERA_HEIGHT, p.z});
-    cam->SetFieldOfView(FieldOfViewFor(Screen::width(), Screen::height()));
+    Vec3 p = cam->GetTransform().Position();
+    cam->GetTransform().SetPosition({p.x, CAMERA_HEIGHT, p.z});
+    cam->SetFieldOfView(FieldOfViewFor(Screen::Width(), Screen::Height()));
 }
 
 } // namespace pb

@@ -30,12 +30,12 @@ protected:
         EXPECT_EQ(Shown("ShopButton"), l.shop);
         EXPECT_EQ(SpriteOf("FlowerStall"), l.stall);
         EXPECT_EQ(SpriteOf("Shop"), l.shopPicture);
-        const Vec3 hero = Object("Tobbin")->transform().position(), mark = Object(l.mark)->transform().position();
+        const Vec3 hero = Object("Tobbin")->GetTransform().Position(), mark = Object(l.mark)->GetTransform().Position();
         EXPECT_NEAR(hero.x, mark.x, 1e-4f) << l.mark;
         EXPECT_NEAR(hero.y, mark.y, 1e-4f) << l.mark;
         EXPECT_EQ(Reading(), l.reading);
         EXPECT_TRUE(UntilPlaying(Clip(l.clip), 12)) << "the element's clip is spoken after the turn";
-        EXPECT_EQ(MyCanvas::g_Inst->m_MapScreenBackgroudImage->sprite(), book->GetPage(PID::MAP)->m_PageImage);
+        EXPECT_EQ(MyCanvas::g_Inst->m_MapScreenBackgroudImage->GetSprite(), book->GetPage(PID::MAP)->m_PageImage);
     }
 };
 
@@ -133,11 +133,11 @@ TEST_F(MapTest, ATurnBeyondTheNarrationsSpeaksNothing) {
 TEST_F(MapTest, TheBackgroundGoesWithThePage) {
     book->m_eMode = TheBook::BOOK_MODE::READ_AND_PLAY;
     TurnTo(PID::MAP);
-    EXPECT_NE(MyCanvas::g_Inst->m_MapScreenBackgroudImage->sprite(), nullptr);
+    EXPECT_NE(MyCanvas::g_Inst->m_MapScreenBackgroudImage->GetSprite(), nullptr);
     TurnTo(PID::FARMER_1);
     for (int i = 0; i < 60 && SceneLoaded("P6"); ++i) Frames(1);
     EXPECT_FALSE(MapPageFns::g_Inst);
-    EXPECT_EQ(MyCanvas::g_Inst->m_MapScreenBackgroudImage->sprite(), nullptr);
+    EXPECT_EQ(MyCanvas::g_Inst->m_MapScreenBackgroudImage->GetSprite(), nullptr);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ protected:
     }
     static Camera* MakeCamera(const char* name, Vec3 at, float depth) {
         GameObject* go = GameObject::Create(name);
-        go->transform().SetLocalPosition(at);
+        go->GetTransform().SetLocalPosition(at);
         Camera* c = go->AddComponent<Camera>();
         c->SetOrthographic(true);
         c->SetOrthographicSize(4.5f);
@@ -30,8 +30,8 @@ protected:
     }
     // Eyes following a reference point at `refPos` units from the canvas's centre.
     FollowMouse* Eyes(Vec2 refPos, float maxMovement) {
-        RectTransform* ref = Node("EyeRef", canvas->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, refPos, {1, 1});
-        GameObject* eyes = Node("Eyes", ref->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0.5f, 0.25f})->gameObject();
+        RectTransform* ref = Node("EyeRef", canvas->GetGameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, refPos, {1, 1});
+        GameObject* eyes = Node("Eyes", ref->GetGameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0.5f, 0.25f})->GetGameObject();
         FollowMouse* f = eyes->AddComponent<FollowMouse>();
         f->m_EyeRefPoint = ref;
         f->m_MaxMovement = maxMovement;
@@ -61,7 +61,7 @@ TEST_F(FollowMouseTest, TheEyeStandsTheDistanceFromItsReferenceTowardsThePointer
     };
     for (const Look& l : looks) {
         MoveTo(l.pointer);
-        const Vec3 e = centred->transform().position();
+        const Vec3 e = centred->GetTransform().Position();
         EXPECT_NEAR(e.x, l.eye.x, 1e-5f) << "pointer " << l.pointer.x << ", " << l.pointer.y;
         EXPECT_NEAR(e.y, l.eye.y, 1e-5f) << "pointer " << l.pointer.x << ", " << l.pointer.y;
         EXPECT_NEAR(e.z, l.eye.z, 1e-5f) << "pointer " << l.pointer.x << ", " << l.pointer.y;
@@ -74,18 +74,18 @@ TEST_F(FollowMouseTest, TheEyeStandsTheDistanceFromItsReferenceTowardsThePointer
 TEST_F(FollowMouseTest, TheReferencesWorldPlaceIsPartOfTheMeasure) {
     constexpr float M = 0.5f;
     FollowMouse* eyes = Eyes({1, 0.5f}, M);
-    const Vec3 r = eyes->m_EyeRefPoint->transform().position();
+    const Vec3 r = eyes->m_EyeRefPoint->GetTransform().Position();
     ASSERT_NEAR(r.x, 1.0f, 1e-5f);
     ASSERT_NEAR(r.y, 0.5f, 1e-5f);
     MoveTo({180, 100}); // the reference's pivot: local (0, 0), offset (-1, -0.5)
-    Vec3 e = eyes->transform().position();
+    Vec3 e = eyes->GetTransform().Position();
     EXPECT_NEAR(e.x, 1.0f - 0.89442719f * M, 1e-5f);
     EXPECT_NEAR(e.y, 0.5f, 1e-5f) << "world y stays the reference's";
     EXPECT_NEAR(e.z, r.z - 0.44721360f * M, 1e-5f);
     const Vec2 inPlane{e.x - r.x, e.z - r.z};
     EXPECT_NEAR(inPlane.Length(), M, 1e-5f);
     MoveTo({200, 110}); // local (1, 0.5): the dead zone
-    e = eyes->transform().position();
+    e = eyes->GetTransform().Position();
     EXPECT_NEAR(e.x, r.x, 1e-5f);
     EXPECT_NEAR(e.y, r.y, 1e-5f);
     EXPECT_NEAR(e.z, r.z, 1e-5f);
@@ -94,9 +94,9 @@ TEST_F(FollowMouseTest, TheReferencesWorldPlaceIsPartOfTheMeasure) {
 TEST_F(FollowMouseTest, WithoutAReferenceNothingMoves) {
     FollowMouse* eyes = Eyes({0, 0}, 1);
     eyes->m_EyeRefPoint = nullptr;
-    const Vec3 before = eyes->transform().position();
+    const Vec3 before = eyes->GetTransform().Position();
     MoveTo({300, 20});
-    EXPECT_EQ(eyes->transform().position(), before);
+    EXPECT_EQ(eyes->GetTransform().Position(), before);
 }
 
 // A click with the primary button (or a touch) calls one list, with the
@@ -105,8 +105,8 @@ using LeftRightClickTest = test::UiTest;
 
 TEST_F(LeftRightClickTest, SplitsClicksByButton) {
     Canvas* c = MakeCanvas("Canvas");
-    UIImage* target = Box("Target", c->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {4, 4}, Color::White());
-    LeftRightClick* click = target->gameObject()->AddComponent<LeftRightClick>();
+    UIImage* target = Box("Target", c->GetGameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {4, 4}, Color::White());
+    LeftRightClick* click = target->GetGameObject()->AddComponent<LeftRightClick>();
     int left = 0, right = 0;
     click->m_LeftClickEvent.AddListener(click, [&](const void*) { ++left; });
     click->m_RightClickEvent.AddListener(click, [&](const void*) { ++right; });

@@ -133,46 +133,46 @@ protected:
 
     // --- What is seen and heard ---------------------------------------------
 
-    bool Playing() const { return source->isPlaying(); }
+    bool Playing() const { return source->IsPlaying(); }
     std::string PlayingClip() const {
-        return source->isPlaying() && source->clip() ? source->clip()->Name() : std::string();
+        return source->IsPlaying() && source->Clip() ? source->Clip()->Name() : std::string();
     }
-    std::string BoxText() const { return book->m_TheTextBoxTextElement->text(); }
+    std::string BoxText() const { return book->m_TheTextBoxTextElement->GetText(); }
     bool Throbbing() const { return book->m_NextPageButtonScript->IsThrobbing(); }
     bool Shown(const char* name) {
         GameObject* go = Object(name);
-        return go && go->activeSelf();
+        return go && go->IsActiveSelf();
     }
     GameObject* Object(const std::string& name) {
-        for (const auto& s : World::Get().scenes())
-            for (int r = 0; r < s->rootCount(); ++r)
+        for (const auto& s : World::Get().Scenes())
+            for (int r = 0; r < s->RootCount(); ++r)
                 if (GameObject* go = Find(s->GetRoot(r), name)) return go;
         ADD_FAILURE() << "no object " << name;
         return nullptr;
     }
     static GameObject* Find(GameObject* go, const std::string& name) {
-        if (go->name() == name) return go;
-        for (int i = 0; i < go->transform().childCount(); ++i)
-            if (GameObject* f = Find(go->transform().GetChild(i)->gameObject(), name)) return f;
+        if (go->Name() == name) return go;
+        for (int i = 0; i < go->GetTransform().ChildCount(); ++i)
+            if (GameObject* f = Find(go->GetTransform().GetChild(i)->GetGameObject(), name)) return f;
         return nullptr;
     }
     std::string SpriteOf(const char* name) {
         GameObject* go = Object(name);
         UIImage* img = go ? go->GetComponent<UIImage>() : nullptr;
-        return img && img->sprite() ? img->sprite()->name() : std::string("none");
+        return img && img->GetSprite() ? img->GetSprite()->Name() : std::string("none");
     }
     // The page element's object name the book is reading, container entry or override.
     std::string Reading() const {
         if (const NarrationContainer* c = book->m_CurrNarration.Get()) {
             const NarrationElement* e = c->At(book->m_iCurrNarrationIndex);
-            return e ? e->gameObject()->name() : std::string("(none)");
+            return e ? e->GetGameObject()->Name() : std::string("(none)");
         }
         const NarrationElement* e = book->m_OverrideNarration.Get();
-        return e ? e->gameObject()->name() : std::string("(none)");
+        return e ? e->GetGameObject()->Name() : std::string("(none)");
     }
     static bool SceneLoaded(const std::string& name) {
-        for (const auto& s : World::Get().scenes())
-            if (s->name() == name) return true;
+        for (const auto& s : World::Get().Scenes())
+            if (s->Name() == name) return true;
         return false;
     }
     static std::string Clip(const std::string& name) { return "narration/" + name + ".wav"; }

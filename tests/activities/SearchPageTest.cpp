@@ -33,14 +33,14 @@ TEST_P(SearchOpeningTest, TheModeChoosesTheOpeningAndTheThingsToFind) {
     Page* page = book->GetPage(PID::SEARCH);
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->m_NarrationContainer.Get(), nullptr);
-    EXPECT_EQ(page->m_NarrationContainer->gameObject()->name(), c.container);
+    EXPECT_EQ(page->m_NarrationContainer->GetGameObject()->Name(), c.container);
     ASSERT_TRUE(page->m_Narration);
     EXPECT_EQ(page->m_Narration->Name(), Clip(c.pageClip));
     EXPECT_TRUE(UntilPlaying(Clip(c.heard), 5)) << "heard " << PlayingClip();
     for (const char* m : MARKERS) EXPECT_EQ(Shown(m), c.thingsShown) << m;
     for (const char* t : TARGETS) EXPECT_EQ(Shown(t), c.thingsShown) << t;
     EXPECT_TRUE(Shown("WandButton"));
-    EXPECT_EQ(MyCanvas::g_Inst->m_SearchScreenBackgroudImage->sprite(), page->m_PageImage);
+    EXPECT_EQ(MyCanvas::g_Inst->m_SearchScreenBackgroudImage->GetSprite(), page->m_PageImage);
     EXPECT_TRUE(page->m_PageImage);
 }
 
@@ -82,8 +82,8 @@ TEST_F(SearchPageTest, PlayingTheThingsAreReadAndTheWandLeadsOnToTheStory) {
     EXPECT_FALSE(Shown("WandButton"));
     EXPECT_EQ(BoxText(), "The wand");
     ASSERT_NE(book->m_QueuedNarrationContainer.Get(), nullptr);
-    EXPECT_EQ(book->m_QueuedNarrationContainer->gameObject()->name(), "normal");
-    EXPECT_FALSE(book->m_TheTextBoxButton->activeSelf()) << "the voice is on: no text button";
+    EXPECT_EQ(book->m_QueuedNarrationContainer->GetGameObject()->Name(), "normal");
+    EXPECT_FALSE(book->m_TheTextBoxButton->IsActiveSelf()) << "the voice is on: no text button";
     ASSERT_GE(UntilQuiet(), 0);
     Frames(3);
 
@@ -122,10 +122,10 @@ TEST_F(SearchPageTest, WithTheWordsOffThingsPlayTheirClipsAndTheStoryFollowsTheW
     EXPECT_EQ(PlayingClip(), Clip("spell_book"));
     Frames(4);
     // A clip already playing is not started again.
-    const float spoken = source->time();
+    const float spoken = source->GetTime();
     ASSERT_GT(spoken, 0.0f);
     search->OnClickSearchSpellBook();
-    EXPECT_EQ(source->time(), spoken);
+    EXPECT_EQ(source->GetTime(), spoken);
 
     listener->frames.clear();
     search->OnClickSearchWand();
@@ -170,12 +170,12 @@ TEST_F(SearchPageTest, ReadingOnlyTheButtonWaitsForTheWand) {
 // the text button takes the reader from the wand to the story's first text.
 TEST_F(SearchPageTest, TheWandFirstEndsTheSearchAndTheTextButtonLeadsOn) {
     StartOnSearch(Mode::READ_AND_PLAY, true, false);
-    EXPECT_TRUE(book->m_TheTextBoxButton->activeSelf()) << "two opening texts to step through";
+    EXPECT_TRUE(book->m_TheTextBoxButton->IsActiveSelf()) << "two opening texts to step through";
     search->OnClickSearchWand();
     for (const char* m : MARKERS) EXPECT_FALSE(Shown(m)) << m;
     for (const char* t : TARGETS) EXPECT_FALSE(Shown(t)) << t;
     EXPECT_EQ(BoxText(), "The wand");
-    EXPECT_TRUE(book->m_TheTextBoxButton->activeSelf());
+    EXPECT_TRUE(book->m_TheTextBoxButton->IsActiveSelf());
     Frames(3);
     EXPECT_FALSE(Playing());
     EXPECT_FALSE(Throbbing()) << "the story is queued";
@@ -184,11 +184,11 @@ TEST_F(SearchPageTest, TheWandFirstEndsTheSearchAndTheTextButtonLeadsOn) {
     EXPECT_EQ(BoxText(), "He looks");
     EXPECT_EQ(Reading(), "Normal1");
     EXPECT_FALSE(book->m_QueuedNarrationContainer);
-    EXPECT_TRUE(book->m_TheTextBoxButton->activeSelf());
+    EXPECT_TRUE(book->m_TheTextBoxButton->IsActiveSelf());
     book->OnClickTextBoxButton();
     book->OnClickTextBoxButton();
     EXPECT_EQ(BoxText(), "And the wand");
-    EXPECT_FALSE(book->m_TheTextBoxButton->activeSelf());
+    EXPECT_FALSE(book->m_TheTextBoxButton->IsActiveSelf());
     Frames(2);
     EXPECT_TRUE(Throbbing());
 }
@@ -217,13 +217,13 @@ TEST_F(SearchPageTest, LeavingAndComingBackStartsANewSearch) {
     TurnTo(PID::MAP);
     for (int i = 0; i < 60 && SceneLoaded("P5"); ++i) Frames(1);
     EXPECT_FALSE(SearchPageFns::g_Inst) << "the page's scene is unloaded";
-    EXPECT_EQ(MyCanvas::g_Inst->m_SearchScreenBackgroudImage->sprite(), nullptr);
+    EXPECT_EQ(MyCanvas::g_Inst->m_SearchScreenBackgroudImage->GetSprite(), nullptr);
 
     TurnTo(PID::SEARCH, false);
     for (const char* m : MARKERS) EXPECT_TRUE(Shown(m)) << m;
     for (const char* t : TARGETS) EXPECT_TRUE(Shown(t)) << t;
     EXPECT_TRUE(Shown("WandButton"));
-    EXPECT_NE(MyCanvas::g_Inst->m_SearchScreenBackgroudImage->sprite(), nullptr);
+    EXPECT_NE(MyCanvas::g_Inst->m_SearchScreenBackgroudImage->GetSprite(), nullptr);
     EXPECT_EQ(Reading(), "Opening1");
     EXPECT_FALSE(Throbbing());
 }

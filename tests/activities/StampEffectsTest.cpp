@@ -30,7 +30,7 @@ protected:
         fx->m_RightEar = GameObject::Create("RightEar")->AddComponent<ParticleSystem>();
         fullRage = GameObject::Create("FullRage");
         fullRage->SetActive(false);
-        stars = GameObject::Create("Stars", &fullRage->transform())->AddComponent<ParticleSystem>();
+        stars = GameObject::Create("Stars", &fullRage->GetTransform())->AddComponent<ParticleSystem>();
         stars->m_bPlayOnAwake = false;
         stars->m_bLooping = false;
         stars->m_fDuration = 0.5f;
@@ -68,18 +68,18 @@ TEST_F(StampEffectsTest, TheThumpAndTheSparkleFollowTheirVolumeLaws) {
     for (const Case& c : cases) {
         SetRage(c.rage, c.timeInMax);
         fx->EventStamp();
-        EXPECT_NEAR(thump->volume(), c.thump, 1e-5) << c.rage << " " << c.timeInMax;
-        EXPECT_NEAR(sparkle->volume(), c.sparkle, 1e-5) << c.rage << " " << c.timeInMax;
-        EXPECT_TRUE(thump->isPlaying());
-        EXPECT_TRUE(sparkle->isPlaying());
+        EXPECT_NEAR(thump->Volume(), c.thump, 1e-5) << c.rage << " " << c.timeInMax;
+        EXPECT_NEAR(sparkle->Volume(), c.sparkle, 1e-5) << c.rage << " " << c.timeInMax;
+        EXPECT_TRUE(thump->IsPlaying());
+        EXPECT_TRUE(sparkle->IsPlaying());
     }
     float lo = 9, hi = 0, slo = 9, shi = 0;
     for (int i = 0; i < 200; ++i) {
         fx->EventStamp();
-        lo = std::min(lo, thump->pitch());
-        hi = std::max(hi, thump->pitch());
-        slo = std::min(slo, sparkle->pitch());
-        shi = std::max(shi, sparkle->pitch());
+        lo = std::min(lo, thump->Pitch());
+        hi = std::max(hi, thump->Pitch());
+        slo = std::min(slo, sparkle->Pitch());
+        shi = std::max(shi, sparkle->Pitch());
     }
     EXPECT_GE(lo, 0.8f);
     EXPECT_LE(hi, 1.2f);
@@ -101,8 +101,8 @@ TEST_F(StampEffectsTest, EveryStampMakesTheSpritesHopWhileFadingOrWithSoundsOffN
         book->m_bFadingOutSoundOnStampingPage = mode == 0;
         fx->m_EnableSounds = mode == 1 ? false : true;
         fx->EventStamp();
-        EXPECT_FALSE(thump->isPlaying()) << mode;
-        EXPECT_FALSE(sparkle->isPlaying()) << mode;
+        EXPECT_FALSE(thump->IsPlaying()) << mode;
+        EXPECT_FALSE(sparkle->IsPlaying()) << mode;
         EXPECT_TRUE(flower->m_bJumping) << mode;
     }
 }
@@ -110,38 +110,38 @@ TEST_F(StampEffectsTest, EveryStampMakesTheSpritesHopWhileFadingOrWithSoundsOffN
 TEST_F(StampEffectsTest, TheWhistleFollowsTheRageInPitchAtAFifthPerSecondAndInVolumeAtOnce) {
     SetRage(0, 0);
     Frames(1);
-    ASSERT_TRUE(whistle->isPlaying());
-    EXPECT_TRUE(whistle->loop());
-    EXPECT_NEAR(whistle->pitch(), 1.0f - 0.2f * DT, 1e-5) << "from its authored pitch 1 towards 0.5";
+    ASSERT_TRUE(whistle->IsPlaying());
+    EXPECT_TRUE(whistle->IsLooping());
+    EXPECT_NEAR(whistle->Pitch(), 1.0f - 0.2f * DT, 1e-5) << "from its authored pitch 1 towards 0.5";
     Frames(90);
-    EXPECT_NEAR(whistle->pitch(), 0.5f, 1e-5);
+    EXPECT_NEAR(whistle->Pitch(), 0.5f, 1e-5);
     // Rage to the top (held there): volume rage² at once, pitch 1.5 after 5 s.
     book->SetEnabled(false);
     SetRage(0.9f, 0);
     Frames(1);
-    EXPECT_NEAR(whistle->volume(), 0.81f, 1e-5);
+    EXPECT_NEAR(whistle->Volume(), 0.81f, 1e-5);
     SetRage(1, 0);
     int frames = 0;
-    for (; frames < 200 && whistle->pitch() < 1.5f; ++frames) Frames(1);
+    for (; frames < 200 && whistle->Pitch() < 1.5f; ++frames) Frames(1);
     EXPECT_NEAR(frames * DT, 5.0f, 2 * DT);
-    EXPECT_FLOAT_EQ(steam->pitch(), whistle->pitch()) << "steam: the same law on its own source";
+    EXPECT_FLOAT_EQ(steam->Pitch(), whistle->Pitch()) << "steam: the same law on its own source";
     // Fading out: the finish sets the volumes, not the loops.
     book->m_bFadingOutSoundOnStampingPage = true;
     whistle->SetVolume(0.3f);
     Frames(1);
-    EXPECT_FLOAT_EQ(whistle->volume(), 0.3f);
+    EXPECT_FLOAT_EQ(whistle->Volume(), 0.3f);
 }
 
 TEST_F(StampEffectsTest, WithSoundsOffTheSteamEarsTrainAndFullRageObjectStillWork) {
     fx->m_EnableSounds = false;
     SetRage(1, 1.1f);
     Frames(2);
-    EXPECT_FALSE(whistle->isPlaying());
-    EXPECT_TRUE(steam->isPlaying());
-    EXPECT_GT(steam->volume(), 0.9f);
-    EXPECT_TRUE(train->isPlaying());
-    EXPECT_TRUE(fullRage->activeSelf());
-    EXPECT_GT(fx->m_LeftEar->emissionRate(), 0);
+    EXPECT_FALSE(whistle->IsPlaying());
+    EXPECT_TRUE(steam->IsPlaying());
+    EXPECT_GT(steam->Volume(), 0.9f);
+    EXPECT_TRUE(train->IsPlaying());
+    EXPECT_TRUE(fullRage->IsActiveSelf());
+    EXPECT_GT(fx->m_LeftEar->EmissionRate(), 0);
 }
 
 TEST_F(StampEffectsTest, LoudnessIsTwoToTheDecibelsOverTenFromTheLastSamplesUnderItsCeiling) {
@@ -182,46 +182,46 @@ TEST_F(StampEffectsTest, TheEarsPuffWithTheRageAndTheTrainsLoudness) {
     SetRage(0.5f, 0);
     Frames(1);
     const float r = book->m_fTobbinRageUnit;
-    EXPECT_FLOAT_EQ(fx->m_LeftEar->emissionRate(), 20 * r);
-    EXPECT_FLOAT_EQ(fx->m_RightEar->emissionRate(), 30 * r);
-    EXPECT_FLOAT_EQ(fx->m_LeftEar->startSize().min, 1);
-    EXPECT_FLOAT_EQ(fx->m_LeftEar->startSize().max, 2 * r + 1);
+    EXPECT_FLOAT_EQ(fx->m_LeftEar->EmissionRate(), 20 * r);
+    EXPECT_FLOAT_EQ(fx->m_RightEar->EmissionRate(), 30 * r);
+    EXPECT_FLOAT_EQ(fx->m_LeftEar->StartSize().min, 1);
+    EXPECT_FLOAT_EQ(fx->m_LeftEar->StartSize().max, 2 * r + 1);
     // The train playing at RMS 0.1 reads 0.5.
     train->Play();
     Frames(2);
     const float r2 = book->m_fTobbinRageUnit;
-    EXPECT_NEAR(fx->m_LeftEar->emissionRate(), 20 * r2 + 30 * 0.5f, 0.05f);
-    EXPECT_NEAR(fx->m_RightEar->emissionRate(), 30 * r2 + 40 * 0.5f, 0.05f);
-    EXPECT_NEAR(fx->m_RightEar->startSize().max, 2 * r2 + 1 + 3 * 0.5f, 0.01f);
+    EXPECT_NEAR(fx->m_LeftEar->EmissionRate(), 20 * r2 + 30 * 0.5f, 0.05f);
+    EXPECT_NEAR(fx->m_RightEar->EmissionRate(), 30 * r2 + 40 * 0.5f, 0.05f);
+    EXPECT_NEAR(fx->m_RightEar->StartSize().max, 2 * r2 + 1 + 3 * 0.5f, 0.01f);
     // No rage and no train: no steam.
     train->Stop();
     SetRage(0, 0);
     Frames(1);
-    EXPECT_FLOAT_EQ(fx->m_LeftEar->emissionRate(), 0);
+    EXPECT_FLOAT_EQ(fx->m_LeftEar->EmissionRate(), 0);
 }
 
 TEST_F(StampEffectsTest, TheTrainRunsAgainAndAgainAtFullRageButNotWhileFadingOut) {
     SetRage(0.97f, 0.9f);
     Frames(1);
-    EXPECT_FALSE(train->isPlaying()) << "not full rage yet";
-    EXPECT_FALSE(fullRage->activeSelf());
+    EXPECT_FALSE(train->IsPlaying()) << "not full rage yet";
+    EXPECT_FALSE(fullRage->IsActiveSelf());
     SetRage(1, 1.0f);
     Frames(1);
-    EXPECT_TRUE(train->isPlaying());
-    EXPECT_GE(train->pitch(), 0.98f);
-    EXPECT_LE(train->pitch(), 1.02f);
-    EXPECT_TRUE(fullRage->activeSelf());
-    EXPECT_TRUE(stars->isPlaying());
+    EXPECT_TRUE(train->IsPlaying());
+    EXPECT_GE(train->Pitch(), 0.98f);
+    EXPECT_LE(train->Pitch(), 1.02f);
+    EXPECT_TRUE(fullRage->IsActiveSelf());
+    EXPECT_TRUE(stars->IsPlaying());
     train->Stop();
     book->m_bFadingOutSoundOnStampingPage = true;
     Frames(1);
-    EXPECT_FALSE(train->isPlaying());
+    EXPECT_FALSE(train->IsPlaying());
     // Full rage over: the object stays on; the stars are not started again.
     book->m_bFadingOutSoundOnStampingPage = false;
     SetRage(0, 0);
     Frames(30);
-    EXPECT_TRUE(fullRage->activeSelf());
-    EXPECT_FALSE(stars->isPlaying());
+    EXPECT_TRUE(fullRage->IsActiveSelf());
+    EXPECT_FALSE(stars->IsPlaying());
 }
 
 TEST_F(StampEffectsTest, OutsideATurnTheCurrentPagesHeroKeepsStamping) {
@@ -259,7 +259,7 @@ protected:
     SpriteJump* Make(SpriteJump::SPRITE_TYPE type, int frame = 1, bool layer = true) {
         GameObject* go = GameObject::Create("Sprite");
         go->SetActive(false);
-        go->transform().SetPosition({1, 2, 3});
+        go->GetTransform().SetPosition({1, 2, 3});
         UIImage* img = go->AddComponent<UIImage>();
         img->SetColor({0.9f, 0.8f, 0.7f, 1});
         if (frame >= 0) img->SetSprite(frames->m_SheepSpritesWhite[static_cast<size_t>(frame)]);
@@ -268,10 +268,10 @@ protected:
         j->m_eType = type;
         j->m_eSheepColourToChangeTo = SheepSpriteArrays::RED;
         GameObject* shadow = GameObject::Create("Shadow");
-        shadow->transform().SetPosition({1, 1.5f, 3});
+        shadow->GetTransform().SetPosition({1, 1.5f, 3});
         j->m_MyShadowSprite = shadow->AddComponent<UIImage>();
         if (layer) {
-            UIImage* child = GameObject::Create("Layer", &go->transform())->AddComponent<UIImage>();
+            UIImage* child = GameObject::Create("Layer", &go->GetTransform())->AddComponent<UIImage>();
             child->SetColor({0.5f, 0.6f, 1, 0});
             if (type == SpriteJump::SHEEP) j->m_MyChildSheep = child;
             else j->m_MyChildButterfly = child;
@@ -356,8 +356,8 @@ TEST_F(SpriteJumpTest, AHopFallsUnderGravityLandsAtRestAndIsNotRestartedInTheAir
     int frames = 3;
     for (; frames < 200 && j->m_bJumping; ++frames) {
         Frames(1);
-        const Vec3 p = j->transform().position();
-        const Vec3 s = j->m_MyShadowSprite->transform().position();
+        const Vec3 p = j->GetTransform().Position();
+        const Vec3 s = j->m_MyShadowSprite->GetTransform().Position();
         EXPECT_GE(p.z, 3.0f);
         EXPECT_LE(s.z, 3.0f) << "the shadow never rises above its rest";
         EXPECT_FLOAT_EQ(p.x, 1);
@@ -365,11 +365,11 @@ TEST_F(SpriteJumpTest, AHopFallsUnderGravityLandsAtRestAndIsNotRestartedInTheAir
         highest = std::max(highest, p.z - 3);
         lowestShadow = std::min(lowestShadow, s.z - 3);
     }
-    EXPECT_FLOAT_EQ(j->transform().position().z, 3.0f);
+    EXPECT_FLOAT_EQ(j->GetTransform().Position().z, 3.0f);
     EXPECT_NEAR(frames * DT, 2 * v / 2.0f, 2 * DT) << "time in the air: 2v/g with g = 2";
     EXPECT_NEAR(highest, v * v / 4, 0.02f);
     EXPECT_NEAR(lowestShadow, -highest, 0.02f) << "the shadow goes down as far as the sprite goes up";
-    EXPECT_NEAR(j->m_MyShadowSprite->transform().position().z, 3.0f, 0.02f);
+    EXPECT_NEAR(j->m_MyShadowSprite->GetTransform().Position().z, 3.0f, 0.02f);
 }
 
 TEST_F(SpriteJumpTest, SheepStepOneFrameAtATimeAndWrapBothWays) {
@@ -380,9 +380,9 @@ TEST_F(SpriteJumpTest, SheepStepOneFrameAtATimeAndWrapBothWays) {
     sheep->m_iAnimDirection = 1;
     Frames(1);
     EXPECT_EQ(sheep->m_iCurrFrameIndex, 0) << "from the last frame onwards to the first";
-    EXPECT_EQ(img->sprite(), frames->m_SheepSpritesWhite[0]);
-    EXPECT_EQ(sheep->m_MyShadowSprite->sprite(), frames->m_SheepSpritesWhite[0]);
-    EXPECT_EQ(sheep->m_MyChildSheep->sprite(), frames->m_SheepSpritesRed[0]);
+    EXPECT_EQ(img->GetSprite(), frames->m_SheepSpritesWhite[0]);
+    EXPECT_EQ(sheep->m_MyShadowSprite->GetSprite(), frames->m_SheepSpritesWhite[0]);
+    EXPECT_EQ(sheep->m_MyChildSheep->GetSprite(), frames->m_SheepSpritesRed[0]);
     Frames(1);
     EXPECT_EQ(sheep->m_iCurrFrameIndex, 1);
     sheep->m_iAnimDirection = -1;
@@ -408,7 +408,7 @@ TEST_F(SpriteJumpTest, AResterWithoutAKnownFrameStartsAtEitherEnd) {
         sheep->m_iAnimDirection = dir;
         Frames(1);
         EXPECT_EQ(sheep->m_iCurrFrameIndex, dir > 0 ? 0 : 3);
-        EXPECT_EQ(sheep->m_MyImage->sprite(), frames->m_SheepSpritesWhite[dir > 0 ? 0u : 3u]);
+        EXPECT_EQ(sheep->m_MyImage->GetSprite(), frames->m_SheepSpritesWhite[dir > 0 ? 0u : 3u]);
     }
 }
 
@@ -432,20 +432,20 @@ TEST_F(SpriteJumpTest, AtFullRageFlowersTurnIntoButterfliesAndSheepTakeTheirColo
     int butterfly = 0, colour = 0;
     for (int f = 1; f <= 40; ++f) {
         Frames(1);
-        if (!butterfly && flower->m_MyChildButterfly->color().a == 1.0f) butterfly = f;
-        if (!colour && sheep->m_MyChildSheep->color().a == 0.7f) colour = f;
-        const float a = flower->m_MyChildButterfly->color().a;
-        EXPECT_NEAR(flower->m_MyImage->color().a, 1 - a * a, 1e-6);
+        if (!butterfly && flower->m_MyChildButterfly->GetColor().a == 1.0f) butterfly = f;
+        if (!colour && sheep->m_MyChildSheep->GetColor().a == 0.7f) colour = f;
+        const float a = flower->m_MyChildButterfly->GetColor().a;
+        EXPECT_NEAR(flower->m_MyImage->GetColor().a, 1 - a * a, 1e-6);
     }
     EXPECT_EQ(butterfly, 15) << "2 a second: 0.5 s";
     EXPECT_EQ(colour, 21) << "1 a second: 0.7 s";
-    EXPECT_FLOAT_EQ(flower->m_MyImage->color().a, 0);
-    EXPECT_FLOAT_EQ(flower->m_MyImage->color().b, 1) << "the flower takes the butterfly's colour";
+    EXPECT_FLOAT_EQ(flower->m_MyImage->GetColor().a, 0);
+    EXPECT_FLOAT_EQ(flower->m_MyImage->GetColor().b, 1) << "the flower takes the butterfly's colour";
     book->m_fTimeInMaxRage = 0.5f;
     Frames(15);
-    EXPECT_NEAR(flower->m_MyChildButterfly->color().a, 0, 1e-6) << "and back in 0.5 s";
-    EXPECT_NEAR(flower->m_MyImage->color().a, 1, 1e-6);
-    EXPECT_NEAR(sheep->m_MyChildSheep->color().a, 0.7f - 0.5f, 1e-4);
+    EXPECT_NEAR(flower->m_MyChildButterfly->GetColor().a, 0, 1e-6) << "and back in 0.5 s";
+    EXPECT_NEAR(flower->m_MyImage->GetColor().a, 1, 1e-6);
+    EXPECT_NEAR(sheep->m_MyChildSheep->GetColor().a, 0.7f - 0.5f, 1e-4);
 }
 
 TEST_F(SpriteJumpTest, FullRageCriesComeAfterADelayButNotWhileFadingOut) {
@@ -458,19 +458,19 @@ TEST_F(SpriteJumpTest, FullRageCriesComeAfterADelayButNotWhileFadingOut) {
     book->m_bFadingOutSoundOnStampingPage = true;
     const float delay = sheep->m_fDelayForFullRageSound;
     Frames(40);
-    EXPECT_FALSE(cry->isPlaying());
+    EXPECT_FALSE(cry->IsPlaying());
     EXPECT_FLOAT_EQ(sheep->m_fDelayForFullRageSound, delay) << "the delay does not run while fading";
     book->m_bFadingOutSoundOnStampingPage = false;
     int first = 0;
     for (int f = 1; f <= 40 && !first; ++f) {
         Frames(1);
-        if (cry->isPlaying()) first = f;
+        if (cry->IsPlaying()) first = f;
     }
     EXPECT_NEAR(first * DT, delay, DT + 1e-4);
-    EXPECT_GE(cry->pitch(), 0.9f);
-    EXPECT_LE(cry->pitch(), 1.5f);
-    EXPECT_GE(cry->volume(), 0.6f);
-    EXPECT_LE(cry->volume(), 1.0f);
+    EXPECT_GE(cry->Pitch(), 0.9f);
+    EXPECT_LE(cry->Pitch(), 1.5f);
+    EXPECT_GE(cry->Volume(), 0.6f);
+    EXPECT_LE(cry->Volume(), 1.0f);
     EXPECT_GE(sheep->m_fDelayForFullRageSound, 0.5f);
     EXPECT_LE(sheep->m_fDelayForFullRageSound, 1.0f);
 }
@@ -482,12 +482,12 @@ TEST_F(SpriteJumpTest, ASpinTurnsInTheAirAndTheAngleStaysAfterLandingAndReset) {
     j->TriggerJump();
     const float spin = j->m_fSpinSpeed;
     Frames(1);
-    EXPECT_NEAR(j->transform().localEulerAngles().z, std::fmod(spin * DT + 360, 360), 0.05f);
+    EXPECT_NEAR(j->GetTransform().LocalEulerAngles().z, std::fmod(spin * DT + 360, 360), 0.05f);
     for (int i = 0; i < 200 && j->m_bJumping; ++i) Frames(1);
-    const float landed = j->transform().localEulerAngles().z;
+    const float landed = j->GetTransform().LocalEulerAngles().z;
     EXPECT_GT(std::fabs(landed), 1.0f);
     j->Reset();
-    EXPECT_FLOAT_EQ(j->transform().localEulerAngles().z, landed);
+    EXPECT_FLOAT_EQ(j->GetTransform().LocalEulerAngles().z, landed);
 }
 
 TEST_F(SpriteJumpTest, ResetPutsTheSpriteBackAtRest) {
@@ -499,21 +499,21 @@ TEST_F(SpriteJumpTest, ResetPutsTheSpriteBackAtRest) {
     sheep->m_MyChildSheep->SetColor({0.5f, 0.6f, 1, 0.6f});
     sheep->m_MyImage->SetColor({1, 1, 1, 0.2f});
     sheep->Reset();
-    EXPECT_EQ(sheep->transform().position(), (Vec3{1, 2, 3}));
-    EXPECT_EQ(sheep->m_MyShadowSprite->transform().position(), (Vec3{1, 1.5f, 3}));
+    EXPECT_EQ(sheep->GetTransform().Position(), (Vec3{1, 2, 3}));
+    EXPECT_EQ(sheep->m_MyShadowSprite->GetTransform().Position(), (Vec3{1, 1.5f, 3}));
     EXPECT_FALSE(sheep->m_bJumping);
     EXPECT_EQ(sheep->m_iCurrFrameIndex, 2);
-    EXPECT_EQ(sheep->m_MyImage->sprite(), frames->m_SheepSpritesWhite[2]);
+    EXPECT_EQ(sheep->m_MyImage->GetSprite(), frames->m_SheepSpritesWhite[2]);
     EXPECT_FLOAT_EQ(sheep->m_fAnimTimer, 0);
-    EXPECT_EQ(sheep->m_MyChildSheep->color(), (Color{0.5f, 0.6f, 1, 0}));
-    EXPECT_EQ(sheep->m_MyImage->color(), (Color{0.9f, 0.8f, 0.7f, 1}));
+    EXPECT_EQ(sheep->m_MyChildSheep->GetColor(), (Color{0.5f, 0.6f, 1, 0}));
+    EXPECT_EQ(sheep->m_MyImage->GetColor(), (Color{0.9f, 0.8f, 0.7f, 1}));
     EXPECT_NEAR(sheep->xVel.z, v - 5 * 2 * DT, 1e-5) << "the velocity is not reset";
 }
 
 TEST_F(StampEffectsTest, TheRageBarsLeftEdgeMovesFiveAndABitToTheLeftAtFullRage) {
     GameObject* canvas = GameObject::Create("Canvas");
     canvas->AddComponent<Canvas>();
-    GameObject* bar = GameObject::Create("Bar", &canvas->transform());
+    GameObject* bar = GameObject::Create("Bar", &canvas->GetTransform());
     RectTransform* rt = bar->AddComponent<RectTransform>();
     rt->SetAnchorMin({0, 0});
     rt->SetAnchorMax({0, 1});
@@ -528,9 +528,9 @@ TEST_F(StampEffectsTest, TheRageBarsLeftEdgeMovesFiveAndABitToTheLeftAtFullRage)
     for (const Case& c : cases) {
         book->m_fTobbinRageUnit = c.rage;
         Frames(1);
-        EXPECT_NEAR(rt->offsetMin().x, c.left, 1e-4) << c.rage;
-        EXPECT_NEAR(rt->offsetMin().y, 2.5f, 1e-4) << "the vertical part is kept";
-        EXPECT_NEAR(rt->offsetMax().x, 51.737f, 1e-4) << "the right edge stays";
+        EXPECT_NEAR(rt->OffsetMin().x, c.left, 1e-4) << c.rage;
+        EXPECT_NEAR(rt->OffsetMin().y, 2.5f, 1e-4) << "the vertical part is kept";
+        EXPECT_NEAR(rt->OffsetMax().x, 51.737f, 1e-4) << "the right edge stays";
     }
 }
 

@@ -110,9 +110,9 @@ protected:
     Animator* SpriteAnimator() const { return hero->m_SpriteAnimator.Get(); }
     Animator* ShadowAnimator() const { return hero->m_ShadowAnimator.Get(); }
     AudioSource* Source(const char* name) const {
-        return hero->gameObject()->transform().Find(name)->gameObject()->GetComponent<AudioSource>();
+        return hero->GetGameObject()->GetTransform().Find(name)->GetGameObject()->GetComponent<AudioSource>();
     }
-    float FaceAlpha() const { return hero->m_AngryHeadImage->color().a; }
+    float FaceAlpha() const { return hero->m_AngryHeadImage->GetColor().a; }
     // A press and a release of the primary button at a screen point (pixels,
     // origin bottom-left), one frame each.
     void Tap(Vec2 p) {

@@ -13,7 +13,7 @@ class TobbinAnimTest : public test::StampFixture {};
 
 TEST_F(TobbinAnimTest, TheBookAndThePageFindTheHeroOfEachStampingPageOnly) {
     EXPECT_EQ(book->GetTobbinAnimScriptForPage(PID::STAMP_FARMER), hero);
-    EXPECT_EQ(book->GetTobbinContainerForPage(PID::STAMP_FARMER), hero->gameObject());
+    EXPECT_EQ(book->GetTobbinContainerForPage(PID::STAMP_FARMER), hero->GetGameObject());
     // A container without a controller answers the container and no controller.
     ASSERT_NE(book->GetTobbinContainerForPage(PID::STAMP_SHOP), nullptr);
     EXPECT_EQ(book->GetTobbinAnimScriptForPage(PID::STAMP_SHOP), nullptr);
@@ -23,34 +23,34 @@ TEST_F(TobbinAnimTest, TheBookAndThePageFindTheHeroOfEachStampingPageOnly) {
         EXPECT_EQ(book->GetTobbinAnimScriptForPage(p), nullptr) << i;
         EXPECT_EQ(book->GetTobbinContainerForPage(p), nullptr);
     }
-    EXPECT_EQ(page->m_StampingTobbinSprite.Get(), hero->gameObject());
+    EXPECT_EQ(page->m_StampingTobbinSprite.Get(), hero->GetGameObject());
     EXPECT_EQ(page->GetTobbinAnimScript(), hero);
 }
 
 TEST_F(TobbinAnimTest, TheTurnSwitchesTheHeroAndHisStampingOnAndOff) {
     // Prepared before the turn: on, standing still.
-    EXPECT_TRUE(hero->gameObject()->activeSelf());
+    EXPECT_TRUE(hero->GetGameObject()->IsActiveSelf());
     EXPECT_FALSE(SpriteAnimator()->GetBool("Stamp"));
     EXPECT_FALSE(ShadowAnimator()->GetBool("Stamp"));
     page->InitPostTurn();
     EXPECT_TRUE(SpriteAnimator()->GetBool("Stamp"));
     EXPECT_TRUE(ShadowAnimator()->GetBool("Stamp"));
     page->DeInitPage();
-    EXPECT_FALSE(hero->gameObject()->activeSelf());
+    EXPECT_FALSE(hero->GetGameObject()->IsActiveSelf());
     EXPECT_FALSE(SpriteAnimator()->GetBool("Stamp"));
     EXPECT_FALSE(ShadowAnimator()->GetBool("Stamp"));
 }
 
 TEST_F(TobbinAnimTest, EnableStampingLeavesAnAnimatorWhoseOwnObjectIsOffAlone) {
     hero->EnableStamping(true);
-    ShadowAnimator()->gameObject()->SetActive(false);
+    ShadowAnimator()->GetGameObject()->SetActive(false);
     hero->EnableStamping(false);
     EXPECT_FALSE(SpriteAnimator()->GetBool("Stamp"));
     EXPECT_TRUE(ShadowAnimator()->GetBool("Stamp")) << "its object is off: untouched";
     // Its own flag is what counts, not the hierarchy: with the whole hero off
     // both animators' objects are still switched on themselves.
-    ShadowAnimator()->gameObject()->SetActive(true);
-    hero->gameObject()->SetActive(false);
+    ShadowAnimator()->GetGameObject()->SetActive(true);
+    hero->GetGameObject()->SetActive(false);
     hero->EnableStamping(true);
     EXPECT_TRUE(SpriteAnimator()->GetBool("Stamp"));
 }
@@ -60,20 +60,20 @@ TEST_F(TobbinAnimTest, AnimatorsRestBeforeTheFirstFrameThenRunAtTwiceTheRagePlus
     page->DeInitPage();
     World::Get().Reset();
     SetUp();
-    EXPECT_FLOAT_EQ(SpriteAnimator()->speed(), 0.5f) << "rage 0 after the first frame";
+    EXPECT_FLOAT_EQ(SpriteAnimator()->Speed(), 0.5f) << "rage 0 after the first frame";
     book->m_fTobbinRageUnit = 0.6f;
     Frames(1);
     const float rage = book->m_fTobbinRageUnit; // after this frame's drain
-    EXPECT_NEAR(SpriteAnimator()->speed(), 2 * (0.6f - 0.2f * DT) + 0.5f, 1e-4);
-    EXPECT_NEAR(ShadowAnimator()->speed(), 2 * rage + 0.5f, 1e-4);
+    EXPECT_NEAR(SpriteAnimator()->Speed(), 2 * (0.6f - 0.2f * DT) + 0.5f, 1e-4);
+    EXPECT_NEAR(ShadowAnimator()->Speed(), 2 * rage + 0.5f, 1e-4);
 }
 
 TEST_F(TobbinAnimTest, TheFaceShowsTheRageAndTheTimeAtMaximum) {
     book->m_fTobbinRageUnit = 0.5f;
     Frames(1);
     EXPECT_NEAR(FaceAlpha(), 0.75f * book->m_fTobbinRageUnit, 1e-5);
-    EXPECT_FLOAT_EQ(hero->m_AngryHeadImage->color().r, 1.0f) << "its colour is kept";
-    EXPECT_FLOAT_EQ(hero->m_AngryHeadImage->color().g, 0.5f);
+    EXPECT_FLOAT_EQ(hero->m_AngryHeadImage->GetColor().r, 1.0f) << "its colour is kept";
+    EXPECT_FLOAT_EQ(hero->m_AngryHeadImage->GetColor().g, 0.5f);
     book->m_fTobbinRageUnit = 1.0f;
     book->m_fTimeInMaxRage = 1.1f;
     Frames(1);
@@ -196,12 +196,12 @@ public:
     void LateUpdate() override {
         Frame f;
         f.rage = book->m_fTobbinRageUnit;
-        f.effect = hero->m_FullScreenPS->activeSelf();
+        f.effect = hero->m_FullScreenPS->IsActiveSelf();
         f.fading = book->m_bFadingOutSoundOnStampingPage;
-        f.loud = hero->m_SoundsToFadeOutOnPageTurn[0]->volume();
-        f.spell = hero->m_MagicSpellSound->isPlaying();
+        f.loud = hero->m_SoundsToFadeOutOnPageTurn[0]->Volume();
+        f.spell = hero->m_MagicSpellSound->IsPlaying();
         f.turn = book->m_eTurningState != TheBook::TURNING_STATE::IDLE;
-        f.overlay = hero->m_ScreenOverlay->color().a;
+        f.overlay = hero->m_ScreenOverlay->GetColor().a;
         f.countdown = hero->m_fCountdownInMaxRage;
         frames.push_back(f);
     }
@@ -243,7 +243,7 @@ TEST_F(FinishTest, TheNextPageButtonStartsTheFinishInsteadOfATurn) {
     Press(0, 2.0f);
     EXPECT_EQ(book->m_eTurningState, TheBook::TURNING_STATE::IDLE);
     EXPECT_TRUE(MyCanvas::g_Inst->IsInputBlocked());
-    EXPECT_FALSE(book->m_TheTextBox->activeSelf());
+    EXPECT_FALSE(book->m_TheTextBox->IsActiveSelf());
     EXPECT_FALSE(book->m_bAllowHint);
     EXPECT_NEAR(pressRage, 2.0f * DT, 1e-6) << "the first climbing pass runs at once";
     EXPECT_EQ(hero->RunningRoutineCount("CorFinishPage"), 1);
@@ -328,41 +328,41 @@ TEST_F(FinishTest, TheOverlayFadesInOverThreeSecondsAndTheGlowGrowsToItsAuthored
     // Started this frame: one step of 1/90 done.
     UIImage* o2 = hero->m_ScreenOverlay2.Get();
     const float t = 1.0f / 90;
-    EXPECT_NEAR(hero->m_ScreenOverlay->color().a, t, 1e-4);
-    EXPECT_NEAR(o2->color().a, 1 - (1 - t) * (1 - t), 1e-4);
-    EXPECT_NEAR(o2->transform().localScale().x, 3 * t, 1e-4);
+    EXPECT_NEAR(hero->m_ScreenOverlay->GetColor().a, t, 1e-4);
+    EXPECT_NEAR(o2->GetColor().a, 1 - (1 - t) * (1 - t), 1e-4);
+    EXPECT_NEAR(o2->GetTransform().LocalScale().x, 3 * t, 1e-4);
     Frames(44);
-    EXPECT_NEAR(hero->m_ScreenOverlay->color().a, 0.5f, 1e-3);
-    EXPECT_NEAR(o2->color().a, 0.75f, 1e-3);
-    EXPECT_NEAR(o2->transform().localScale().y, 1.0f, 1e-3);
+    EXPECT_NEAR(hero->m_ScreenOverlay->GetColor().a, 0.5f, 1e-3);
+    EXPECT_NEAR(o2->GetColor().a, 0.75f, 1e-3);
+    EXPECT_NEAR(o2->GetTransform().LocalScale().y, 1.0f, 1e-3);
     Frames(50);
-    EXPECT_FLOAT_EQ(hero->m_ScreenOverlay->color().a, 1);
-    EXPECT_FLOAT_EQ(o2->color().a, 1);
-    EXPECT_EQ(o2->transform().localScale(), (Vec3{3, 2, 1}));
-    EXPECT_EQ(hero->m_ScreenOverlay->color().r, 1) << "white";
+    EXPECT_FLOAT_EQ(hero->m_ScreenOverlay->GetColor().a, 1);
+    EXPECT_FLOAT_EQ(o2->GetColor().a, 1);
+    EXPECT_EQ(o2->GetTransform().LocalScale(), (Vec3{3, 2, 1}));
+    EXPECT_EQ(hero->m_ScreenOverlay->GetColor().r, 1) << "white";
 }
 
 TEST_F(FinishTest, ResetPageBringsBackTheStartingLookAndTheAuthoredVolumes) {
     SpriteJump* jump = hero->m_JumpingSpriteChildren.at(0).Get();
     ASSERT_NE(jump, nullptr);
-    const Vec3 rest = jump->transform().position();
+    const Vec3 rest = jump->GetTransform().Position();
     Press(1.0f, 2.0f);
     jump->TriggerJump();
     Frames(120);
     ASSERT_TRUE(book->m_bFadingOutSoundOnStampingPage);
-    EXPECT_LT(Source("Loud")->volume(), 0.8f);
+    EXPECT_LT(Source("Loud")->Volume(), 0.8f);
     // The next stamping page's entry: the sequence dies with the old page, the init resets.
     page->DeInitPage();
     page->InitPreTurn();
     book->CallPageInitFunction(page);
-    EXPECT_FALSE(hero->m_FullScreenPS->activeSelf());
+    EXPECT_FALSE(hero->m_FullScreenPS->IsActiveSelf());
     EXPECT_FLOAT_EQ(FaceAlpha(), 0);
-    EXPECT_FLOAT_EQ(hero->m_ScreenOverlay->color().a, 0);
-    EXPECT_FLOAT_EQ(hero->m_ScreenOverlay2->color().a, 0);
-    EXPECT_EQ(hero->m_ScreenOverlay2->transform().localScale(), Vec3{});
-    EXPECT_FLOAT_EQ(Source("Loud")->volume(), 0.8f);
-    EXPECT_FLOAT_EQ(Source("Soft")->volume(), 0.4f);
-    EXPECT_EQ(jump->transform().position(), rest);
+    EXPECT_FLOAT_EQ(hero->m_ScreenOverlay->GetColor().a, 0);
+    EXPECT_FLOAT_EQ(hero->m_ScreenOverlay2->GetColor().a, 0);
+    EXPECT_EQ(hero->m_ScreenOverlay2->GetTransform().LocalScale(), Vec3{});
+    EXPECT_FLOAT_EQ(Source("Loud")->Volume(), 0.8f);
+    EXPECT_FLOAT_EQ(Source("Soft")->Volume(), 0.4f);
+    EXPECT_EQ(jump->GetTransform().Position(), rest);
     EXPECT_FALSE(jump->m_bJumping);
     EXPECT_FLOAT_EQ(book->m_fTobbinRageUnit, 0);
     EXPECT_EQ(hero->RunningRoutineCount("CorFinishPage"), 0);
@@ -373,7 +373,7 @@ TEST_F(TobbinAnimTest, VolumesAreRestoredOnlyWhenTheyWereRecordedAtCreation) {
     hero->m_OriginalSoundVolumes.clear();
     Source("Loud")->SetVolume(0.1f);
     hero->ResetPage();
-    EXPECT_FLOAT_EQ(Source("Loud")->volume(), 0.1f);
+    EXPECT_FLOAT_EQ(Source("Loud")->Volume(), 0.1f);
 }
 
 TEST_F(TobbinAnimTest, TheHooksReachTheHeroAndDoNothingWithoutOne) {

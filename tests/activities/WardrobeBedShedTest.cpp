@@ -24,17 +24,17 @@ struct Figure {
 
 Figure MakeFigure(const std::string& name, Vec3 from, Vec3 to, float fromDeg, bool withEyes = true) {
     Figure f;
-    f.start = &GameObject::Create(name + "Start")->transform();
+    f.start = &GameObject::Create(name + "Start")->GetTransform();
     f.start->SetPosition(from);
     f.start->SetRotation(Quat::Euler(0, 0, fromDeg));
-    f.end = &GameObject::Create(name + "End")->transform();
+    f.end = &GameObject::Create(name + "End")->GetTransform();
     f.end->SetPosition(to);
     GameObject* go = GameObject::Create(name);
     if (withEyes) {
-        f.eyes = &GameObject::Create("Eyes", &go->transform())->transform();
-        f.eyesStart = &GameObject::Create("EyesStart", &go->transform())->transform();
+        f.eyes = &GameObject::Create("Eyes", &go->GetTransform())->GetTransform();
+        f.eyesStart = &GameObject::Create("EyesStart", &go->GetTransform())->GetTransform();
         f.eyesStart->SetLocalPosition({0.05f, 0.75f, 0});
-        f.eyesEnd = &GameObject::Create("EyesEnd", &go->transform())->transform();
+        f.eyesEnd = &GameObject::Create("EyesEnd", &go->GetTransform())->GetTransform();
         f.eyesEnd->SetLocalPosition({-0.03f, 0.73f, 0});
     }
     World::Get().BeginInstantiate();
@@ -48,7 +48,7 @@ Figure MakeFigure(const std::string& name, Vec3 from, Vec3 to, float fromDeg, bo
     return f;
 }
 
-Vec3 Pos(const Figure& f) { return f.mover->transform().position(); }
+Vec3 Pos(const Figure& f) { return f.mover->GetTransform().Position(); }
 
 // Frames of 0.05 s, so that the easing can be read at round times.
 class MoverTest : public test::EngineFixture {
@@ -64,8 +64,8 @@ protected:
 
 TEST_F(MoverTest, WaitsHalfTheTimeThenEasesInAndArrivesExactly) {
     EXPECT_EQ(Pos(fig), (Vec3{10, 2, 0}));
-    EXPECT_NEAR(fig.mover->transform().rotation().EulerAngles().z, 80.0f, 1e-3f);
-    EXPECT_EQ(fig.eyes->localPosition(), fig.eyesStart->localPosition());
+    EXPECT_NEAR(fig.mover->GetTransform().Rotation().EulerAngles().z, 80.0f, 1e-3f);
+    EXPECT_EQ(fig.eyes->LocalPosition(), fig.eyesStart->LocalPosition());
     Frames(5);
     EXPECT_EQ(fig.mover->m_eState, STATE::AT_START) << "nothing moves before the trigger";
     EXPECT_EQ(Pos(fig), (Vec3{10, 2, 0}));
@@ -85,17 +85,17 @@ TEST_F(MoverTest, WaitsHalfTheTimeThenEasesInAndArrivesExactly) {
     }
     EXPECT_EQ(fig.mover->m_eState, STATE::AT_DESTINATION);
     EXPECT_EQ(Pos(fig), (Vec3{8, 3, 0})) << "on the frame of arrival, exactly at the end";
-    EXPECT_NEAR(fig.mover->transform().rotation().EulerAngles().z, 0.0f, 1e-3f);
-    EXPECT_EQ(fig.eyes->localPosition(), fig.eyesStart->localPosition()) << "the eyes start after arrival";
+    EXPECT_NEAR(fig.mover->GetTransform().Rotation().EulerAngles().z, 0.0f, 1e-3f);
+    EXPECT_EQ(fig.eyes->LocalPosition(), fig.eyesStart->LocalPosition()) << "the eyes start after arrival";
 
     // The eyes: 0.5 s with the same easing, then they stay.
     Frames(5);
-    EXPECT_EQ(fig.eyes->localPosition(), fig.eyesStart->localPosition()) << "first half of the eyes' time";
+    EXPECT_EQ(fig.eyes->LocalPosition(), fig.eyesStart->LocalPosition()) << "first half of the eyes' time";
     Frames(5);
-    EXPECT_NEAR(fig.eyes->localPosition().x, fig.eyesEnd->localPosition().x, 1e-5f);
-    EXPECT_NEAR(fig.eyes->localPosition().y, fig.eyesEnd->localPosition().y, 1e-5f);
+    EXPECT_NEAR(fig.eyes->LocalPosition().x, fig.eyesEnd->LocalPosition().x, 1e-5f);
+    EXPECT_NEAR(fig.eyes->LocalPosition().y, fig.eyesEnd->LocalPosition().y, 1e-5f);
     Frames(20);
-    EXPECT_EQ(fig.eyes->localPosition(), fig.eyesEnd->localPosition());
+    EXPECT_EQ(fig.eyes->LocalPosition(), fig.eyesEnd->LocalPosition());
     EXPECT_EQ(fig.mover->m_eState, STATE::AT_DESTINATION) << "the state never ends by itself";
     EXPECT_EQ(Pos(fig), (Vec3{8, 3, 0}));
 }
@@ -113,7 +113,7 @@ TEST_F(MoverTest, TriggerActsOnlyAtTheStart) {
     fig.mover->Reset();
     EXPECT_EQ(fig.mover->m_eState, STATE::AT_START);
     EXPECT_EQ(Pos(fig), (Vec3{10, 2, 0}));
-    EXPECT_EQ(fig.eyes->localPosition(), fig.eyesStart->localPosition());
+    EXPECT_EQ(fig.eyes->LocalPosition(), fig.eyesStart->LocalPosition());
 }
 
 // GoToEndPos shows the figure at its end without changing its state; a later
@@ -121,7 +121,7 @@ TEST_F(MoverTest, TriggerActsOnlyAtTheStart) {
 TEST_F(MoverTest, GoToEndPosThenTriggerJumpsBackAndMovesAgain) {
     fig.mover->GoToEndPos();
     EXPECT_EQ(Pos(fig), (Vec3{8, 3, 0}));
-    EXPECT_EQ(fig.eyes->localPosition(), fig.eyesEnd->localPosition());
+    EXPECT_EQ(fig.eyes->LocalPosition(), fig.eyesEnd->LocalPosition());
     EXPECT_EQ(fig.mover->m_eState, STATE::AT_START);
     Frames(3);
     EXPECT_EQ(Pos(fig), (Vec3{8, 3, 0})) << "it stays there while at the start";
@@ -141,7 +141,7 @@ TEST_F(MoverTest, AFigureWithoutEyesMovesAndStays) {
     EXPECT_EQ(Pos(plain), (Vec3{1, 0, 0}));
     Frames(30);
     EXPECT_EQ(Pos(plain), (Vec3{1, 0, 0}));
-    EXPECT_EQ(plain.mover->transform().childCount(), 0);
+    EXPECT_EQ(plain.mover->GetTransform().ChildCount(), 0);
 }
 
 // The reading book of the narration tests, its page read in three passages
@@ -238,14 +238,14 @@ TEST_F(AppearanceTest, EachVisitStartsOverAndNothingMovesDuringTheTurn) {
     book->m_bWantVoice = book->m_bWantText = false;
     const std::array<float, 3> first = Run(4.0f);
     ASSERT_GT(first[2], 0.0f);
-    for (const Figure& f : figures) EXPECT_EQ(Pos(f), f.end->position());
+    for (const Figure& f : figures) EXPECT_EQ(Pos(f), f.end->Position());
 
     book->m_bTurningForward = true; // a turn onto the page has begun
     fns->WardrobePageInitFunction();
     for (const Figure& f : figures) {
         EXPECT_EQ(f.mover->m_eState, STATE::AT_START);
-        EXPECT_EQ(Pos(f), f.start->position());
-        EXPECT_EQ(f.eyes->localPosition(), f.eyesStart->localPosition());
+        EXPECT_EQ(Pos(f), f.start->Position());
+        EXPECT_EQ(f.eyes->LocalPosition(), f.eyesStart->LocalPosition());
     }
     EXPECT_EQ(wbs->m_fVoiceOffAnimTimer, 0.0f);
     Frames(60);
@@ -262,8 +262,8 @@ TEST_F(AppearanceTest, GoToEndPosAllShowsEveryFigureAtItsEnd) {
     wbs->GoToEndPosAll();
     for (int k = 0; k < 3; ++k) {
         const Figure& f = figures[k];
-        EXPECT_EQ(Pos(f), f.end->position());
-        EXPECT_EQ(f.eyes->localPosition(), f.eyesEnd->localPosition());
+        EXPECT_EQ(Pos(f), f.end->Position());
+        EXPECT_EQ(f.eyes->LocalPosition(), f.eyesEnd->LocalPosition());
         EXPECT_EQ(f.mover->m_eState, before[k]) << "the state is left as it was";
     }
 }

@@ -32,7 +32,7 @@ public:
     }
     void EventStamp() {
         ++stamps;
-        stampTimes.push_back(Time::time());
+        stampTimes.push_back(Time::GetTime());
     }
     void Add(int n) { added += n; }
     Color color() const { return m_Color; }
@@ -95,7 +95,7 @@ protected:
                             std::to_string(speed) + R"(}}, {"type": "Puppet"}],
             "children": [{"name": "Arm", "children": [{"name": "Hand", "components": [{"type": "Puppet"}]}]}]}]})");
         Scene* s = SceneManager::LoadScene("S", LoadSceneMode::Single);
-        if (!s || s->rootCount() != 1) return nullptr;
+        if (!s || s->RootCount() != 1) return nullptr;
         m_Hero = s->GetRoot(0);
         return m_Hero;
     }
@@ -263,13 +263,13 @@ TEST_F(AnimatorTest, ClipsDriveTransformsChildrenFloatsColoursAndSprites) {
               nullptr);
     ASSERT_EQ(Errors(), "");
     Frames(6); // 0.2 s
-    Transform* arm = m_Hero->transform().Find("Arm");
-    Puppet* hand = arm->Find("Hand")->gameObject()->GetComponent<Puppet>();
-    EXPECT_NEAR(m_Hero->transform().localPosition().x, 0.4f, 1e-4f);
-    EXPECT_NEAR(m_Hero->transform().localPosition().y, 0.8f, 1e-4f);
-    EXPECT_NEAR(arm->localEulerAngles().z, 18.0f, 1e-2f);
-    EXPECT_FLOAT_EQ(arm->localScale().x, 1.0f);
-    EXPECT_FLOAT_EQ(arm->localScale().z, 1.0f);
+    Transform* arm = m_Hero->GetTransform().Find("Arm");
+    Puppet* hand = arm->Find("Hand")->GetGameObject()->GetComponent<Puppet>();
+    EXPECT_NEAR(m_Hero->GetTransform().LocalPosition().x, 0.4f, 1e-4f);
+    EXPECT_NEAR(m_Hero->GetTransform().LocalPosition().y, 0.8f, 1e-4f);
+    EXPECT_NEAR(arm->LocalEulerAngles().z, 18.0f, 1e-2f);
+    EXPECT_FLOAT_EQ(arm->LocalScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(arm->LocalScale().z, 1.0f);
     EXPECT_NEAR(hand->m_fAmount, 0.2f * 0.2f * (3 - 0.4f), 1e-4f);
     EXPECT_NEAR(HeroPuppet().color().r, 0.8f, 1e-4f);
     EXPECT_NEAR(HeroPuppet().color().a, 0.8f, 1e-4f);
@@ -278,10 +278,10 @@ TEST_F(AnimatorTest, ClipsDriveTransformsChildrenFloatsColoursAndSprites) {
     ASSERT_TRUE(a && b);
     EXPECT_EQ(hand->sprite(), a);
     Frames(9); // 0.5 s
-    EXPECT_FLOAT_EQ(arm->localScale().x, 3.0f);
+    EXPECT_FLOAT_EQ(arm->LocalScale().x, 3.0f);
     EXPECT_EQ(hand->sprite(), b);
     Frames(30);
-    EXPECT_NEAR(m_Hero->transform().localPosition().x, 2.0f, 1e-4f) << "a clip that does not loop holds its end";
+    EXPECT_NEAR(m_Hero->GetTransform().LocalPosition().x, 2.0f, 1e-4f) << "a clip that does not loop holds its end";
     EXPECT_NEAR(HeroPuppet().color().b, 1.0f, 1e-4f);
 }
 
@@ -318,15 +318,15 @@ TEST_F(AnimatorTest, ControllerIsSharedAndStreamsInWithItsSceneAndSpritesOnTheWo
     AsyncOperation a = SceneManager::LoadSceneAsync("A", LoadSceneMode::Additive);
     AsyncOperation b = SceneManager::LoadSceneAsync("B", LoadSceneMode::Additive);
     Frames(3);
-    ASSERT_TRUE(a.isDone() && b.isDone());
+    ASSERT_TRUE(a.IsDone() && b.IsDone());
     EXPECT_EQ(Errors(), "");
     EXPECT_NE(g_SpriteDecodedOn, std::thread::id{});
     EXPECT_NE(g_SpriteDecodedOn, std::this_thread::get_id()) << "the controller's sprites decode on the worker";
     GameObject* heroA = SceneManager::GetSceneByName("A")->GetRoot(0);
     Animator* first = heroA->GetComponent<Animator>();
     Animator* second = SceneManager::GetSceneByName("B")->GetRoot(0)->GetComponent<Animator>();
-    ASSERT_TRUE(first && second && first->controller());
-    EXPECT_EQ(first->controller(), second->controller());
+    ASSERT_TRUE(first && second && first->Controller());
+    EXPECT_EQ(first->Controller(), second->Controller());
     EXPECT_EQ(heroA->GetComponent<Puppet>()->sprite(), Assets::FindCached(typeid(TestSprite), "art/face.spr"));
     first->SetTrigger("TurnForwards");
     Frames(2);
@@ -340,7 +340,7 @@ TEST_F(AnimatorTest, ContentCheckerReportsABadControllerWithItsPlace) {
     ContentErrors errors;
     ContentCheck::CheckScene("S", errors);
     std::string all;
-    for (auto& e : errors.list()) all += e.ToString() + "\n";
+    for (auto& e : errors.List()) all += e.ToString() + "\n";
     EXPECT_NE(all.find("anim/Test.json: /layers/0/transitions/0/to: no state \"Gone\""), std::string::npos) << all;
     EXPECT_EQ(Assets::FindCached(typeid(AnimatorController), "anim/Test.json"), nullptr) << "checking keeps nothing";
 }
@@ -350,7 +350,7 @@ TEST_F(AnimatorTest, CopyOfATemplateAnimatesOnItsOwn) {
     GameObject* copy = GameObject::Instantiate(*m_Hero, nullptr);
     Animator* ca = copy->GetComponent<Animator>();
     ASSERT_TRUE(ca);
-    EXPECT_EQ(ca->controller(), Anim().controller());
+    EXPECT_EQ(ca->Controller(), Anim().Controller());
     ca->SetTrigger("TurnForwards");
     Frames(20);
     EXPECT_EQ(copy->GetComponent<Puppet>()->stamps, 1) << "events call the copy's own behaviour";

@@ -64,7 +64,7 @@ TEST_F(AudioSourceTest, SceneFieldsDriveTheSourceAndClipsDecodeOnTheWorker) {
     };
     Assets::RegisterType(spy);
     AsyncOperation op = SceneManager::LoadSceneAsync("Page", LoadSceneMode::Single);
-    while (!op.isDone()) Frames(1);
+    while (!op.IsDone()) Frames(1);
     EXPECT_EQ(Errors(), "");
     EXPECT_EQ(offMainThread, 1) << "decoded once, on the worker";
     Scene* s = SceneManager::GetSceneByName("Page");
@@ -72,26 +72,26 @@ TEST_F(AudioSourceTest, SceneFieldsDriveTheSourceAndClipsDecodeOnTheWorker) {
     AudioSource* narrator = s->GetRoot(0)->GetComponent<AudioSource>();
     AudioSource* quiet = s->GetRoot(1)->GetComponent<AudioSource>();
     ASSERT_TRUE(narrator && quiet);
-    ASSERT_NE(narrator->clip(), nullptr);
-    EXPECT_EQ(narrator->clip(), quiet->clip()) << "one clip for one path";
-    EXPECT_EQ(narrator->clip()->Name(), "sounds/tone.wav");
-    EXPECT_FLOAT_EQ(narrator->clip()->Length(), 1.f);
-    EXPECT_EQ(quiet->volume(), 1.f) << "a volume out of range is clamped";
-    EXPECT_FALSE(quiet->isPlaying());
-    EXPECT_TRUE(narrator->isPlaying());
+    ASSERT_NE(narrator->Clip(), nullptr);
+    EXPECT_EQ(narrator->Clip(), quiet->Clip()) << "one clip for one path";
+    EXPECT_EQ(narrator->Clip()->Name(), "sounds/tone.wav");
+    EXPECT_FLOAT_EQ(narrator->Clip()->Length(), 1.f);
+    EXPECT_EQ(quiet->Volume(), 1.f) << "a volume out of range is clamped";
+    EXPECT_FALSE(quiet->IsPlaying());
+    EXPECT_TRUE(narrator->IsPlaying());
 
     // The objects appeared at the start of the last frame, whose end mixed
     // its 1/30 s: seven frames at pitch 2.
     Frames(6);
-    EXPECT_NEAR(narrator->time(), 14 / 30.0, 1e-4);
+    EXPECT_NEAR(narrator->GetTime(), 14 / 30.0, 1e-4);
     EXPECT_NEAR(OutputRms(*narrator), 0.25, 1e-3);
     EXPECT_EQ(OutputRms(*quiet), 0.0);
     EXPECT_EQ(AudioSource::OutputSampleRate(), RATE);
     Frames(7);
-    EXPECT_TRUE(narrator->isPlaying());
+    EXPECT_TRUE(narrator->IsPlaying());
     Frames(1); // 0.5 s in all: the clip has ended
-    EXPECT_FALSE(narrator->isPlaying());
-    EXPECT_EQ(narrator->time(), 0.f);
+    EXPECT_FALSE(narrator->IsPlaying());
+    EXPECT_EQ(narrator->GetTime(), 0.f);
 }
 
 TEST_F(AudioSourceTest, BadClipFilesAreReportedWithSceneFieldAndReason) {
@@ -114,9 +114,9 @@ TEST_F(AudioSourceTest, BadClipFilesAreReportedWithSceneFieldAndReason) {
         << errors;
     AudioSource* a = s->GetRoot(0)->GetComponent<AudioSource>();
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->clip(), nullptr);
+    EXPECT_EQ(a->Clip(), nullptr);
     a->Play();
-    EXPECT_FALSE(a->isPlaying()) << "a source without a clip stays silent";
+    EXPECT_FALSE(a->IsPlaying()) << "a source without a clip stays silent";
 }
 
 TEST_F(AudioSourceTest, ATemporarySoundObjectPlaysOutAndGoes) {
@@ -127,7 +127,7 @@ TEST_F(AudioSourceTest, ATemporarySoundObjectPlaysOutAndGoes) {
     ASSERT_NE(clip, nullptr) << error;
     GameObject* go = GameObject::Create("Temp Sound");
     AudioSource* src = go->AddComponent<AudioSource>();
-    EXPECT_FALSE(src->isPlaying()) << "play-on-awake with no clip yet does nothing";
+    EXPECT_FALSE(src->IsPlaying()) << "play-on-awake with no clip yet does nothing";
     src->SetClip(clip);
     src->SetPitch(0.5f);
     src->Play();
@@ -135,8 +135,8 @@ TEST_F(AudioSourceTest, ATemporarySoundObjectPlaysOutAndGoes) {
     Ref<AudioSource> ref = src;
     Frames(5);
     ASSERT_TRUE(ref);
-    EXPECT_TRUE(ref->isPlaying());
-    EXPECT_NEAR(ref->time(), 5 / 30.0 * 0.5, 1e-4);
+    EXPECT_TRUE(ref->IsPlaying());
+    EXPECT_NEAR(ref->GetTime(), 5 / 30.0 * 0.5, 1e-4);
     nlohmann::json dump = StateDump::Build();
     ASSERT_EQ(dump["audio"]["playing"].size(), 1u) << dump["audio"].dump();
     const nlohmann::json& entry = dump["audio"]["playing"][0];
@@ -146,7 +146,7 @@ TEST_F(AudioSourceTest, ATemporarySoundObjectPlaysOutAndGoes) {
     EXPECT_EQ(entry["pitch"], 0.5);
     EXPECT_EQ(entry["volume"], 1.0);
     Frames(2);
-    EXPECT_FALSE(ref->isPlaying()) << "0.2 s at pitch 0.5";
+    EXPECT_FALSE(ref->IsPlaying()) << "0.2 s at pitch 0.5";
     EXPECT_TRUE(StateDump::Build()["audio"]["playing"].empty());
     Frames(16);
     EXPECT_FALSE(ref) << "destroyed 0.5 s after its clip ended";
@@ -162,24 +162,24 @@ TEST_F(AudioSourceTest, ActivationStopsAndPlaysOnAwakeAgain) {
     AudioSource* src = go->GetComponent<AudioSource>();
     ASSERT_NE(src, nullptr);
     Frames(20);
-    EXPECT_TRUE(src->isPlaying()) << "looping past the clip's end";
+    EXPECT_TRUE(src->IsPlaying()) << "looping past the clip's end";
     go->SetActive(false);
-    EXPECT_FALSE(src->isPlaying());
+    EXPECT_FALSE(src->IsPlaying());
     src->Play();
-    src->PlayOneShot(src->clip());
-    EXPECT_FALSE(src->isPlaying()) << "an inactive source does not play";
+    src->PlayOneShot(src->Clip());
+    EXPECT_FALSE(src->IsPlaying()) << "an inactive source does not play";
     Frames(2);
     EXPECT_EQ(OutputRms(*src), 0.0);
     go->SetActive(true);
-    EXPECT_TRUE(src->isPlaying());
+    EXPECT_TRUE(src->IsPlaying());
     Frames(3);
-    EXPECT_NEAR(src->time(), 0.1, 1e-4) << "from the start again";
+    EXPECT_NEAR(src->GetTime(), 0.1, 1e-4) << "from the start again";
     EXPECT_NEAR(OutputRms(*src), 0.4 / std::sqrt(2.0), 2e-3);
     src->Pause();
     Frames(3);
-    EXPECT_NEAR(src->time(), 0.1, 1e-4);
+    EXPECT_NEAR(src->GetTime(), 0.1, 1e-4);
     src->UnPause();
-    EXPECT_TRUE(src->isPlaying());
+    EXPECT_TRUE(src->IsPlaying());
 }
 
 TEST_F(AudioSourceTest, RunningOutOfVoicesIsSaid) {
@@ -196,7 +196,7 @@ TEST_F(AudioSourceTest, RunningOutOfVoicesIsSaid) {
     AudioSource* src = again->AddComponent<AudioSource>();
     src->SetClip(audiotest::Constant(0.5f, RATE, RATE));
     src->Play();
-    EXPECT_TRUE(src->isPlaying()) << "a destroyed source gives its voice back";
+    EXPECT_TRUE(src->IsPlaying()) << "a destroyed source gives its voice back";
 }
 
 TEST(AudioSystem, RecordsTheWholeRunOfAHeadlessEngine) {

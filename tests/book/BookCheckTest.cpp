@@ -10,7 +10,7 @@ protected:
     std::string Problems() {
         std::string all;
         const ContentErrors errors = ContentCheck::Run();
-        for (auto& e : errors.list()) all += e.ToString() + "\n";
+        for (auto& e : errors.List()) all += e.ToString() + "\n";
         return all;
     }
     void Book(const std::string& bedFields, const std::string& bedChildren = "") {

@@ -121,7 +121,7 @@ TEST_F(BookTurnTest, ForwardTurnWaitsForItsPageChangesTheCurrentPageAtTheEndAndA
     esc.type = InputEvent::Type::KeyDown;
     Input::Queue(esc);
     Frames(1);
-    EXPECT_FALSE(Application::quitRequested());
+    EXPECT_FALSE(Application::IsQuitRequested());
     EXPECT_FALSE(book->m_bTurningForward);
     esc.type = InputEvent::Type::KeyUp;
     Input::Queue(esc);
@@ -242,12 +242,12 @@ TEST_F(BookTurnTest, JigsawButtonPlacementByTableAndHiddenInReadOnly) {
         page->m_eJigsawButtonPos = c.jig;
         book->m_eMode = c.mode;
         book->SetJigsawButtonPosition(page);
-        EXPECT_EQ(book->m_TheJigsawButton->activeSelf(), c.jigActive) << static_cast<int>(c.jig);
-        EXPECT_EQ(rt->anchorMin(), c.jigAnchor);
-        EXPECT_EQ(rt->anchorMax(), c.jigAnchor);
-        EXPECT_EQ(rt->pivot(), c.jigAnchor) << "anchor and pivot are the same point";
-        EXPECT_NEAR(rt->anchoredPosition().x, c.jigPos.x, 1e-5f);
-        EXPECT_NEAR(rt->anchoredPosition().y, c.jigPos.y, 1e-5f);
+        EXPECT_EQ(book->m_TheJigsawButton->IsActiveSelf(), c.jigActive) << static_cast<int>(c.jig);
+        EXPECT_EQ(rt->AnchorMin(), c.jigAnchor);
+        EXPECT_EQ(rt->AnchorMax(), c.jigAnchor);
+        EXPECT_EQ(rt->Pivot(), c.jigAnchor) << "anchor and pivot are the same point";
+        EXPECT_NEAR(rt->AnchoredPosition().x, c.jigPos.x, 1e-5f);
+        EXPECT_NEAR(rt->AnchoredPosition().y, c.jigPos.y, 1e-5f);
     }
 }
 
@@ -257,7 +257,7 @@ TEST_F(BookTurnTest, NextAndPreviousButtonsFollowTheTextSettingAndTheButtonsScal
     Page* page = book->m_TitlePage.Get();
     GameObject* next = book->m_NextPageButton.Get();
     RectTransform* nrt = next->GetComponent<RectTransform>();
-    next->transform().SetLocalScale({2, 0.5f, 1}); // W = 1.2 × 2, H = 1.0 × 0.5
+    next->GetTransform().SetLocalScale({2, 0.5f, 1}); // W = 1.2 × 2, H = 1.0 × 0.5
     const float W = 2.4f, H = 0.5f;
     struct NCase {
         N kind;
@@ -266,20 +266,20 @@ TEST_F(BookTurnTest, NextAndPreviousButtonsFollowTheTextSettingAndTheButtonsScal
     const NCase ncases[] = {{N::TOP_RIGHT, {1, 1}, {-0.3f - W / 2, -0.3f - H / 2}},
                             {N::MID_RIGHT, {1, 0.5f}, {-0.3f - W / 2, 0}},
                             {N::BOTTOM_RIGHT, {1, 0}, {-0.3f - W / 2, 0.3f + H / 2}}};
-    const Vec2 pivot = nrt->pivot();
+    const Vec2 pivot = nrt->Pivot();
     for (const NCase& c : ncases) {
         page->m_NextPageButtonWithText = c.kind;
         page->m_NextPageButtonNoText = N::NONE;
         book->m_bWantText = true;
         book->SetNextPageButtonPosition(page);
-        EXPECT_TRUE(next->activeSelf());
-        EXPECT_EQ(nrt->anchorMin(), c.anchor);
-        EXPECT_NEAR(nrt->anchoredPosition().x, c.pos.x, 1e-5f);
-        EXPECT_NEAR(nrt->anchoredPosition().y, c.pos.y, 1e-5f);
-        EXPECT_EQ(nrt->pivot(), pivot) << "the pivot is left as authored";
+        EXPECT_TRUE(next->IsActiveSelf());
+        EXPECT_EQ(nrt->AnchorMin(), c.anchor);
+        EXPECT_NEAR(nrt->AnchoredPosition().x, c.pos.x, 1e-5f);
+        EXPECT_NEAR(nrt->AnchoredPosition().y, c.pos.y, 1e-5f);
+        EXPECT_EQ(nrt->Pivot(), pivot) << "the pivot is left as authored";
         book->m_bWantText = false;
         book->SetNextPageButtonPosition(page);
-        EXPECT_FALSE(next->activeSelf()) << "without text the page shows no next button";
+        EXPECT_FALSE(next->IsActiveSelf()) << "without text the page shows no next button";
     }
     struct PCase {
         P kind;
@@ -292,15 +292,15 @@ TEST_F(BookTurnTest, NextAndPreviousButtonsFollowTheTextSettingAndTheButtonsScal
         page->m_PrevPageButtonNoText = c.kind;
         book->m_bWantText = false;
         book->SetPrevPageButtonPosition(page);
-        EXPECT_TRUE(book->m_PrevPageButton->activeSelf());
-        EXPECT_EQ(prt->anchorMin(), c.anchor);
-        EXPECT_EQ(prt->pivot(), c.anchor);
-        EXPECT_NEAR(prt->anchoredPosition().x, c.pos.x, 1e-5f);
-        EXPECT_NEAR(prt->anchoredPosition().y, c.pos.y, 1e-5f);
+        EXPECT_TRUE(book->m_PrevPageButton->IsActiveSelf());
+        EXPECT_EQ(prt->AnchorMin(), c.anchor);
+        EXPECT_EQ(prt->Pivot(), c.anchor);
+        EXPECT_NEAR(prt->AnchoredPosition().x, c.pos.x, 1e-5f);
+        EXPECT_NEAR(prt->AnchoredPosition().y, c.pos.y, 1e-5f);
     }
     page->m_bShowHomeButton = false;
     book->SetHomeButtonPosition(page);
-    EXPECT_FALSE(book->m_HomeButton->activeSelf());
+    EXPECT_FALSE(book->m_HomeButton->IsActiveSelf());
 }
 
 TEST(SetupCameraTest, FieldOfViewFitsTheBookOnEveryScreenShape) {

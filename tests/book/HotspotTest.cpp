@@ -33,8 +33,8 @@ protected:
     static Vec2 At(float x, float y) { return {x / 1000.0f, 1.0f - y / 500.0f}; }
     int TempSounds() const {
         int n = 0;
-        for (int i = 0; i < World::Get().activeScene()->rootCount(); ++i)
-            n += World::Get().activeScene()->GetRoot(i)->name() == "Temp Sound";
+        for (int i = 0; i < World::Get().ActiveScene()->RootCount(); ++i)
+            n += World::Get().ActiveScene()->GetRoot(i)->Name() == "Temp Sound";
         return n;
     }
     Page* page = nullptr;
@@ -67,9 +67,9 @@ TEST_F(HotspotTest, TheSoundObjectOutlivesItsClipByHalfASecond) {
     page->PlaySound(SilentClip(0.5f), true);
     ASSERT_EQ(TempSounds(), 1);
     GameObject* temp = nullptr;
-    for (int i = 0; i < World::Get().activeScene()->rootCount(); ++i)
-        if (World::Get().activeScene()->GetRoot(i)->name() == "Temp Sound") temp = World::Get().activeScene()->GetRoot(i);
-    const float pitch = temp->GetComponent<AudioSource>()->pitch();
+    for (int i = 0; i < World::Get().ActiveScene()->RootCount(); ++i)
+        if (World::Get().ActiveScene()->GetRoot(i)->Name() == "Temp Sound") temp = World::Get().ActiveScene()->GetRoot(i);
+    const float pitch = temp->GetComponent<AudioSource>()->Pitch();
     EXPECT_GE(pitch, 0.95f);
     EXPECT_LE(pitch, 1.05f);
     Frames(29); // 0.97 s

@@ -43,7 +43,7 @@ protected:
     }
     int LoadedPageScenes() const {
         int n = 0;
-        for (auto& s : World::Get().scenes()) n += s->name() != "Main";
+        for (auto& s : World::Get().Scenes()) n += s->Name() != "Main";
         return n;
     }
     std::vector<std::string> Log() const {
@@ -64,7 +64,7 @@ protected:
 TEST_F(SceneRegistryTest, TheTitlePageIsAnsweredAtOnceAndNeverLoaded) {
     Page* title = reg->GetPage(PID::TITLE);
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->gameObject()->name(), "Title");
+    EXPECT_EQ(title->GetGameObject()->Name(), "Title");
     EXPECT_FALSE(reg->IsLoadInProgress());
     EXPECT_EQ(reg->GetPage(PID::_PAGE_COUNT_), nullptr) << "no page, and no load";
     EXPECT_FALSE(reg->IsLoadInProgress());

@@ -41,9 +41,9 @@ TEST_F(LifecycleTest, EveryAwakeOfANewSceneComesBeforeAnyStartAndStartBeforeUpda
          "children": [{"name": "B", "components": [{"type": "Recorder", "fields": {"tag": "b"}}]}]},
         {"name": "C", "components": [{"type": "Recorder", "fields": {"tag": "c"}}]}]})");
     AsyncOperation op = SceneManager::LoadSceneAsync("Two", LoadSceneMode::Additive);
-    EXPECT_FALSE(op.isDone());
+    EXPECT_FALSE(op.IsDone());
     Frames(2);
-    ASSERT_TRUE(op.isDone());
+    ASSERT_TRUE(op.IsDone());
     const std::vector<std::string> want = {"Awake a", "Awake b", "Awake c", "Start a", "Start b", "Start c",
                                            "Update a", "Update b", "Update c", "Update a", "Update b", "Update c"};
     EXPECT_EQ(Take(), want);
@@ -69,11 +69,11 @@ TEST_F(LifecycleTest, ObjectMadeDuringUpdateStartsNextFrameBeforeItsFirstUpdate)
 TEST_F(LifecycleTest, AwakeWaitsForFirstActivation) {
     GameObject* parent = GameObject::Create("p");
     parent->SetActive(false);
-    GameObject* child = GameObject::Create("c", &parent->transform());
+    GameObject* child = GameObject::Create("c", &parent->GetTransform());
     child->AddComponent<Recorder>()->tag = "x";
     Frames(1);
     EXPECT_TRUE(Take().empty());
-    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_FALSE(child->IsActiveInHierarchy());
     parent->SetActive(true);
     EXPECT_EQ(Take(), (std::vector<std::string>{"Awake x"}));
     Frames(1);
@@ -100,12 +100,12 @@ TEST_F(LifecycleTest, HandlesReadAbsentOnceTheirSceneIsUnloaded) {
     ASSERT_NE(s, nullptr);
     Ref<GameObject> hero = s->GetRoot(0);
     Ref<Recorder> rec = hero->GetComponent<Recorder>();
-    Ref<Transform> tr = &hero->transform();
+    Ref<Transform> tr = &hero->GetTransform();
     Ref<Scene> scene = s;
     ASSERT_TRUE(hero && rec && tr && scene);
     AsyncOperation op = SceneManager::UnloadSceneAsync("Page");
     Frames(1);
-    EXPECT_TRUE(op.isDone());
+    EXPECT_TRUE(op.IsDone());
     EXPECT_FALSE(hero);
     EXPECT_FALSE(rec);
     EXPECT_FALSE(tr);
@@ -127,35 +127,35 @@ TEST_F(LifecycleTest, InstantiateCopiesFieldsAndPointsInnerReferencesIntoTheCopy
     GameObject* tmpl = s->GetRoot(0);
     GameObject* copy = GameObject::Instantiate(*tmpl, nullptr);
     ASSERT_NE(copy, nullptr);
-    EXPECT_TRUE(copy->activeSelf());
+    EXPECT_TRUE(copy->IsActiveSelf());
     Recorder* r = copy->GetComponent<Recorder>();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->tag, "t");
     ASSERT_TRUE(r->other);
-    EXPECT_EQ(r->other.Get(), copy->transform().GetChild(0)->gameObject());
-    EXPECT_NE(r->other.Get(), tmpl->transform().GetChild(0)->gameObject());
+    EXPECT_EQ(r->other.Get(), copy->GetTransform().GetChild(0)->GetGameObject());
+    EXPECT_NE(r->other.Get(), tmpl->GetTransform().GetChild(0)->GetGameObject());
 }
 
 TEST_F(LifecycleTest, ReparentingKeepsTheWorldPlacement) {
     GameObject* a = GameObject::Create("a");
-    a->transform().SetLocalPosition({10, 0, 0});
-    a->transform().SetLocalScale({2, 2, 2});
-    a->transform().SetLocalRotation(Quat::Euler(0, 0, 90));
+    a->GetTransform().SetLocalPosition({10, 0, 0});
+    a->GetTransform().SetLocalScale({2, 2, 2});
+    a->GetTransform().SetLocalRotation(Quat::Euler(0, 0, 90));
     GameObject* b = GameObject::Create("b");
-    b->transform().SetLocalPosition({12, 3, 1});
-    b->transform().SetParent(&a->transform(), true);
-    Vec3 p = b->transform().position();
+    b->GetTransform().SetLocalPosition({12, 3, 1});
+    b->GetTransform().SetParent(&a->GetTransform(), true);
+    Vec3 p = b->GetTransform().Position();
     EXPECT_NEAR(p.x, 12, 1e-4);
     EXPECT_NEAR(p.y, 3, 1e-4);
     EXPECT_NEAR(p.z, 1, 1e-4);
-    EXPECT_NEAR(b->transform().lossyScale().x, 1, 1e-5);
-    b->transform().SetParent(nullptr, false);
-    EXPECT_NEAR(b->transform().position().x, b->transform().localPosition().x, 1e-6);
+    EXPECT_NEAR(b->GetTransform().LossyScale().x, 1, 1e-5);
+    b->GetTransform().SetParent(nullptr, false);
+    EXPECT_NEAR(b->GetTransform().Position().x, b->GetTransform().LocalPosition().x, 1e-6);
 }
 
 TEST_F(LifecycleTest, InactiveParentHidesDescendantsFromUpdatesAndLookups) {
     GameObject* p = GameObject::Create("p");
-    GameObject* c = GameObject::Create("c", &p->transform());
+    GameObject* c = GameObject::Create("c", &p->GetTransform());
     Recorder* r = c->AddComponent<Recorder>();
     r->tag = "c";
     Frames(1);

@@ -86,7 +86,7 @@ TEST_P(LoaderErrorsTable, NamesTheFileAndThePlace) {
                           R"(}, {"id": "b", "name": "B"}]})");
     Scene* s = SceneManager::LoadScene("Bad", LoadSceneMode::Single);
     ASSERT_NE(s, nullptr) << "the rest of the scene still loads";
-    EXPECT_EQ(s->rootCount(), 2);
+    EXPECT_EQ(s->RootCount(), 2);
     EXPECT_NE(Errors().find(c.expect), std::string::npos) << c.what << "\nerrors were:\n" << Errors();
 }
 
@@ -239,7 +239,7 @@ TEST_F(LoaderErrorsTest, AssetsNothingHoldsAreReleased) {
     EXPECT_EQ(Assets::CachedCount(), 1u);
     AsyncOperation release = SceneManager::UnloadUnusedAssets();
     Frames(1);
-    EXPECT_TRUE(release.isDone());
+    EXPECT_TRUE(release.IsDone());
     EXPECT_EQ(Assets::CachedCount(), 1u) << "the scene still holds it";
     SceneManager::UnloadSceneAsync("Pic");
     Frames(1);

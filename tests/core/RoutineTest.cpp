@@ -50,7 +50,7 @@ TEST_P(WaitSecondsTest, ResumesOnTheFirstFrameThatReachesTheWaitedTime) {
     struct W : Behaviour {
         Routine R() {
             co_await WaitSeconds(0.05f);
-            resumedAt = static_cast<int>(Time::frameCount());
+            resumedAt = static_cast<int>(Time::FrameCount());
         }
         int resumedAt = -1;
     };
@@ -131,7 +131,7 @@ TEST_F(RoutineTest, AwaitingAnAsyncLoadResumesOnceItIsDone) {
             AsyncOperation op = SceneManager::LoadSceneAsync("P", LoadSceneMode::Additive);
             co_await op;
             seenLoaded = SceneManager::GetSceneByName("P") != nullptr;
-            frame = static_cast<int>(Time::frameCount());
+            frame = static_cast<int>(Time::FrameCount());
         }
         bool seenLoaded = false;
         int frame = -1;

@@ -114,8 +114,8 @@ TEST_F(WorkerTest, APageLoadGoesOnWithoutTheAssetThatNeverDecodes) {
         "m_Stuck": "art/stuck.slow", "m_Fine": "art/fine.slow"}}]}]})");
     const auto start = Clock::now();
     AsyncOperation op = SceneManager::LoadSceneAsync("P", LoadSceneMode::Additive);
-    for (int i = 0; i < 30 && !op.isDone(); ++i) Frames(1);
-    ASSERT_TRUE(op.isDone());
+    for (int i = 0; i < 30 && !op.IsDone(); ++i) Frames(1);
+    ASSERT_TRUE(op.IsDone());
     EXPECT_LT(Since(start), 10 * LIMIT);
     Scene* s = SceneManager::GetSceneByName("P");
     ASSERT_NE(s, nullptr);

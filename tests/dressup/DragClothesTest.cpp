@@ -21,7 +21,7 @@ class DragClothesTest : public test::DressUpFixture {
 protected:
     DragClothes& Hat() const { return *Item(ITEM::HAT); }
     GameObject& Nightcap() const { return *Hat().m_ItemToReplace.Get(); }
-    float NightcapAlpha() const { return Hat().m_ItemToReplaceImage->color().a; }
+    float NightcapAlpha() const { return Hat().m_ItemToReplaceImage->GetColor().a; }
     float Distance(Vec2 a, Vec2 b) const { return Vec2::Distance(a, b); }
 };
 
@@ -43,7 +43,7 @@ TEST_P(SnapTest, LettingGoPlacesTheHatOnlyWithItsPivotInsideTheMarker) {
     EXPECT_NEAR(LocalOf(Hat()).y, to.y, 1e-3f);
     Pointer(Ev::PointerUp, to);
     EXPECT_EQ(Hat().m_eState, GetParam().placed ? GS::FINISHED : GS::RETURNING_TO_START);
-    EXPECT_EQ(Hat().transform().parent()->gameObject()->name(), GetParam().placed ? "Tobbin" : "Canvas");
+    EXPECT_EQ(Hat().GetTransform().Parent()->GetGameObject()->Name(), GetParam().placed ? "Tobbin" : "Canvas");
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, SnapTest,
@@ -57,9 +57,9 @@ INSTANTIATE_TEST_SUITE_P(Edges, SnapTest,
 
 TEST_F(DragClothesTest, WithoutAMarkerAGarmentNeverSnaps) {
     OpenPage(Mode::READ_AND_PLAY);
-    const Vec3 marker = Hat().m_DestinationMarker->transform().position();
+    const Vec3 marker = Hat().m_DestinationMarker->GetTransform().Position();
     Hat().m_DestinationMarker = nullptr;
-    Hat().transform().SetPosition(marker);
+    Hat().GetTransform().SetPosition(marker);
     EXPECT_FALSE(Hat().AmIWhereIShouldBe());
     Hat().FinishDragging(nullptr);
     EXPECT_EQ(Hat().m_eState, GS::RETURNING_TO_START);
@@ -125,7 +125,7 @@ TEST_F(DragClothesTest, LetGoElsewhereItGlidesBackCanBeGrabbedOnTheWayAndArrives
         ++frames;
     }
     EXPECT_EQ(Hat().m_eState, GS::IDLE) << "still returning after " << frames << " frames";
-    EXPECT_EQ(Hat().transform().position(), Hat().m_StartPos);
+    EXPECT_EQ(Hat().GetTransform().Position(), Hat().m_StartPos);
 }
 
 TEST_F(DragClothesTest, LettingGoOfAPlacedGarmentChangesNothing) {
@@ -133,15 +133,15 @@ TEST_F(DragClothesTest, LettingGoOfAPlacedGarmentChangesNothing) {
     DragTo(Hat(), MARKER[0]);
     ASSERT_EQ(Hat().m_eState, GS::FINISHED);
     Frames(30);
-    const Vec3 at = Hat().transform().position();
+    const Vec3 at = Hat().GetTransform().Position();
     book->m_OverrideNarration = nullptr; // a second answer would set it again
     Hat().FinishDragging(nullptr);
     DragTo(Hat(), {-5, -2});
     EXPECT_EQ(Hat().m_eState, GS::FINISHED);
-    EXPECT_EQ(Hat().transform().position(), at);
-    EXPECT_EQ(Hat().transform().parent()->gameObject()->name(), "Tobbin");
+    EXPECT_EQ(Hat().GetTransform().Position(), at);
+    EXPECT_EQ(Hat().GetTransform().Parent()->GetGameObject()->Name(), "Tobbin");
     EXPECT_FALSE(book->m_OverrideNarration) << "answered once only";
-    EXPECT_FALSE(Nightcap().activeSelf());
+    EXPECT_FALSE(Nightcap().IsActiveSelf());
 }
 
 // Placing: the hat moves under the hero keeping its place, the sound plays at
@@ -153,34 +153,34 @@ TEST_F(DragClothesTest, PlacingSettlesTheHatAndSwitchesTheNightcapOffAfterThreeQ
     OpenPage(Mode::READ_AND_PLAY);
     const Vec2 to = MARKER[0] + Vec2{0.6f, -0.5f};
     DragTo(Hat(), to, /*bRelease*/ false);
-    const Vec3 before = Hat().transform().position();
+    const Vec3 before = Hat().GetTransform().Position();
     Pointer(Ev::PointerUp, to); // that frame's update has run once in the placed state
     ASSERT_EQ(Hat().m_eState, GS::FINISHED);
-    EXPECT_EQ(Hat().transform().parent()->gameObject()->name(), "Tobbin");
-    const Vec3 marker = Hat().m_DestinationMarker->transform().position();
-    EXPECT_NEAR(Vec3::Distance(Hat().transform().position(), marker), Vec3::Distance(before, marker) * (1 - 10 * DT),
+    EXPECT_EQ(Hat().GetTransform().Parent()->GetGameObject()->Name(), "Tobbin");
+    const Vec3 marker = Hat().m_DestinationMarker->GetTransform().Position();
+    EXPECT_NEAR(Vec3::Distance(Hat().GetTransform().Position(), marker), Vec3::Distance(before, marker) * (1 - 10 * DT),
                 1e-3f)
         << "the move under the hero kept its place; then one settling step";
-    EXPECT_NEAR(Hat().m_ShadowScript->effectDistance().x, 0.1f * (1 - 5 * DT), 1e-5f);
+    EXPECT_NEAR(Hat().m_ShadowScript->EffectDistance().x, 0.1f * (1 - 5 * DT), 1e-5f);
     const AudioSource& sound = *controller->m_DressUpAudioSource;
-    EXPECT_TRUE(sound.isPlaying());
-    EXPECT_GE(sound.pitch(), 0.9f);
-    EXPECT_LE(sound.pitch(), 1.1f);
+    EXPECT_TRUE(sound.IsPlaying());
+    EXPECT_GE(sound.Pitch(), 0.9f);
+    EXPECT_LE(sound.Pitch(), 1.1f);
 
-    float left = DragClothes::PJ_REMOVAL_FADE_TIME - Time::deltaTime();
+    float left = DragClothes::PJ_REMOVAL_FADE_TIME - Time::DeltaTime();
     int frame = 1;
     while (left > 0) {
-        ASSERT_TRUE(Nightcap().activeSelf()) << "frame " << frame;
+        ASSERT_TRUE(Nightcap().IsActiveSelf()) << "frame " << frame;
         EXPECT_NEAR(NightcapAlpha(), std::min(1.0f, 2 * left / 0.75f), 1e-4f) << "frame " << frame;
-        const Color c = Hat().m_ItemToReplaceImage->color();
+        const Color c = Hat().m_ItemToReplaceImage->GetColor();
         EXPECT_EQ(c.r, test::PYJAMA.r);
         EXPECT_EQ(c.b, test::PYJAMA.b);
         Frames(1);
-        left -= Time::deltaTime();
+        left -= Time::DeltaTime();
         ++frame;
     }
     EXPECT_EQ(frame, 23) << "0.75 s are 22.5 frames";
-    EXPECT_FALSE(Nightcap().activeSelf());
+    EXPECT_FALSE(Nightcap().IsActiveSelf());
     EXPECT_EQ(Hat().m_fDelayHidePJ, left) << "the count stops with the fade";
 }
 
@@ -250,43 +250,43 @@ TEST_F(DragClothesTest, ResetPutsTheGarmentBackAndThePyjamasWhole) {
     OpenPage(Mode::READ_AND_PLAY);
     DragTo(Hat(), MARKER[0] + Vec2{0.3f, 0.2f});
     Frames(30);
-    ASSERT_FALSE(Nightcap().activeSelf());
+    ASSERT_FALSE(Nightcap().IsActiveSelf());
     Hat().Reset();
-    EXPECT_TRUE(Nightcap().activeSelf());
-    const Color c = Hat().m_ItemToReplaceImage->color();
+    EXPECT_TRUE(Nightcap().IsActiveSelf());
+    const Color c = Hat().m_ItemToReplaceImage->GetColor();
     EXPECT_EQ(c.a, 1.0f);
     EXPECT_EQ(c.g, test::PYJAMA.g) << "its colour kept";
-    EXPECT_EQ(Hat().transform().parent(), &canvas->transform());
-    EXPECT_EQ(Hat().transform().position(), Hat().m_StartPos);
-    EXPECT_EQ(Hat().m_ShadowScript->effectDistance(), (Vec2{0.1f, -0.1f}));
+    EXPECT_EQ(Hat().GetTransform().Parent(), &canvas->GetTransform());
+    EXPECT_EQ(Hat().GetTransform().Position(), Hat().m_StartPos);
+    EXPECT_EQ(Hat().m_ShadowScript->EffectDistance(), (Vec2{0.1f, -0.1f}));
     EXPECT_EQ(Hat().m_eState, GS::IDLE);
     EXPECT_EQ(Hat().m_fDelayHidePJ, -1.0f);
     Frames(5);
-    EXPECT_EQ(Hat().transform().position(), Hat().m_StartPos) << "and it stays there";
-    EXPECT_TRUE(Nightcap().activeSelf());
+    EXPECT_EQ(Hat().GetTransform().Position(), Hat().m_StartPos) << "and it stays there";
+    EXPECT_TRUE(Nightcap().IsActiveSelf());
 }
 
 TEST_F(DragClothesTest, ASparkleIsLeftWhereTheGarmentWentOnForTwoSeconds) {
     OpenPage(Mode::READ_AND_PLAY);
     GameObject* sparkle = GameObject::Create("Sparkle");
-    sparkle->transform().SetRotation(Quat::Euler(0, 0, 30));
+    sparkle->GetTransform().SetRotation(Quat::Euler(0, 0, 30));
     Hat().m_OptionalParticleSystemPrefab = sparkle;
-    Transform& hero = Hat().m_ItemToReplace->transform().parent()->gameObject()->transform();
-    const int children = hero.childCount();
+    Transform& hero = Hat().m_ItemToReplace->GetTransform().Parent()->GetGameObject()->GetTransform();
+    const int children = hero.ChildCount();
     DragTo(Hat(), MARKER[0], /*bRelease*/ false);
-    const Vec3 at = Hat().transform().position();
+    const Vec3 at = Hat().GetTransform().Position();
     Pointer(Ev::PointerUp, MARKER[0]);
-    ASSERT_EQ(hero.childCount(), children + 2) << "the hat and its sparkle";
-    EXPECT_EQ(hero.GetChild(children)->gameObject(), Hat().gameObject());
+    ASSERT_EQ(hero.ChildCount(), children + 2) << "the hat and its sparkle";
+    EXPECT_EQ(hero.GetChild(children)->GetGameObject(), Hat().GetGameObject());
     Transform* copy = hero.GetChild(children + 1);
     const Vec3 local = hero.InverseTransformPoint(at);
-    EXPECT_NEAR(copy->localPosition().x, local.x, 1e-4f);
-    EXPECT_NEAR(copy->localPosition().y, local.y, 1e-4f);
-    EXPECT_NEAR(copy->localPosition().z, local.z - 0.2f, 1e-4f);
-    const Vec3 turned = copy->localRotation() * Vec3{0, 1, 0};
+    EXPECT_NEAR(copy->LocalPosition().x, local.x, 1e-4f);
+    EXPECT_NEAR(copy->LocalPosition().y, local.y, 1e-4f);
+    EXPECT_NEAR(copy->LocalPosition().z, local.z - 0.2f, 1e-4f);
+    const Vec3 turned = copy->LocalRotation() * Vec3{0, 1, 0};
     EXPECT_NEAR(turned.y, -1.0f, 1e-5f) << "half a turn about x";
     EXPECT_NEAR(turned.x, 0.0f, 1e-5f);
-    const Ref<GameObject> alive = copy->gameObject();
+    const Ref<GameObject> alive = copy->GetGameObject();
     Frames(57); // 1.9 s after
     EXPECT_TRUE(alive);
     Frames(6);
@@ -307,8 +307,8 @@ TEST_F(TenthFrameTest, OneLongFramePutsThePlacedGarmentExactlyOnItsMarker) {
     robe.FinishDragging(nullptr);
     ASSERT_EQ(robe.m_eState, GS::FINISHED);
     Frames(1);
-    EXPECT_EQ(robe.transform().position(), robe.m_DestinationMarker->transform().position());
-    EXPECT_NEAR(robe.m_ShadowScript->effectDistance().x, 0.05f, 1e-6f) << "the shadow goes half way at rate 5";
+    EXPECT_EQ(robe.GetTransform().Position(), robe.m_DestinationMarker->GetTransform().Position());
+    EXPECT_NEAR(robe.m_ShadowScript->EffectDistance().x, 0.05f, 1e-6f) << "the shadow goes half way at rate 5";
 }
 
 } // namespace

@@ -102,10 +102,10 @@ protected:
     }
 
     DragClothes* Item(ITEM e) const { return items[static_cast<size_t>(e)]; }
-    RectTransform& CanvasRect() const { return *canvas->rectTransform(); }
-    Vec2 LocalOf(const DragClothes& c) const { return CanvasRect().WorldToLocal(c.transform().position()); }
-    Vec3 WorldOf(Vec2 local) const { return canvas->transform().TransformPoint({local, 0}); }
-    void PutAt(DragClothes& c, Vec2 local) { c.transform().SetPosition(WorldOf(local)); }
+    RectTransform& CanvasRect() const { return *canvas->GetRectTransform(); }
+    Vec2 LocalOf(const DragClothes& c) const { return CanvasRect().WorldToLocal(c.GetTransform().Position()); }
+    Vec3 WorldOf(Vec2 local) const { return canvas->GetTransform().TransformPoint({local, 0}); }
+    void PutAt(DragClothes& c, Vec2 local) { c.GetTransform().SetPosition(WorldOf(local)); }
     static Vec2 ScreenOf(Vec2 local) { return {(local.x + 8) * 80, (local.y + 4.5f) * 80}; }
 
     // Pointer events as the device would send them, one frame each.
@@ -137,12 +137,12 @@ protected:
         EXPECT_NE(go, nullptr) << err;
         return go ? go->GetComponent<T>() : nullptr;
     }
-    std::string BoxText() const { return book->m_TheTextBoxTextElement->text(); }
+    std::string BoxText() const { return book->m_TheTextBoxTextElement->GetText(); }
     std::string PlayingClip() const {
-        return source->isPlaying() && source->clip() ? source->clip()->Name() : std::string();
+        return source->IsPlaying() && source->Clip() ? source->Clip()->Name() : std::string();
     }
     bool Throbbing() const { return book->m_NextPageButtonScript->IsThrobbing(); }
-    bool NextTextShown() const { return book->m_TheTextBoxButton->activeSelf(); }
+    bool NextTextShown() const { return book->m_TheTextBoxButton->IsActiveSelf(); }
 
     static std::string Rect(Vec2 at, Vec2 size) {
         return R"({"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "anchoredPosition": [)" + std::to_string(at.x) +

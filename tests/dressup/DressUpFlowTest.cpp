@@ -40,7 +40,7 @@ protected:
         return v;
     }
     void UntilSilent() {
-        for (int i = 0; i < 300 && source->isPlaying(); ++i) Frames(1);
+        for (int i = 0; i < 300 && source->IsPlaying(); ++i) Frames(1);
     }
 };
 
@@ -183,7 +183,7 @@ TEST_F(DressUpFlowTest, ReadOnlyWithTheVoiceSendsEachGarmentAtItsNarrationTime) 
     // The position each frame's update sees is the one the frame before left.
     float seen = book->GetNarrationSamplePlayPosition(), seenBefore = -1;
     std::array<float, 4> sentAt{-1, -1, -1, -1}, before{-1, -1, -1, -1};
-    for (int f = 0; f < 300 && source->isPlaying(); ++f) {
+    for (int f = 0; f < 300 && source->IsPlaying(); ++f) {
         Frames(1);
         for (size_t i = 0; i < 4; ++i)
             if (sentAt[i] < 0 && items[i]->m_eState != GS::IDLE) {
@@ -260,7 +260,7 @@ TEST_F(DressUpFlowTest, EachVisitStartsUndressedWithTheClipOfItsMode) {
     OpenPage(Mode::READ_AND_PLAY);
     EXPECT_EQ(page->m_Narration, controller->m_Narration_01_Intro);
     UIImage* bg = MyCanvas::g_Inst->m_DressUpScreenBackgroudImage.Get();
-    EXPECT_EQ(bg->sprite(), page->m_PageImage);
+    EXPECT_EQ(bg->GetSprite(), page->m_PageImage);
     PlaceAll();
     DragTo(*Item(ITEM::HAT), {3, 3}); // a placed garment stays placed
     Frames(30);
@@ -273,13 +273,13 @@ TEST_F(DressUpFlowTest, EachVisitStartsUndressedWithTheClipOfItsMode) {
     for (size_t i = 0; i < 4; ++i) {
         const DragClothes& c = *items[i];
         EXPECT_EQ(c.m_eState, GS::IDLE) << i;
-        EXPECT_EQ(c.transform().position(), c.m_StartPos) << i;
-        EXPECT_EQ(c.transform().parent(), &canvas->transform()) << i;
-        EXPECT_TRUE(c.m_ItemToReplace->activeSelf()) << "pyjamas whole: " << i;
-        EXPECT_EQ(c.m_ItemToReplaceImage->color().a, 1.0f) << i;
+        EXPECT_EQ(c.GetTransform().Position(), c.m_StartPos) << i;
+        EXPECT_EQ(c.GetTransform().Parent(), &canvas->GetTransform()) << i;
+        EXPECT_TRUE(c.m_ItemToReplace->IsActiveSelf()) << "pyjamas whole: " << i;
+        EXPECT_EQ(c.m_ItemToReplaceImage->GetColor().a, 1.0f) << i;
     }
     page->Unload();
-    EXPECT_EQ(bg->sprite(), nullptr);
+    EXPECT_EQ(bg->GetSprite(), nullptr);
 }
 
 // The spoken hint (read-and-play only) comes once, three seconds after the

@@ -82,14 +82,14 @@ protected:
     void Frame() {
         d->Frame();
         const AudioSource* src = d->Book()->m_NarrationAudioSource.Get();
-        const std::string clip = src && src->isPlaying() && src->clip() ? src->clip()->Name() : "";
+        const std::string clip = src && src->IsPlaying() && src->Clip() ? src->Clip()->Name() : "";
         if (!clip.empty() && clip != m_LastClip) heard.push_back(clip);
         m_LastClip = clip;
         const NarrationElement* e = d->Book()->m_OverrideNarration.Get();
-        const std::string shown = e ? e->gameObject()->name() : "";
+        const std::string shown = e ? e->GetGameObject()->Name() : "";
         if (!shown.empty() && (passages.empty() || passages.back() != shown)) passages.push_back(shown);
         const AudioSource* sound = controller ? controller->m_DressUpAudioSource.Get() : nullptr;
-        const bool on = sound && sound->isPlaying() && sound->time() < 0.1f;
+        const bool on = sound && sound->IsPlaying() && sound->GetTime() < 0.1f;
         if (on && !m_bSoundWasOn) ++sounds;
         m_bSoundWasOn = on;
     }
@@ -115,7 +115,7 @@ protected:
     }
     // A child's touch: press on the garment, slide the finger a little, let go.
     void Touch(const DragClothes& c) {
-        const Vec2 at = ScreenOf(*c.gameObject());
+        const Vec2 at = ScreenOf(*c.GetGameObject());
         ScriptPlayer::QueuePress(at);
         Frame();
         for (int i = 1; i <= 3; ++i) {
@@ -127,7 +127,7 @@ protected:
     }
     // Press on the garment, move it in steps onto its marker, let go there.
     void DragOntoHim(const DragClothes& c) {
-        const Vec2 from = ScreenOf(*c.gameObject()), to = ScreenOf(*c.m_DestinationMarker->gameObject());
+        const Vec2 from = ScreenOf(*c.GetGameObject()), to = ScreenOf(*c.m_DestinationMarker->GetGameObject());
         ScriptPlayer::QueuePress(from);
         Frame();
         for (int i = 1; i <= 6; ++i) {
@@ -148,8 +148,8 @@ protected:
         std::string err;
         EXPECT_TRUE(ScriptHooks::screenshot && ScriptHooks::screenshot(file, err)) << err;
         const pb::Canvas* canvas = Canvas().GetComponent<pb::Canvas>();
-        const Vec3 world = canvas->transform().TransformPoint({pagePixel.x / 120 - 8, 4.5f - pagePixel.y / 120, 0});
-        const Vec2 screen = RectTransformUtility::WorldToScreenPoint(canvas->worldCamera(), world);
+        const Vec3 world = canvas->GetTransform().TransformPoint({pagePixel.x / 120 - 8, 4.5f - pagePixel.y / 120, 0});
+        const Vec2 screen = RectTransformUtility::WorldToScreenPoint(canvas->WorldCamera(), world);
         Rgb c;
         SDL_Surface* raw = IMG_Load(file.c_str());
         EXPECT_NE(raw, nullptr) << file;
@@ -184,11 +184,11 @@ protected:
 
     void ExpectUndressed() {
         for (const DragClothes* c : items) {
-            EXPECT_EQ(c->m_eState, GS::IDLE) << c->gameObject()->name();
-            EXPECT_EQ(c->transform().position(), c->m_StartPos) << c->gameObject()->name();
-            EXPECT_EQ(c->transform().parent()->gameObject(), &Canvas()) << c->gameObject()->name();
-            EXPECT_TRUE(c->m_ItemToReplace->activeSelf()) << c->m_ItemToReplace->name();
-            EXPECT_EQ(c->m_ItemToReplaceImage->color().a, 1.0f) << c->m_ItemToReplace->name();
+            EXPECT_EQ(c->m_eState, GS::IDLE) << c->GetGameObject()->Name();
+            EXPECT_EQ(c->GetTransform().Position(), c->m_StartPos) << c->GetGameObject()->Name();
+            EXPECT_EQ(c->GetTransform().Parent()->GetGameObject(), &Canvas()) << c->GetGameObject()->Name();
+            EXPECT_TRUE(c->m_ItemToReplace->IsActiveSelf()) << c->m_ItemToReplace->Name();
+            EXPECT_EQ(c->m_ItemToReplaceImage->GetColor().a, 1.0f) << c->m_ItemToReplace->Name();
         }
     }
 
@@ -207,13 +207,13 @@ private:
 
 TEST_F(DressUpBookTest, InReadAndPlayTheReaderDragsEachGarmentOntoTobbin) {
     OpenDressUp("ReadAndPlayButton");
-    EXPECT_TRUE(Canvas().activeInHierarchy());
-    EXPECT_EQ(MyCanvas::g_Inst->m_DressUpScreenBackgroudImage->sprite(), d->Book()->GetCurrPage()->m_PageImage);
-    EXPECT_FALSE(d->Book()->m_TheTextBoxButton->activeSelf());
+    EXPECT_TRUE(Canvas().IsActiveInHierarchy());
+    EXPECT_EQ(MyCanvas::g_Inst->m_DressUpScreenBackgroudImage->GetSprite(), d->Book()->GetCurrPage()->m_PageImage);
+    EXPECT_FALSE(d->Book()->m_TheTextBoxButton->IsActiveSelf());
     ExpectUndressed();
     const Rgb before = Shown({900, 786});
     EXPECT_TRUE(Near(before, PYJAMA_BLUE)) << "pyjama top: " << Str(before);
-    RunUntil([&] { return !d->Book()->m_NarrationAudioSource->isPlaying(); }, 300);
+    RunUntil([&] { return !d->Book()->m_NarrationAudioSource->IsPlaying(); }, 300);
     Frames(10);
 
     // The hat, both boots, then the robe: one boot alone gets no answer.
@@ -221,14 +221,14 @@ TEST_F(DressUpBookTest, InReadAndPlayTheReaderDragsEachGarmentOntoTobbin) {
     for (ITEM e : order) {
         DragClothes& c = *items[static_cast<size_t>(e)];
         DragOntoHim(c);
-        EXPECT_EQ(c.m_eState, GS::FINISHED) << c.gameObject()->name();
-        EXPECT_EQ(c.transform().parent()->gameObject()->name(), "Tobbin");
+        EXPECT_EQ(c.m_eState, GS::FINISHED) << c.GetGameObject()->Name();
+        EXPECT_EQ(c.GetTransform().Parent()->GetGameObject()->Name(), "Tobbin");
         Frames(30);
-        EXPECT_FALSE(c.m_ItemToReplace->activeSelf()) << c.m_ItemToReplace->name() << " off after 0.75 s";
+        EXPECT_FALSE(c.m_ItemToReplace->IsActiveSelf()) << c.m_ItemToReplace->Name() << " off after 0.75 s";
         if (e != ITEM::ROBE) {
             EXPECT_FALSE(Throbbing());
         }
-        RunUntil([&] { return !d->Book()->m_NarrationAudioSource->isPlaying(); }, 300);
+        RunUntil([&] { return !d->Book()->m_NarrationAudioSource->IsPlaying(); }, 300);
     }
     EXPECT_TRUE(Dressed());
     EXPECT_EQ(sounds, 4) << "a swish for each garment";
@@ -237,7 +237,7 @@ TEST_F(DressUpBookTest, InReadAndPlayTheReaderDragsEachGarmentOntoTobbin) {
     EXPECT_EQ(heard, (std::vector<std::string>{"narration/dress_up_1.wav", "narration/dress_up_hat.wav",
                                                "narration/dress_up_boots.wav", "narration/dress_up_robe.wav",
                                                "narration/dress_up_outro.wav"}));
-    EXPECT_FALSE(d->Book()->m_NarrationAudioSource->isPlaying()) << "the throb waits for the end of the closing";
+    EXPECT_FALSE(d->Book()->m_NarrationAudioSource->IsPlaying()) << "the throb waits for the end of the closing";
     EXPECT_FALSE(d->Book()->m_bHaveShownHint) << "the reader was busy";
     const Rgb after = Shown({900, 786});
     EXPECT_TRUE(Near(after, ROBE_PURPLE)) << "robe: " << Str(after);
@@ -256,24 +256,24 @@ TEST_F(DressUpBookTest, InReadAndPlayTheReaderDragsEachGarmentOntoTobbin) {
 TEST_F(DressUpBookTest, InReadOnlyTobbinDressesHimselfInTimeWithTheNarration) {
     OpenDressUp("ReadOnlyButton", /*bWords*/ false);
     const AudioSource& src = *d->Book()->m_NarrationAudioSource;
-    ASSERT_TRUE(src.isPlaying());
-    EXPECT_EQ(src.clip()->Name(), "narration/dress_up_read_only.wav");
-    EXPECT_EQ(src.clip(), controller->m_NormalNarration);
+    ASSERT_TRUE(src.IsPlaying());
+    EXPECT_EQ(src.Clip()->Name(), "narration/dress_up_read_only.wav");
+    EXPECT_EQ(src.Clip(), controller->m_NormalNarration);
 
     std::string err;
     GameObject* whole = ScriptPlayer::ResolveObjectPath("Book/Canvases/DressUpScreen/DressUpController/SayReadOnly", err);
     ASSERT_NE(whole, nullptr) << err;
     const NarrationElement& e = *whole->GetComponent<NarrationElement>();
-    ASSERT_EQ(e.m_TheSample, src.clip());
+    ASSERT_EQ(e.m_TheSample, src.Clip());
     const std::vector<std::string> starts[] = {{"First,"}, {"Next,"}, {"Then"}, {"the", "right", "one."}};
     for (size_t i = 0; i < 4; ++i)
         EXPECT_NEAR(items[i]->m_fTriggerTimeInReadOnlyNarration, WordTime(e, starts[i]), 0.002f)
-            << items[i]->gameObject()->name() << ": the scene's trigger time is the start of its sentence";
+            << items[i]->GetGameObject()->Name() << ": the scene's trigger time is the start of its sentence";
 
     // The position each frame's update sees is the one the frame before left.
     std::array<float, 4> sentAt{-1, -1, -1, -1}, seenBefore{-1, -1, -1, -1}, placedAt{-1, -1, -1, -1};
     float seen = d->Book()->GetNarrationSamplePlayPosition(), previous = -1;
-    while (src.isPlaying()) {
+    while (src.IsPlaying()) {
         Frame();
         for (size_t i = 0; i < 4; ++i) {
             if (sentAt[i] < 0 && items[i]->m_eState != GS::IDLE) {
@@ -287,10 +287,10 @@ TEST_F(DressUpBookTest, InReadOnlyTobbinDressesHimselfInTimeWithTheNarration) {
     }
     for (size_t i = 0; i < 4; ++i) {
         const float t = items[i]->m_fTriggerTimeInReadOnlyNarration;
-        EXPECT_GE(sentAt[i], t) << items[i]->gameObject()->name();
-        EXPECT_LT(seenBefore[i], t) << items[i]->gameObject()->name() << " waited past its time";
+        EXPECT_GE(sentAt[i], t) << items[i]->GetGameObject()->Name();
+        EXPECT_LT(seenBefore[i], t) << items[i]->GetGameObject()->Name() << " waited past its time";
         EXPECT_GT(placedAt[i], t);
-        EXPECT_LT(placedAt[i], t + 1.0f) << items[i]->gameObject()->name() << " is on within a second";
+        EXPECT_LT(placedAt[i], t + 1.0f) << items[i]->GetGameObject()->Name() << " is on within a second";
     }
     EXPECT_TRUE(Dressed());
     EXPECT_EQ(sounds, 4);
@@ -322,14 +322,14 @@ TEST_F(DressUpBookTest, InReadOnlyWithTheWordsTheGarmentsGoOnWithTheirPassages) 
     EXPECT_TRUE(Dressed());
     EXPECT_FALSE(throbbedEarly);
     EXPECT_TRUE(Throbbing());
-    EXPECT_FALSE(d->Book()->m_NarrationAudioSource->isPlaying()) << "after the closing";
+    EXPECT_FALSE(d->Book()->m_NarrationAudioSource->IsPlaying()) << "after the closing";
 }
 
 // Turning the page while Tobbin answers a garment: the next page is read from
 // its own passages, with nothing of the dress-up page's narration left over.
 TEST_F(DressUpBookTest, TurningAwayDuringAnAnswerLeavesNoNarrationBehind) {
     OpenDressUp("ReadAndPlayButton");
-    RunUntil([&] { return !d->Book()->m_NarrationAudioSource->isPlaying(); }, 300);
+    RunUntil([&] { return !d->Book()->m_NarrationAudioSource->IsPlaying(); }, 300);
     DragOntoHim(*items[0]);
     ASSERT_TRUE(RunUntil([&] { return heard.back() == "narration/dress_up_hat.wav"; }, 30));
     ASSERT_EQ(d->Book()->m_OverrideNarration.Get(), controller->m_NarrationElementHat.Get());
@@ -341,7 +341,7 @@ TEST_F(DressUpBookTest, TurningAwayDuringAnAnswerLeavesNoNarrationBehind) {
     ASSERT_NE(book.m_CurrNarration.Get(), nullptr);
     EXPECT_EQ(book.m_CurrNarration.Get(), book.GetCurrPage()->m_NarrationContainer.Get());
     EXPECT_EQ(book.m_iCurrNarrationIndex, 0);
-    EXPECT_EQ(book.m_NarrationAudioSource->clip(), book.m_CurrNarration->At(0)->m_TheSample);
+    EXPECT_EQ(book.m_NarrationAudioSource->Clip(), book.m_CurrNarration->At(0)->m_TheSample);
 }
 
 // Read-only, in each setting of the voice and the words: a child touches
@@ -370,14 +370,14 @@ TEST_P(DressUpReadOnlyTouchTest, TouchingAGarmentOnItsWayDoesNotStopIt) {
             }
         }
         // With the voice off the reader steps through the passages, a press every two seconds.
-        if (stepping && ++sinceStep >= 60 && d->Book()->m_TheTextBoxButton->activeSelf()) {
+        if (stepping && ++sinceStep >= 60 && d->Book()->m_TheTextBoxButton->IsActiveSelf()) {
             ASSERT_TRUE(d->Click("NextTextButton"));
             sinceStep = 0;
         }
         Frame();
     }
     EXPECT_EQ(touched, (std::array<bool, 4>{true, true, true, true})) << "every garment was touched on its way";
-    for (const DragClothes* c : items) EXPECT_EQ(c->m_eState, GS::FINISHED) << c->gameObject()->name();
+    for (const DragClothes* c : items) EXPECT_EQ(c->m_eState, GS::FINISHED) << c->GetGameObject()->Name();
     EXPECT_TRUE(Throbbing());
     const Rgb hat = Shown({1000, 420});
     EXPECT_TRUE(Near(hat, ROBE_PURPLE)) << "the hat over the nightcap: " << Str(hat);
@@ -399,7 +399,7 @@ TEST_F(DressUpBookTest, AGarmentDroppedInTheWrongPlaceComesToRestAtItsPeg) {
     const Vec2 drops[] = {{22, 14}, {59, 14}, {96, -27}};
     for (Vec2 drop : drops) {
         for (DragClothes* c : items) {
-            const Vec2 from = ScreenOf(*c->gameObject());
+            const Vec2 from = ScreenOf(*c->GetGameObject());
             ScriptPlayer::QueuePress(from);
             Frame();
             for (int i = 1; i <= 4; ++i) {
@@ -408,14 +408,14 @@ TEST_F(DressUpBookTest, AGarmentDroppedInTheWrongPlaceComesToRestAtItsPeg) {
             }
             ScriptPlayer::QueueRelease(from + drop);
             Frame();
-            ASSERT_EQ(c->m_eState, GS::RETURNING_TO_START) << c->gameObject()->name();
+            ASSERT_EQ(c->m_eState, GS::RETURNING_TO_START) << c->GetGameObject()->Name();
         }
         const bool rested =
             RunUntil([&] { return std::all_of(items.begin(), items.end(), [](auto* c) { return c->m_eState == GS::IDLE; }); },
                      12 * 30);
         for (const DragClothes* c : items)
-            EXPECT_EQ(c->m_eState, GS::IDLE) << c->gameObject()->name() << " let go at (" << drop.x << ", " << drop.y
-                                             << "), still " << Vec3::Distance(c->transform().position(), c->m_StartPos)
+            EXPECT_EQ(c->m_eState, GS::IDLE) << c->GetGameObject()->Name() << " let go at (" << drop.x << ", " << drop.y
+                                             << "), still " << Vec3::Distance(c->GetTransform().Position(), c->m_StartPos)
                                              << " from its peg";
         ASSERT_TRUE(rested);
         EXPECT_FALSE(Throbbing());

@@ -46,9 +46,9 @@ protected:
 
     std::string Clip() const {
         const AudioSource* s = book->m_NarrationAudioSource.Get();
-        return s && s->isPlaying() && s->clip() ? s->clip()->Name() : std::string();
+        return s && s->IsPlaying() && s->Clip() ? s->Clip()->Name() : std::string();
     }
-    std::string Markup() const { return book->m_TheTextBoxTextElement->text(); }
+    std::string Markup() const { return book->m_TheTextBoxTextElement->GetText(); }
     // The text box's words without the colouring of the spoken ones.
     std::string Text() const {
         std::string t = Markup();
@@ -59,11 +59,11 @@ protected:
     }
     std::string Override() const {
         const NarrationElement* e = book->m_OverrideNarration.Get();
-        return e && !book->m_CurrNarration ? e->gameObject()->name() : std::string();
+        return e && !book->m_CurrNarration ? e->GetGameObject()->Name() : std::string();
     }
     bool Throbbing() const { return book->m_NextPageButtonScript->IsThrobbing(); }
     bool Until(const std::function<bool()>& pred, int frames = 900) { return d->RunUntil(pred, frames); }
-    static bool Shown(const Ref<GameObject>& go) { return go && go->activeSelf(); }
+    static bool Shown(const Ref<GameObject>& go) { return go && go->IsActiveSelf(); }
     // The sparkles and tap targets of the things that do not end the search.
     static std::vector<const Ref<GameObject>*> FourThings(const SearchPage& s) {
         return {&s.m_CandleStickParticleSystemContainer, &s.m_PotionBottleParticleSystemContainer,
@@ -102,7 +102,7 @@ TEST_F(SearchAndMapBookTest, ReadAndPlayTheSearchIsFoundByTaps) {
     OpenAt("ReadAndPlayButton", PID::SEARCH);
     SearchPage* s = SearchPage::g_Inst.Get();
     ASSERT_NE(s, nullptr);
-    for (const Ref<GameObject>* go : FourThings(*s)) EXPECT_TRUE(Shown(*go)) << (*go ? (*go)->name() : "?");
+    for (const Ref<GameObject>* go : FourThings(*s)) EXPECT_TRUE(Shown(*go)) << (*go ? (*go)->Name() : "?");
     EXPECT_TRUE(Shown(s->m_SearchingButtonWand));
     EXPECT_EQ(Text(), "What a messy room! Can you help Tobbin look?");
     EXPECT_TRUE(Until([&] { return Clip() == "narration/search_opening_1.wav"; }, 5));
@@ -176,7 +176,7 @@ TEST_F(SearchAndMapBookTest, ReadOnlyOnlyTheWandIsThereToFind) {
     OpenAt("ReadOnlyButton", PID::SEARCH);
     SearchPage* s = SearchPage::g_Inst.Get();
     ASSERT_NE(s, nullptr);
-    for (const Ref<GameObject>* go : FourThings(*s)) EXPECT_FALSE(Shown(*go)) << (*go ? (*go)->name() : "?");
+    for (const Ref<GameObject>* go : FourThings(*s)) EXPECT_FALSE(Shown(*go)) << (*go ? (*go)->Name() : "?");
     EXPECT_TRUE(Shown(s->m_SearchingButtonWand));
     EXPECT_EQ(Text(), "Tobbin looks all round his messy room.");
     // A tap on the candle (page pixel 452, 370): nothing to find there.
@@ -231,16 +231,16 @@ TEST_F(SearchAndMapBookTest, ReadAndPlayTheMapFollowsTheMorning) {
         EXPECT_EQ(Shown(m->m_FloristButton), w.florist);
         EXPECT_EQ(Shown(m->m_ShopKeeperSprite), w.shop);
         EXPECT_EQ(Shown(m->m_ShopButton), w.shop);
-        EXPECT_EQ(m->m_FlowerStallImage->sprite()->name(), w.stall);
-        EXPECT_EQ(m->m_ShopImage->sprite()->name(), w.shopPicture);
-        const Vec3 hero = m->m_TobbinSprite->transform().position();
-        const Vec3 mark = m->m_TobbinLocations[static_cast<size_t>(w.mark)]->position();
+        EXPECT_EQ(m->m_FlowerStallImage->GetSprite()->Name(), w.stall);
+        EXPECT_EQ(m->m_ShopImage->GetSprite()->Name(), w.shopPicture);
+        const Vec3 hero = m->m_TobbinSprite->GetTransform().Position();
+        const Vec3 mark = m->m_TobbinLocations[static_cast<size_t>(w.mark)]->Position();
         EXPECT_NEAR(hero.x, mark.x, 1e-3f);
         EXPECT_NEAR(hero.y, mark.y, 1e-3f);
         EXPECT_EQ(Override(), w.element);
         EXPECT_TRUE(Until([&] { return Clip() == w.clip; }, 12));
         EXPECT_NE(book->GetPage(PID::MAP), nullptr);
-        EXPECT_EQ(MyCanvas::g_Inst->m_MapScreenBackgroudImage->sprite(), book->GetPage(PID::MAP)->m_PageImage);
+        EXPECT_EQ(MyCanvas::g_Inst->m_MapScreenBackgroudImage->GetSprite(), book->GetPage(PID::MAP)->m_PageImage);
     };
     check({"the first showing", true, true, true, "flower_stall", "shop", T::HOME, "Narration1", "narration/map_1.wav"});
 

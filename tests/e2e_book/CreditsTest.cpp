@@ -31,38 +31,38 @@ const char* const CREDITS = "Book/Canvases/Credits/";
 Rect ScreenRectOf(const GameObject& go) {
     const RectTransform* rt = go.GetComponent<RectTransform>();
     const Canvas* canvas = nullptr;
-    for (const Transform* t = &go.transform(); t; t = t->parent())
-        if (const Canvas* c = t->gameObject()->GetComponent<Canvas>(); c && c->isRootCanvas()) canvas = c;
+    for (const Transform* t = &go.GetTransform(); t; t = t->Parent())
+        if (const Canvas* c = t->GetGameObject()->GetComponent<Canvas>(); c && c->IsRootCanvas()) canvas = c;
     if (!rt || !canvas) return {};
     Vec3 corners[4];
     rt->GetWorldCorners(corners);
-    const Vec2 a = RectTransformUtility::WorldToScreenPoint(canvas->eventCamera(), corners[0]);
-    const Vec2 b = RectTransformUtility::WorldToScreenPoint(canvas->eventCamera(), corners[2]);
+    const Vec2 a = RectTransformUtility::WorldToScreenPoint(canvas->EventCamera(), corners[0]);
+    const Vec2 b = RectTransformUtility::WorldToScreenPoint(canvas->EventCamera(), corners[2]);
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }
 
 bool Inside(const Rect& inner, const Rect& outer, float slack = 0.5f) {
-    return inner.xMin() >= outer.xMin() - slack && inner.xMax() <= outer.xMax() + slack &&
-           inner.yMin() >= outer.yMin() - slack && inner.yMax() <= outer.yMax() + slack;
+    return inner.XMin() >= outer.XMin() - slack && inner.XMax() <= outer.XMax() + slack &&
+           inner.YMin() >= outer.YMin() - slack && inner.YMax() <= outer.YMax() + slack;
 }
 
 bool Overlap(const Rect& a, const Rect& b) {
-    return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
+    return a.XMin() < b.XMax() && b.XMin() < a.XMax() && a.YMin() < b.YMax() && b.YMin() < a.YMax();
 }
 
 std::string Str(const Rect& r) {
-    return "(" + std::to_string(r.xMin()) + ", " + std::to_string(r.yMin()) + ") - (" + std::to_string(r.xMax()) + ", " +
-           std::to_string(r.yMax()) + ")";
+    return "(" + std::to_string(r.XMin()) + ", " + std::to_string(r.YMin()) + ") - (" + std::to_string(r.XMax()) + ", " +
+           std::to_string(r.YMax()) + ")";
 }
 
 // Every glyph of the text inside the text's own rectangle: nothing cut.
 ::testing::AssertionResult WhollyShown(Text& text) {
-    TextBlock& block = text.block();
+    TextBlock& block = text.Block();
     const Rect box = block.GetRect();
-    if (block.Glyphs().empty()) return ::testing::AssertionFailure() << text.gameObject()->name() << " shows nothing";
+    if (block.Glyphs().empty()) return ::testing::AssertionFailure() << text.GetGameObject()->Name() << " shows nothing";
     for (const TextBlock::PlacedGlyph& g : block.Glyphs())
         if (!Inside(g.rect, box, 1.0f))
-            return ::testing::AssertionFailure() << text.gameObject()->name() << ": \"" << block.PlainText().substr(g.textOffset, 12)
+            return ::testing::AssertionFailure() << text.GetGameObject()->Name() << ": \"" << block.PlainText().substr(g.textOffset, 12)
                                                  << "\" at " << Str(g.rect) << " outside " << Str(box);
     return ::testing::AssertionSuccess();
 }
@@ -134,15 +134,15 @@ TEST_P(CreditsLayoutTest, NothingOverlapsOrIsCutAndTheLinksAreLabelled) {
     for (const char* name : {"TitleText", "SubtitleText", "CreditsText", "GrownUpsText", "ProductLinkButton", "MakerLinkButton"}) {
         GameObject* go = Find(std::string(CREDITS) + name);
         ASSERT_NE(go, nullptr);
-        ASSERT_TRUE(go->activeInHierarchy()) << name;
+        ASSERT_TRUE(go->IsActiveInHierarchy()) << name;
         shown.push_back({name, ScreenRectOf(*go)});
         if (Text* t = go->GetComponent<Text>()) {
             EXPECT_TRUE(WhollyShown(*t));
         }
     }
     for (const Ref<GameObject>& b : {d->Book()->m_HomeButton, d->Book()->m_PrevPageButton}) {
-        ASSERT_TRUE(b->activeInHierarchy()) << b->name();
-        shown.push_back({b->name(), ScreenRectOf(*b)});
+        ASSERT_TRUE(b->IsActiveInHierarchy()) << b->Name();
+        shown.push_back({b->Name(), ScreenRectOf(*b)});
     }
     for (size_t i = 0; i < shown.size(); ++i) {
         EXPECT_TRUE(Inside(shown[i].at, page)) << shown[i].name << " " << Str(shown[i].at) << " leaves the page " << Str(page);
@@ -150,14 +150,14 @@ TEST_P(CreditsLayoutTest, NothingOverlapsOrIsCutAndTheLinksAreLabelled) {
             EXPECT_FALSE(Overlap(shown[i].at, shown[j].at))
                 << shown[i].name << " " << Str(shown[i].at) << " overlaps " << shown[j].name << " " << Str(shown[j].at);
     }
-    EXPECT_NE(Find(std::string(CREDITS) + "CreditsText")->GetComponent<Text>()->text().find("Good night, Tobbin."),
+    EXPECT_NE(Find(std::string(CREDITS) + "CreditsText")->GetComponent<Text>()->GetText().find("Good night, Tobbin."),
               std::string::npos);
     // Each link says where it goes, on its button, and all of it shows.
     for (const auto& [button, label] : {std::pair{"ProductLinkButton", "Larkspire"}, std::pair{"MakerLinkButton", "Fenwright"}}) {
         GameObject* go = Find(std::string(CREDITS) + button + "/Label");
         ASSERT_NE(go, nullptr);
         Text& text = *go->GetComponent<Text>();
-        EXPECT_NE(text.text().find(label), std::string::npos) << text.text();
+        EXPECT_NE(text.GetText().find(label), std::string::npos) << text.GetText();
         EXPECT_TRUE(WhollyShown(text));
         EXPECT_TRUE(Inside(ScreenRectOf(*go), ScreenRectOf(*Find(std::string(CREDITS) + button)))) << button;
     }
@@ -177,7 +177,7 @@ TEST_F(CreditsTest, ALinkOpensOnlyForTheRightAnswer) {
     ASSERT_FALSE(product.empty());
     ASSERT_FALSE(maker.empty());
     GameObject* panel = Find(std::string(CREDITS) + "GrownUpCheck");
-    EXPECT_FALSE(panel->activeSelf()) << "closed when the page comes";
+    EXPECT_FALSE(panel->IsActiveSelf()) << "closed when the page comes";
 
     const Rect card = ScreenRectOf(*Find(std::string(CREDITS) + "GrownUpCheck/Card"));
     const Rect page = CameraDisplay::ScreenRect(*d->Book()->m_PageCamera);
@@ -188,19 +188,19 @@ TEST_F(CreditsTest, ALinkOpensOnlyForTheRightAnswer) {
     };
     const Closer closers[] = {
         {"a wrong answer", [&] { Answer(false); }},
-        {"a tap on the dimmed page", [&] { Tap({page.xMax() - 20, page.center().y}); }},
-        {"a tap on the card", [&] { Tap({card.center().x, card.yMax() - 10}); }},
+        {"a tap on the dimmed page", [&] { Tap({page.XMax() - 20, page.Center().y}); }},
+        {"a tap on the card", [&] { Tap({card.Center().x, card.YMax() - 10}); }},
         {"the back button", [&] { ASSERT_TRUE(d->Click(std::string(CREDITS) + "GrownUpCheck/BackButton")); }},
     };
     for (const Closer& c : closers) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(d->Click("ProductLinkButton"));
         ASSERT_TRUE(Check().IsAsking());
-        EXPECT_TRUE(panel->activeInHierarchy());
-        questions.push_back(Check().m_QuestionText->text());
+        EXPECT_TRUE(panel->IsActiveInHierarchy());
+        questions.push_back(Check().m_QuestionText->GetText());
         c.tap();
         EXPECT_FALSE(Check().IsAsking());
-        EXPECT_FALSE(panel->activeSelf());
+        EXPECT_FALSE(panel->IsActiveSelf());
         EXPECT_TRUE(Opened().empty());
         EXPECT_TRUE(d->AtRestOn(PID::CREDITS));
     }
@@ -256,8 +256,8 @@ TEST_P(AddressTest, OnlyAWebPageIsEverOpened) {
     // The real book made with it: the button, the check and the opener.
     Open(640, 360, Manifest(c.url));
     GameObject* button = Find(std::string(CREDITS) + "ProductLinkButton");
-    EXPECT_EQ(button->activeSelf(), c.bOpens) << "the link's button is hidden rather than dead";
-    EXPECT_TRUE(Find(std::string(CREDITS) + "MakerLinkButton")->activeSelf());
+    EXPECT_EQ(button->IsActiveSelf(), c.bOpens) << "the link's button is hidden rather than dead";
+    EXPECT_TRUE(Find(std::string(CREDITS) + "MakerLinkButton")->IsActiveSelf());
     if (c.bOpens) {
         ASSERT_TRUE(d->Click("ProductLinkButton"));
         Answer(true);
@@ -273,8 +273,8 @@ TEST_P(AddressTest, OnlyAWebPageIsEverOpened) {
     Application::OpenURL(c.url);
     d->Frame();
     EXPECT_TRUE(Opened().empty());
-    ASSERT_EQ(BookManifest::Get().problems.size(), 1u);
-    const ContentError& e = BookManifest::Get().problems.list().front();
+    ASSERT_EQ(BookManifest::Get().problems.Size(), 1u);
+    const ContentError& e = BookManifest::Get().problems.List().front();
     EXPECT_EQ(e.file + " " + e.place, "book.json /settings/productSite") << e.message;
 }
 

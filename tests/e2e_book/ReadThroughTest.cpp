@@ -48,7 +48,7 @@ TEST(ReadThroughTest, ReadAndPlayVisitsThePlacesFromTheMapThenGoesHome) {
     TurnWith(d, "ReadAndPlayButton", PID::BED);
     EXPECT_EQ(d.Book()->m_eMode, TheBook::BOOK_MODE::READ_AND_PLAY);
     for (PID p : {PID::TREE, PID::DRESS_UP, PID::SEARCHING, PID::SEARCH, PID::MAP}) TurnWith(d, "NextPageButton", p);
-    EXPECT_FALSE(d.Book()->m_NextPageButton->activeSelf()) << "the map offers no next page";
+    EXPECT_FALSE(d.Book()->m_NextPageButton->IsActiveSelf()) << "the map offers no next page";
 
     // The shop first, then the farm, then the florist: any order works.
     struct Visit {
@@ -68,7 +68,7 @@ TEST(ReadThroughTest, ReadAndPlayVisitsThePlacesFromTheMapThenGoesHome) {
     EXPECT_TRUE(d.Book()->HaveVisited(TheBook::MAP_LOCATIONS::SHOP));
     EXPECT_EQ(d.Book()->m_eTobbinLocationOnMap, TheBook::TOBBIN_LOCATION_ON_MAP::FLORIST);
     for (PID p : {PID::KIDS, PID::PARCEL, PID::LAUGHING, PID::CREDITS}) TurnWith(d, "NextPageButton", p);
-    EXPECT_FALSE(d.Book()->m_NextPageButton->activeSelf()) << "the credits offer no next page";
+    EXPECT_FALSE(d.Book()->m_NextPageButton->IsActiveSelf()) << "the credits offer no next page";
 
     TurnWith(d, "HomeButton", PID::TITLE);
     EXPECT_LE(d.MostPageScenes(), 3);

@@ -19,15 +19,15 @@ constexpr int N = TitleLetters::LETTER_COUNT;
 
 int Shown(const TitleLetters& t) {
     int n = 0;
-    for (const auto& l : t.m_aLetters) n += l && l->activeSelf();
+    for (const auto& l : t.m_aLetters) n += l && l->IsActiveSelf();
     return n;
 }
 
 // Frames until every letter is shown; the seconds that took.
 float SecondsUntilSpelled(BookDriver& d, const TitleLetters& t) {
-    const float from = Time::time();
+    const float from = Time::GetTime();
     EXPECT_TRUE(d.RunUntil([&] { return Shown(t) == N; }, 200));
-    return Time::time() - from;
+    return Time::GetTime() - from;
 }
 
 TEST(TitleAndSearchingTest, TheTitleIsSpelledOutWhenTheBookOpensAndAfterEveryTurnBack) {
@@ -41,12 +41,12 @@ TEST(TitleAndSearchingTest, TheTitleIsSpelledOutWhenTheBookOpensAndAfterEveryTur
     const float took = SecondsUntilSpelled(d, t) + 1.0f / 30.0f;
     EXPECT_GE(took, 2.78f);
     EXPECT_LE(took, 2.78f + 0.2f);
-    EXPECT_TRUE(t.m_AudioSource->isPlaying()) << "the dot's own sound";
-    EXPECT_FLOAT_EQ(t.m_AudioSource->pitch(), 1.5f);
+    EXPECT_TRUE(t.m_AudioSource->IsPlaying()) << "the dot's own sound";
+    EXPECT_FLOAT_EQ(t.m_AudioSource->Pitch(), 1.5f);
     d.Frames(20);
     for (int i = 0; i < N; ++i) {
         const float rest = i >= 15 && i <= 28 ? 0.45f : 0.75f; // the resting scales the art asks for
-        EXPECT_NEAR(t.m_aLetters[static_cast<size_t>(i)]->transform().localScale().x, rest, 1e-5f) << "letter " << i;
+        EXPECT_NEAR(t.m_aLetters[static_cast<size_t>(i)]->GetTransform().LocalScale().x, rest, 1e-5f) << "letter " << i;
     }
 
     ASSERT_TRUE(d.Click("ReadOnlyButton"));
@@ -115,8 +115,8 @@ void ReadTheSearchingPage(bool bWords) {
         if (f.at[k]->m_eState != MSTATE::AT_START) firstFrame[k] = 0;
     int frame = 0;
     TheBook& b = *d.Book();
-    const float until = Time::time() + 20.0f;
-    while (Time::time() < until && !(b.HaveFinishedNarrationTextOnThisPage() && frame > 30)) {
+    const float until = Time::GetTime() + 20.0f;
+    while (Time::GetTime() < until && !(b.HaveFinishedNarrationTextOnThisPage() && frame > 30)) {
         d.Frame();
         ++frame;
         for (int k = 0; k < 3; ++k)
@@ -132,12 +132,12 @@ void ReadTheSearchingPage(bool bWords) {
         EXPECT_NEAR((firstFrame[2] - firstFrame[0]) / 30.0f, 3.3f, 0.1f);
     }
     for (auto* m : f.at) {
-        EXPECT_EQ(m->m_eState, MSTATE::AT_DESTINATION) << m->gameObject()->name();
-        const Vec3 at = m->transform().position(), end = m->m_End->position();
-        EXPECT_NEAR(at.x, end.x, 1e-4f) << m->gameObject()->name();
-        EXPECT_NEAR(at.y, end.y, 1e-4f) << m->gameObject()->name();
-        EXPECT_NEAR(m->transform().rotation().EulerAngles().z, 0.0f, 1e-2f) << m->gameObject()->name();
-        EXPECT_EQ(m->m_Eyes->localPosition(), m->m_EyesEndPos->localPosition()) << m->gameObject()->name();
+        EXPECT_EQ(m->m_eState, MSTATE::AT_DESTINATION) << m->GetGameObject()->Name();
+        const Vec3 at = m->GetTransform().Position(), end = m->m_End->Position();
+        EXPECT_NEAR(at.x, end.x, 1e-4f) << m->GetGameObject()->Name();
+        EXPECT_NEAR(at.y, end.y, 1e-4f) << m->GetGameObject()->Name();
+        EXPECT_NEAR(m->GetTransform().Rotation().EulerAngles().z, 0.0f, 1e-2f) << m->GetGameObject()->Name();
+        EXPECT_EQ(m->m_Eyes->LocalPosition(), m->m_EyesEndPos->LocalPosition()) << m->GetGameObject()->Name();
     }
 }
 

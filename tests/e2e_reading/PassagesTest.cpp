@@ -61,7 +61,7 @@ TEST_F(PassagesTest, EveryPageIsNarratedAndEveryPassageFitsTheTextBox) {
         for (const std::string& t : p.texts) {
             text->SetText(t);
             Frame();
-            TextBlock& b = text->block();
+            TextBlock& b = text->Block();
             EXPECT_LE(b.LineCount(), 2) << p.scene << ": " << t;
             EXPECT_LE(b.ContentSize().y, b.GetRect().height) << p.scene << ": " << t;
             EXPECT_LE(b.ContentSize().x, b.GetRect().width) << p.scene << ": " << t;

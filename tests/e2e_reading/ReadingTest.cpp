@@ -36,9 +36,9 @@ std::map<std::string, Passage> BedPassages() {
 std::string Label(const char* button) {
     std::string err;
     GameObject* go = ScriptPlayer::ResolveObjectPath(button, err);
-    Transform* t = go ? go->transform().Find("Label") : nullptr;
-    Text* text = t ? t->gameObject()->GetComponent<Text>() : nullptr;
-    return text ? text->text() : "(no label)";
+    Transform* t = go ? go->GetTransform().Find("Label") : nullptr;
+    Text* text = t ? t->GetGameObject()->GetComponent<Text>() : nullptr;
+    return text ? text->GetText() : "(no label)";
 }
 
 // The narration source's entry among the playing sources, or null.

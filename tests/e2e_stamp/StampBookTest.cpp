@@ -40,7 +40,7 @@ protected:
         book = d.Book();
         hero = book->GetTobbinAnimScriptForPage(PID::STAMP_FARMER);
         ASSERT_NE(hero, nullptr);
-        fx = hero->gameObject()->GetComponentInChildren<StampEvents>();
+        fx = hero->GetGameObject()->GetComponentInChildren<StampEvents>();
         ASSERT_NE(fx, nullptr);
     }
     float Rage() const { return book->m_fTobbinRageUnit; }
@@ -64,21 +64,21 @@ protected:
 TEST_F(StampBookTest, TappedToFullRageThenTheFinishTurnsOnlyOnceTheSpellHasEnded) {
     // At rest: only the farm's hero is out, stamping slowly, calm.
     for (PID p : {PID::STAMP_FLORIST, PID::STAMP_SHOP, PID::STAMP_FRUSTRATION})
-        EXPECT_FALSE(book->GetTobbinContainerForPage(p)->activeSelf()) << PageName(p);
-    EXPECT_TRUE(hero->gameObject()->activeInHierarchy());
+        EXPECT_FALSE(book->GetTobbinContainerForPage(p)->IsActiveSelf()) << PageName(p);
+    EXPECT_TRUE(hero->GetGameObject()->IsActiveInHierarchy());
     EXPECT_TRUE(hero->m_SpriteAnimator->GetBool("Stamp"));
     EXPECT_TRUE(hero->m_ShadowAnimator->GetBool("Stamp"));
     EXPECT_FLOAT_EQ(Rage(), 0);
-    EXPECT_FLOAT_EQ(hero->m_AngryHeadImage->color().a, 0);
+    EXPECT_FLOAT_EQ(hero->m_AngryHeadImage->GetColor().a, 0);
     ASSERT_EQ(Sheep().size(), 4u);
     bool thumped = false;
     for (int i = 0; i < 45; ++i) {
         d.Frame();
-        thumped = thumped || fx->m_StampSound->isPlaying();
+        thumped = thumped || fx->m_StampSound->IsPlaying();
     }
     EXPECT_TRUE(thumped) << "a stamp a second at rest";
-    EXPECT_NEAR(fx->m_StampSound->volume(), 0.2f, 1e-5);
-    EXPECT_FLOAT_EQ(hero->m_SpriteAnimator->speed(), 0.5f);
+    EXPECT_NEAR(fx->m_StampSound->Volume(), 0.2f, 1e-5);
+    EXPECT_FLOAT_EQ(hero->m_SpriteAnimator->Speed(), 0.5f);
 
     // Tapped until full rage.
     int taps = 0;
@@ -93,29 +93,29 @@ TEST_F(StampBookTest, TappedToFullRageThenTheFinishTurnsOnlyOnceTheSpellHasEnded
     for (int i = 0; i < 10; ++i) TapTobbin();
     const float rage = Rage();
     EXPECT_GT(rage, 0.95f);
-    EXPECT_NEAR(hero->m_SpriteAnimator->speed(), 2 * rage + 0.5f, 0.02f);
-    EXPECT_NEAR(hero->m_AngryHeadImage->color().a, 0.75f * rage + 0.25f, 0.02f);
-    for (SpriteJump* s : Sheep()) EXPECT_NEAR(s->m_MyChildSheep->color().a, 0.7f, 1e-5) << s->gameObject()->name();
-    EXPECT_TRUE(fx->m_WhistleSound->isPlaying());
-    EXPECT_NEAR(fx->m_WhistleSound->volume(), rage * rage, 0.02f);
-    EXPECT_GT(fx->m_WhistleSound->pitch(), 0.6f);
-    EXPECT_TRUE(fx->m_TrainSound->isPlaying());
-    EXPECT_GE(fx->m_LeftEar->emissionRate(), 20 * rage);
-    EXPECT_GT(fx->m_LeftEar->particleCount(), 0);
-    EXPECT_TRUE(fx->m_EnableOnMaxRage->activeSelf());
-    const RageMeter* meter = hero->gameObject()->GetComponentInChildren<RageMeter>();
+    EXPECT_NEAR(hero->m_SpriteAnimator->Speed(), 2 * rage + 0.5f, 0.02f);
+    EXPECT_NEAR(hero->m_AngryHeadImage->GetColor().a, 0.75f * rage + 0.25f, 0.02f);
+    for (SpriteJump* s : Sheep()) EXPECT_NEAR(s->m_MyChildSheep->GetColor().a, 0.7f, 1e-5) << s->GetGameObject()->Name();
+    EXPECT_TRUE(fx->m_WhistleSound->IsPlaying());
+    EXPECT_NEAR(fx->m_WhistleSound->Volume(), rage * rage, 0.02f);
+    EXPECT_GT(fx->m_WhistleSound->Pitch(), 0.6f);
+    EXPECT_TRUE(fx->m_TrainSound->IsPlaying());
+    EXPECT_GE(fx->m_LeftEar->EmissionRate(), 20 * rage);
+    EXPECT_GT(fx->m_LeftEar->ParticleCount(), 0);
+    EXPECT_TRUE(fx->m_EnableOnMaxRage->IsActiveSelf());
+    const RageMeter* meter = hero->GetGameObject()->GetComponentInChildren<RageMeter>();
     ASSERT_NE(meter, nullptr);
-    EXPECT_NEAR(meter->m_TheBar->offsetMin().x, 51.737f - 5.138f * Rage(), 0.05f);
+    EXPECT_NEAR(meter->m_TheBar->OffsetMin().x, 51.737f - 5.138f * Rage(), 0.05f);
 
     // The next-page button: the finish, not a turn.
     ASSERT_TRUE(d.Click("NextPageButton"));
     EXPECT_EQ(book->m_eTurningState, TheBook::TURNING_STATE::IDLE);
     EXPECT_TRUE(MyCanvas::g_Inst->IsInputBlocked());
-    EXPECT_FALSE(book->m_TheTextBox->activeSelf());
+    EXPECT_FALSE(book->m_TheTextBox->IsActiveSelf());
     int frames = 2, spellFrom = -1, spellTo = -1, turn = -1;
     for (; frames < 400 && turn < 0; ++frames) {
         d.Frame();
-        const bool spell = hero->m_MagicSpellSound->isPlaying();
+        const bool spell = hero->m_MagicSpellSound->IsPlaying();
         if (spell && spellFrom < 0) spellFrom = frames;
         if (!spell && spellFrom >= 0 && spellTo < 0) spellTo = frames;
         if (book->m_eTurningState != TheBook::TURNING_STATE::IDLE || book->m_bTurningForward) turn = frames;
@@ -124,8 +124,8 @@ TEST_F(StampBookTest, TappedToFullRageThenTheFinishTurnsOnlyOnceTheSpellHasEnded
             EXPECT_FLOAT_EQ(Rage(), 1.0f) << frames;
         }
         if (frames == 60) {
-            EXPECT_TRUE(hero->m_FullScreenPS->activeSelf());
-            EXPECT_GT(hero->m_ScreenOverlay->color().a, 0.5f);
+            EXPECT_TRUE(hero->m_FullScreenPS->IsActiveSelf());
+            EXPECT_GT(hero->m_ScreenOverlay->GetColor().a, 0.5f);
         }
     }
     ASSERT_GT(turn, 0);
@@ -133,29 +133,29 @@ TEST_F(StampBookTest, TappedToFullRageThenTheFinishTurnsOnlyOnceTheSpellHasEnded
     EXPECT_NEAR(spellFrom / 30.0f, 2.5f, 0.1f) << "half a second before three seconds at the top are over";
     // The spell ends in the mix at the end of a frame; the next frame asks for the turn.
     EXPECT_EQ(turn, spellTo + 1);
-    EXPECT_NEAR((spellTo - spellFrom) / 30.0f, hero->m_MagicSpellSound->clip()->Length(), 0.1f);
-    EXPECT_FLOAT_EQ(hero->m_ScreenOverlay->color().a, 1.0f) << "white by then";
+    EXPECT_NEAR((spellTo - spellFrom) / 30.0f, hero->m_MagicSpellSound->Clip()->Length(), 0.1f);
+    EXPECT_FLOAT_EQ(hero->m_ScreenOverlay->GetColor().a, 1.0f) << "white by then";
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::FARMER_2); }, TURN_FRAMES));
-    EXPECT_FALSE(hero->gameObject()->activeSelf());
+    EXPECT_FALSE(hero->GetGameObject()->IsActiveSelf());
     EXPECT_FALSE(book->m_bFadingOutSoundOnStampingPage);
     EXPECT_FALSE(MyCanvas::g_Inst->IsInputBlocked());
 
     // Back onto the page: a fresh start.
     TurnWith(d, "PrevPageButton", PID::STAMP_FARMER);
     EXPECT_FLOAT_EQ(Rage(), 0);
-    EXPECT_FLOAT_EQ(hero->m_AngryHeadImage->color().a, 0);
-    EXPECT_FLOAT_EQ(hero->m_ScreenOverlay->color().a, 0);
-    EXPECT_FLOAT_EQ(hero->m_ScreenOverlay2->color().a, 0);
-    EXPECT_FALSE(hero->m_FullScreenPS->activeSelf());
-    EXPECT_FLOAT_EQ(fx->m_TrainSound->volume(), 0.65f) << "as authored";
-    for (SpriteJump* s : Sheep()) EXPECT_NEAR(s->m_MyChildSheep->color().a, 0, 0.05f);
+    EXPECT_FLOAT_EQ(hero->m_AngryHeadImage->GetColor().a, 0);
+    EXPECT_FLOAT_EQ(hero->m_ScreenOverlay->GetColor().a, 0);
+    EXPECT_FLOAT_EQ(hero->m_ScreenOverlay2->GetColor().a, 0);
+    EXPECT_FALSE(hero->m_FullScreenPS->IsActiveSelf());
+    EXPECT_FLOAT_EQ(fx->m_TrainSound->Volume(), 0.65f) << "as authored";
+    for (SpriteJump* s : Sheep()) EXPECT_NEAR(s->m_MyChildSheep->GetColor().a, 0, 0.05f);
 }
 
 TEST_F(StampBookTest, TobbinIsInThePictureTurnedAwayBackwards) {
     d.Frames(10);
     ASSERT_TRUE(d.Click("PrevPageButton"));
     ASSERT_TRUE(d.RunUntil([&] { return book->m_bTurningBackward; }, TURN_FRAMES));
-    EXPECT_FALSE(hero->gameObject()->activeSelf()) << "the hero left with his page";
+    EXPECT_FALSE(hero->GetGameObject()->IsActiveSelf()) << "the hero left with his page";
     RenderDevice* device = RenderSystem::Device();
     ASSERT_NE(device, nullptr);
     const Image& leaf = book->m_RT1->Pixels(*device);
@@ -191,7 +191,7 @@ TEST_F(StampBookTest, SteadyFramesAllocateNothingAtRestAndAtFullRage) {
     AllocationCounter count;
     hold(1, 60);
     EXPECT_EQ(count.Count(), 0u) << "at full rage";
-    EXPECT_TRUE(fx->m_TrainSound->isPlaying());
+    EXPECT_TRUE(fx->m_TrainSound->IsPlaying());
 }
 
 } // namespace

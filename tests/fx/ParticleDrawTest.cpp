@@ -27,7 +27,7 @@ protected:
         ASSERT_NE(RenderSystem::Device(), nullptr);
         // Orthographic, 5 units half-height: 12 pixels a unit, origin at the centre.
         GameObject* cam = GameObject::Create("Camera");
-        cam->transform().SetLocalPosition({0, 0, -10});
+        cam->GetTransform().SetLocalPosition({0, 0, -10});
         Camera* c = cam->AddComponent<Camera>();
         c->SetOrthographic(true);
         c->SetOrthographicSize(5);
@@ -43,7 +43,7 @@ protected:
     // One still particle of `size` units at `pos`.
     ParticleSystem* Still(Vec3 pos, float size, Color color, float rotation = 0) {
         GameObject* go = GameObject::Create("PS");
-        go->transform().SetPosition(pos);
+        go->GetTransform().SetPosition(pos);
         World::Get().BeginInstantiate();
         auto* ps = go->AddComponent<ParticleSystem>();
         ps->m_fEmissionRate = 0;
@@ -95,7 +95,7 @@ TEST_F(ParticleDrawTest, HalfTransparentParticlesBlendAndSortingOrderPlacesTheSy
     GameObject* go = GameObject::Create("Back");
     auto* back = go->AddComponent<SpriteRenderer>();
     back->SetSprite(m_White);
-    go->transform().SetLocalScale({8, 8, 1}); // 8 units wide
+    go->GetTransform().SetLocalScale({8, 8, 1}); // 8 units wide
     back->SetColor(Color{1, 0, 0, 1});
     over->SetSortingOrder(1);
     Image f = Frame();
@@ -107,9 +107,9 @@ TEST_F(ParticleDrawTest, HalfTransparentParticlesBlendAndSortingOrderPlacesTheSy
     f = Frame();
     EXPECT_EQ(At(f, 0, 0), (Rgba8{255, 0, 0, 255})) << "drawn first, covered by the sprite";
     // Its box covers what it draws.
-    Bounds b = over->bounds();
-    EXPECT_LE(b.min().x, -2.0f);
-    EXPECT_GE(b.max().x, 2.0f);
+    Bounds b = over->GetBounds();
+    EXPECT_LE(b.Min().x, -2.0f);
+    EXPECT_GE(b.Max().x, 2.0f);
 }
 
 TEST_F(ParticleDrawTest, ABurstLooksLikeOne) {

@@ -60,7 +60,7 @@ TEST_P(BurstTest, EmitsExactlyItsCount) {
         p.m_bLooping = c.looping;
     });
     Frames(c.frames);
-    EXPECT_EQ(ps->particleCount(), c.expect) << c.what;
+    EXPECT_EQ(ps->ParticleCount(), c.expect) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,14 +85,14 @@ TEST_F(ParticleSystemTest, RateSetEveryFrameEmitsRateTimesTimeWithinOne) {
         auto* driver = GameObject::Create("Driver")->AddComponent<EveryFrame>();
         driver->fn = [ps, rate] { ps->SetEmissionRate(rate); };
         Frames(30); // one second
-        EXPECT_NEAR(ps->particleCount(), rate, 1.0f) << "rate " << rate;
+        EXPECT_NEAR(ps->ParticleCount(), rate, 1.0f) << "rate " << rate;
         // Half a second at a third of the rate.
         driver->fn = [ps, rate] { ps->SetEmissionRate(rate / 3); };
-        int before = ps->particleCount();
+        int before = ps->ParticleCount();
         Frames(15);
-        EXPECT_NEAR(ps->particleCount() - before, rate / 6, 1.0f) << "rate " << rate;
-        Destroy(ps->gameObject());
-        Destroy(driver->gameObject());
+        EXPECT_NEAR(ps->ParticleCount() - before, rate / 6, 1.0f) << "rate " << rate;
+        Destroy(ps->GetGameObject());
+        Destroy(driver->GetGameObject());
         Frames(1);
     }
 }
@@ -107,16 +107,16 @@ TEST_F(ParticleSystemTest, ParticlesDieAtTheirLifetime) {
         p.m_StartLifetime = {0.5f, 1.0f};
     });
     Frames(14); // 0.47 s
-    EXPECT_EQ(fixed->particleCount(), 20);
-    EXPECT_EQ(ranged->particleCount(), 200);
+    EXPECT_EQ(fixed->ParticleCount(), 20);
+    EXPECT_EQ(ranged->ParticleCount(), 200);
     Frames(14); // 0.93 s
-    EXPECT_EQ(fixed->particleCount(), 20);
-    EXPECT_GT(ranged->particleCount(), 0);
-    EXPECT_LT(ranged->particleCount(), 60);
-    for (const Particle& p : ranged->particles()) EXPECT_LT(p.age, p.lifetime);
+    EXPECT_EQ(fixed->ParticleCount(), 20);
+    EXPECT_GT(ranged->ParticleCount(), 0);
+    EXPECT_LT(ranged->ParticleCount(), 60);
+    for (const Particle& p : ranged->Particles()) EXPECT_LT(p.age, p.lifetime);
     Frames(3); // 1.03 s
-    EXPECT_EQ(fixed->particleCount(), 0);
-    EXPECT_EQ(ranged->particleCount(), 0);
+    EXPECT_EQ(fixed->ParticleCount(), 0);
+    EXPECT_EQ(ranged->ParticleCount(), 0);
 }
 
 TEST_F(ParticleSystemTest, StartSizeSetEveryFrameStaysWithinTheRangeAndSpansIt) {
@@ -124,9 +124,9 @@ TEST_F(ParticleSystemTest, StartSizeSetEveryFrameStaysWithinTheRangeAndSpansIt) 
     auto* driver = GameObject::Create("Driver")->AddComponent<EveryFrame>();
     driver->fn = [ps] { ps->SetStartSize(1.0f, 3.0f); };
     Frames(30);
-    ASSERT_GT(ps->particleCount(), 250);
+    ASSERT_GT(ps->ParticleCount(), 250);
     float lo = 1e9f, hi = -1e9f;
-    for (const Particle& p : ps->particles()) {
+    for (const Particle& p : ps->Particles()) {
         lo = std::min(lo, p.size);
         hi = std::max(hi, p.size);
     }
@@ -136,7 +136,7 @@ TEST_F(ParticleSystemTest, StartSizeSetEveryFrameStaysWithinTheRangeAndSpansIt) 
     EXPECT_GT(hi, 2.9f);
     // A range given backwards is the same range.
     ps->SetStartSize(5.0f, 4.0f);
-    EXPECT_EQ(ps->startSize(), FloatRange(4.0f, 5.0f));
+    EXPECT_EQ(ps->StartSize(), FloatRange(4.0f, 5.0f));
 }
 
 TEST_F(ParticleSystemTest, MotionFollowsSpeedGravityAndTheEmittersTurnExactly) {
@@ -146,11 +146,11 @@ TEST_F(ParticleSystemTest, MotionFollowsSpeedGravityAndTheEmittersTurnExactly) {
         p.m_fShapeAngle = 0;
         p.m_Gravity = {0, -10, 0};
     });
-    ps->transform().SetPosition({1, 1, 0});
-    ps->transform().SetLocalEulerAngles({0, 0, 90}); // local +y is world -x
+    ps->GetTransform().SetPosition({1, 1, 0});
+    ps->GetTransform().SetLocalEulerAngles({0, 0, 90}); // local +y is world -x
     Frames(15);
-    ASSERT_EQ(ps->particleCount(), 1);
-    const Particle& p = ps->particles()[0];
+    ASSERT_EQ(ps->ParticleCount(), 1);
+    const Particle& p = ps->Particles()[0];
     const float t = p.age;
     EXPECT_NEAR(t, 0.5f, 1e-4f);
     EXPECT_NEAR(p.position.x, 1 - 2 * t, 1e-4f);
@@ -167,8 +167,8 @@ TEST_F(ParticleSystemTest, ColourAndSizeFollowTheirCurvesOverLife) {
         p.m_aSizeOverLifetime = {0, 2};
     });
     Frames(22); // 0.733 s
-    ASSERT_EQ(ps->particleCount(), 1);
-    const Particle& p = ps->particles()[0];
+    ASSERT_EQ(ps->ParticleCount(), 1);
+    const Particle& p = ps->Particles()[0];
     const float life = p.age / p.lifetime;
     EXPECT_NEAR(ps->Tint(p).a, 1 - (life - 0.5f) * 2, 1e-4f);
     EXPECT_FLOAT_EQ(ps->Tint(p).g, 0.5f);
@@ -182,39 +182,39 @@ TEST_F(ParticleSystemTest, PlayingLastsUntilTheLastParticleOfAnEndedCycleDies) {
         p.m_bLooping = false;
         p.m_StartLifetime = 1.0f;
     });
-    EXPECT_TRUE(ps->isPlaying()) << "plays on awake";
+    EXPECT_TRUE(ps->IsPlaying()) << "plays on awake";
     Frames(20); // 0.67 s: the cycle is over, the particles live on
-    EXPECT_FALSE(ps->isEmitting());
-    EXPECT_TRUE(ps->isPlaying());
+    EXPECT_FALSE(ps->IsEmitting());
+    EXPECT_TRUE(ps->IsPlaying());
     Frames(12);
-    EXPECT_EQ(ps->particleCount(), 0);
-    EXPECT_FALSE(ps->isPlaying());
+    EXPECT_EQ(ps->ParticleCount(), 0);
+    EXPECT_FALSE(ps->IsPlaying());
     ps->Play();
     Frames(1);
-    EXPECT_TRUE(ps->isPlaying());
-    EXPECT_EQ(ps->particleCount(), 8);
+    EXPECT_TRUE(ps->IsPlaying());
+    EXPECT_EQ(ps->ParticleCount(), 8);
     ps->Stop();
-    EXPECT_FALSE(ps->isPlaying()) << "stopped at once";
+    EXPECT_FALSE(ps->IsPlaying()) << "stopped at once";
     Frames(5);
-    EXPECT_EQ(ps->particleCount(), 8) << "what is alive finishes its life";
+    EXPECT_EQ(ps->ParticleCount(), 8) << "what is alive finishes its life";
     // Switched off and on again, it plays from the start.
-    ps->gameObject()->SetActive(false);
+    ps->GetGameObject()->SetActive(false);
     Frames(40);
-    EXPECT_EQ(ps->particleCount(), 8) << "an inactive system stands still";
-    ps->gameObject()->SetActive(true);
+    EXPECT_EQ(ps->ParticleCount(), 8) << "an inactive system stands still";
+    ps->GetGameObject()->SetActive(true);
     Frames(1);
-    EXPECT_TRUE(ps->isPlaying());
-    EXPECT_EQ(ps->particleCount(), 8);
+    EXPECT_TRUE(ps->IsPlaying());
+    EXPECT_EQ(ps->ParticleCount(), 8);
 }
 
 TEST_F(ParticleSystemTest, WithoutPlayOnAwakeItWaitsForPlay) {
     ParticleSystem* ps = Make([](ParticleSystem& p) { p.m_aBursts = {{0, 4, 1, 0.01f}}; }, false);
     Frames(5);
-    EXPECT_FALSE(ps->isPlaying());
-    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_FALSE(ps->IsPlaying());
+    EXPECT_EQ(ps->ParticleCount(), 0);
     ps->Play();
     Frames(1);
-    EXPECT_EQ(ps->particleCount(), 4);
+    EXPECT_EQ(ps->ParticleCount(), 4);
 }
 
 TEST_F(ParticleSystemTest, PoolIsFixedAtWakeAndNeverGrows) {
@@ -224,11 +224,11 @@ TEST_F(ParticleSystemTest, PoolIsFixedAtWakeAndNeverGrows) {
         p.m_aBursts = {{0, 80, 1, 0.01f}};
     });
     Frames(1);
-    const Particle* pool = ps->particles().data();
-    EXPECT_EQ(ps->particleCount(), 50);
+    const Particle* pool = ps->Particles().data();
+    EXPECT_EQ(ps->ParticleCount(), 50);
     Frames(30);
-    EXPECT_EQ(ps->particleCount(), 50);
-    EXPECT_EQ(ps->particles().data(), pool);
+    EXPECT_EQ(ps->ParticleCount(), 50);
+    EXPECT_EQ(ps->Particles().data(), pool);
 }
 
 TEST_F(ParticleSystemTest, CopyOfATemplateBurstsAndIsGoneAfterItsDelay) {
@@ -243,16 +243,16 @@ TEST_F(ParticleSystemTest, CopyOfATemplateBurstsAndIsGoneAfterItsDelay) {
     ASSERT_EQ(Errors(), "");
     GameObject* letter = s->GetRoot(0);
     GameObject* tmpl = s->GetRoot(1);
-    letter->transform().SetPosition({2, 0, 0});
-    GameObject* copy = GameObject::Instantiate(*tmpl, &letter->transform());
+    letter->GetTransform().SetPosition({2, 0, 0});
+    GameObject* copy = GameObject::Instantiate(*tmpl, &letter->GetTransform());
     Destroy(copy, 2.0f);
     Ref<ParticleSystem> ps = copy->GetComponent<ParticleSystem>();
     Frames(1);
     ASSERT_TRUE(ps);
-    EXPECT_EQ(ps->particleCount(), 24);
-    EXPECT_EQ(tmpl->GetComponent<ParticleSystem>()->particleCount(), 0) << "the template stays still";
-    for (const Particle& p : ps->particles()) {
-        EXPECT_NEAR(Vec2::Distance(p.position.xy(), {2, 0.1f}), 0.0f, 0.05f + 5 * p.age + 1e-4f);
+    EXPECT_EQ(ps->ParticleCount(), 24);
+    EXPECT_EQ(tmpl->GetComponent<ParticleSystem>()->ParticleCount(), 0) << "the template stays still";
+    for (const Particle& p : ps->Particles()) {
+        EXPECT_NEAR(Vec2::Distance(p.position.XY(), {2, 0.1f}), 0.0f, 0.05f + 5 * p.age + 1e-4f);
         EXPECT_GE(p.size, 0.1f);
         EXPECT_LE(p.size, 0.2f);
     }

@@ -14,10 +14,10 @@ class CameraControllerTest : public test::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        ASSERT_EQ(Screen::width(), 1280);
-        ASSERT_EQ(Screen::height(), 720);
+        ASSERT_EQ(Screen::Width(), 1280);
+        ASSERT_EQ(Screen::Height(), 720);
         GameObject* go = GameObject::Create("JigsawCamera");
-        go->transform().SetPosition({1, 2, -10});
+        go->GetTransform().SetPosition({1, 2, -10});
         cam = go->AddComponent<Camera>();
         cam->SetOrthographic(true);
         cam->SetOrthographicSize(10);
@@ -43,9 +43,9 @@ TEST_F(CameraControllerTest, UnderUserControlTheSizeStaysWithinItsLimits) {
     for (const Case k : {Case{12, 11}, Case{3, 4}, Case{10.5f, 10.5f}, Case{4, 4}, Case{11, 11}}) {
         cam->SetOrthographicSize(k.size);
         Frames(1);
-        EXPECT_EQ(cam->orthographicSize(), k.after) << k.size;
+        EXPECT_EQ(cam->OrthographicSize(), k.after) << k.size;
     }
-    EXPECT_EQ(cam->transform().position(), Vec3(1, 2, -10)) << "no glide under user control";
+    EXPECT_EQ(cam->GetTransform().Position(), Vec3(1, 2, -10)) << "no glide under user control";
 }
 
 TEST_F(CameraControllerTest, FramingABoxFitsItOnTheScreensShape) {
@@ -66,38 +66,38 @@ TEST_F(CameraControllerTest, TheGlideCoversTwoThirdsOfTheWayInSixteenFrames) {
     Frames(16);
     const float part = 1.0f - std::pow(1.0f - 1.0f / 15.0f, 16.0f);
     EXPECT_NEAR(part, 0.67f, 0.01f);
-    EXPECT_NEAR(cam->transform().position().x, 1 + 30 * part, 1e-3f);
-    EXPECT_EQ(cam->transform().position().y, 2.0f);
-    EXPECT_NEAR(cam->orthographicSize(), 10 - 7 * part, 1e-3f);
+    EXPECT_NEAR(cam->GetTransform().Position().x, 1 + 30 * part, 1e-3f);
+    EXPECT_EQ(cam->GetTransform().Position().y, 2.0f);
+    EXPECT_NEAR(cam->OrthographicSize(), 10 - 7 * part, 1e-3f);
     // The limits do not apply while gliding.
     Frames(200);
-    EXPECT_NEAR(cam->orthographicSize(), 3.0f, 1e-4f);
-    EXPECT_NEAR(cam->transform().position().x, 31.0f, 1e-3f);
+    EXPECT_NEAR(cam->OrthographicSize(), 3.0f, 1e-4f);
+    EXPECT_NEAR(cam->GetTransform().Position().x, 31.0f, 1e-3f);
 
     // The next puzzle's fit makes the current size the reference again.
     cc->SetInitialZoom();
     EXPECT_TRUE(cc->m_bUnderUserControl);
-    EXPECT_EQ(cc->initialZoom, cam->orthographicSize());
+    EXPECT_EQ(cc->initialZoom, cam->OrthographicSize());
 }
 
 TEST_F(CameraControllerTest, DisabledItFreezesTheGlideAndTheClamp) {
     cc->ZoomTo(Bounds({31, 2, 0}, {0, 6, 0}));
     Frames(2);
-    const Vec3 at = cam->transform().position();
-    const float size = cam->orthographicSize();
+    const Vec3 at = cam->GetTransform().Position();
+    const float size = cam->OrthographicSize();
     cc->SetEnabled(false);
     Frames(5);
-    EXPECT_EQ(cam->transform().position(), at);
-    EXPECT_EQ(cam->orthographicSize(), size);
+    EXPECT_EQ(cam->GetTransform().Position(), at);
+    EXPECT_EQ(cam->OrthographicSize(), size);
     cc->SetEnabled(true);
     Frames(1);
-    EXPECT_GT(cam->transform().position().x, at.x);
+    EXPECT_GT(cam->GetTransform().Position().x, at.x);
 
     cc->SetInitialZoom();
     cc->SetEnabled(false);
     cam->SetOrthographicSize(100);
     Frames(2);
-    EXPECT_EQ(cam->orthographicSize(), 100.0f);
+    EXPECT_EQ(cam->OrthographicSize(), 100.0f);
 }
 
 } // namespace

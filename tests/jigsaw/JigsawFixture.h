@@ -55,8 +55,8 @@ protected:
 
     // The generator's object's children other than the two templates.
     int MadeObjects() const {
-        const Transform& t = m_Generator->transform();
-        return t.childCount() - 2;
+        const Transform& t = m_Generator->GetTransform();
+        return t.ChildCount() - 2;
     }
 
     PuzzleGenerator_Runtime* m_Generator = nullptr;

@@ -84,7 +84,7 @@ protected:
     }
     // What StartJigsaw does once it has the picture.
     void StartGame() {
-        EXPECT_FALSE(app->m_JigsawContainer->activeSelf()) << "hidden at the start";
+        EXPECT_FALSE(app->m_JigsawContainer->IsActiveSelf()) << "hidden at the start";
         app->m_JigsawContainer->SetActive(true);
         jc->puzzle = gen->CreatePuzzle();
         ASSERT_NE(jc->puzzle.Get(), nullptr);
@@ -100,11 +100,11 @@ protected:
         e.position = screen;
         Input::Queue(e);
     }
-    Vec2 ScreenOf(Vec3 world) const { return cam->WorldToScreenPoint(world).xy(); }
+    Vec2 ScreenOf(Vec3 world) const { return cam->WorldToScreenPoint(world).XY(); }
     // The screen point that holds piece `id` with its top-left corner at `corner`.
     Vec2 HoldingAt(int id, Vec2 corner) const {
         const PuzzlePiece& p = (*puzzle->pieces)[static_cast<size_t>(id)];
-        const Vec2 off = p.bounds().center.xy() - p.transform->position().xy();
+        const Vec2 off = p.bounds().center.XY() - p.transform->Position().XY();
         return ScreenOf({corner.x + off.x, corner.y + off.y - 0.4f * puzzle->maxPieceSize.y, 0});
     }
     // Presses on the loose piece `id`, slides to `to` and lets go; the frame
@@ -115,7 +115,7 @@ protected:
         Pointer(InputEvent::Type::PointerDown, from);
         Frames(1);
         ASSERT_EQ(puzzle->currentPiece, id);
-        EXPECT_FALSE(cc->enabled()) << "the camera waits while a piece is held";
+        EXPECT_FALSE(cc->IsEnabled()) << "the camera waits while a piece is held";
         for (int k = 1; k <= 3; ++k) {
             Pointer(InputEvent::Type::PointerMove, from + (to - from) * (static_cast<float>(k) / 3.0f));
             Frames(1);
@@ -123,7 +123,7 @@ protected:
         Pointer(InputEvent::Type::PointerUp, to);
         Frames(1);
         EXPECT_EQ(puzzle->currentPiece, -1);
-        EXPECT_TRUE(cc->enabled()) << "enabled again in the frame of the release";
+        EXPECT_TRUE(cc->IsEnabled()) << "enabled again in the frame of the release";
     }
 
     AppManager* app = nullptr;
@@ -148,45 +148,45 @@ TEST_F(JigsawScreenTest, StartingFitsTheCameraScattersAndLaysTheDimmedPictureUnd
     for (Vec2 slot : puzzle->ScatterSlots())
         for (const PuzzlePiece& p : *puzzle->pieces) {
             const Bounds b = p.bounds();
-            const Vec2 at = b.min().xy() - p.transform->position().xy() + slot;
-            const Vec2 to = at + b.size().xy();
+            const Vec2 at = b.Min().XY() - p.transform->Position().XY() + slot;
+            const Vec2 to = at + b.Size().XY();
             EXPECT_TRUE(seen.Contains(at) && seen.Contains(to)) << "slot (" << slot.x << ", " << slot.y << ")";
-            air = std::min({air, at.x - seen.xMin(), seen.xMax() - to.x, at.y - seen.yMin(), seen.yMax() - to.y});
+            air = std::min({air, at.x - seen.XMin(), seen.XMax() - to.x, at.y - seen.YMin(), seen.YMax() - to.y});
         }
     EXPECT_NEAR(air, 0.15f * puzzle->maxPieceSize.y, 1e-3f) << "no more room than that on the closest side";
-    EXPECT_EQ(cam->transform().position().z, -10.0f);
-    EXPECT_EQ(cc->initialZoom, cam->orthographicSize());
+    EXPECT_EQ(cam->GetTransform().Position().z, -10.0f);
+    EXPECT_EQ(cc->initialZoom, cam->OrthographicSize());
     EXPECT_TRUE(cc->m_bUnderUserControl);
     // Every piece loose and on its way.
     EXPECT_EQ(puzzle->movedPieces->size(), 12u);
     EXPECT_EQ(puzzle->piecesInMovement->size(), 12u);
-    for (const PuzzlePiece& p : *puzzle->pieces) EXPECT_TRUE(p.transform->gameObject()->activeSelf());
+    for (const PuzzlePiece& p : *puzzle->pieces) EXPECT_TRUE(p.transform->GetGameObject()->IsActiveSelf());
     // The picture, dimmed, covers exactly the assembled puzzle (its centred
     // pivot shifted to the corner).
-    EXPECT_TRUE(bg->gameObject()->activeSelf());
-    EXPECT_EQ(bg->transform().parent(), &puzzle->transform());
-    const Bounds b = bg->bounds();
-    EXPECT_NEAR(b.min().x, box.min().x, 1e-4f);
-    EXPECT_NEAR(b.max().x, box.max().x, 1e-4f);
-    EXPECT_NEAR(b.min().y, box.min().y, 1e-4f);
-    EXPECT_NEAR(b.max().y, box.max().y, 1e-4f);
-    EXPECT_EQ(bg->materialColor(), Color(0.3f, 0.3f, 0.3f, 0.85f));
+    EXPECT_TRUE(bg->GetGameObject()->IsActiveSelf());
+    EXPECT_EQ(bg->GetTransform().Parent(), &puzzle->GetTransform());
+    const Bounds b = bg->GetBounds();
+    EXPECT_NEAR(b.Min().x, box.Min().x, 1e-4f);
+    EXPECT_NEAR(b.Max().x, box.Max().x, 1e-4f);
+    EXPECT_NEAR(b.Min().y, box.Min().y, 1e-4f);
+    EXPECT_NEAR(b.Max().y, box.Max().y, 1e-4f);
+    EXPECT_EQ(bg->MaterialColor(), Color(0.3f, 0.3f, 0.3f, 0.85f));
     // Fitted once: a second start leaves it be.
-    bg->transform().SetLocalPosition({7, 7, 0});
+    bg->GetTransform().SetLocalPosition({7, 7, 0});
     jc->AdjustBackground();
-    EXPECT_EQ(bg->transform().localPosition(), Vec3(7, 7, 0));
+    EXPECT_EQ(bg->GetTransform().LocalPosition(), Vec3(7, 7, 0));
 }
 
 TEST_F(JigsawScreenTest, WithoutAdjustingThePictureKeepsItsOwnPlacement) {
     World::Get().DestroySceneNow(World::Get().FindScene("Screen"));
     Frames(1);
     Load(false);
-    const Vec3 at = bg->transform().position(), scale = bg->transform().lossyScale();
+    const Vec3 at = bg->GetTransform().Position(), scale = bg->GetTransform().LossyScale();
     StartGame();
-    EXPECT_EQ(bg->transform().parent(), &puzzle->transform());
-    EXPECT_EQ(bg->transform().position(), at);
-    EXPECT_EQ(bg->transform().lossyScale(), scale);
-    EXPECT_EQ(bg->materialColor(), Color(0.3f, 0.3f, 0.3f, 0.85f));
+    EXPECT_EQ(bg->GetTransform().Parent(), &puzzle->GetTransform());
+    EXPECT_EQ(bg->GetTransform().Position(), at);
+    EXPECT_EQ(bg->GetTransform().LossyScale(), scale);
+    EXPECT_EQ(bg->MaterialColor(), Color(0.3f, 0.3f, 0.3f, 0.85f));
 }
 
 TEST_F(JigsawScreenTest, SnappingAndDroppingSoundAndTheCameraWaitsForTheHeldPiece) {
@@ -196,31 +196,31 @@ TEST_F(JigsawScreenTest, SnappingAndDroppingSoundAndTheCameraWaitsForTheHeldPiec
 
     // Dropped beside the picture: silent.
     int id = puzzle->movedPieces->front();
-    Drag(id, HoldingAt(id, {box.min().x - 3.0f, box.max().y + 3.0f}));
+    Drag(id, HoldingAt(id, {box.Min().x - 3.0f, box.Max().y + 3.0f}));
     EXPECT_EQ(puzzle->state, PuzzleState::DropPiece);
-    EXPECT_FALSE(source->isPlaying());
-    EXPECT_EQ(source->clip(), nullptr);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(source->Clip(), nullptr);
 
     // Dropped over the picture, far from home: the wrong-piece sound.
     id = puzzle->movedPieces->front();
-    const Vec3 home = puzzle->transform().TransformPoint((*puzzle->pieces)[static_cast<size_t>(id)].startPosition);
-    const Vec2 far{home.x < box.center.x ? box.max().x - 0.5f : box.min().x + 0.5f, box.center.y};
+    const Vec3 home = puzzle->GetTransform().TransformPoint((*puzzle->pieces)[static_cast<size_t>(id)].startPosition);
+    const Vec2 far{home.x < box.center.x ? box.Max().x - 0.5f : box.Min().x + 0.5f, box.center.y};
     Drag(id, ScreenOf({far.x, far.y, 0}));
     EXPECT_EQ(puzzle->state, PuzzleState::DropPiece);
-    EXPECT_EQ(source->clip(), jc->m_PieceWrongSound);
-    EXPECT_TRUE(source->isPlaying());
-    EXPECT_GE(source->pitch(), 0.95f);
-    EXPECT_LE(source->pitch(), 1.05f);
+    EXPECT_EQ(source->Clip(), jc->m_PieceWrongSound);
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_GE(source->Pitch(), 0.95f);
+    EXPECT_LE(source->Pitch(), 1.05f);
 
     // Let go near home: the correct-piece sound, and it glides in.
     Drag(id, HoldingAt(id, {home.x + 0.3f, home.y - 0.2f}));
     EXPECT_EQ(puzzle->state, PuzzleState::ReturnPiece);
-    EXPECT_EQ(source->clip(), jc->m_PieceCorrectSound);
-    EXPECT_TRUE(source->isPlaying());
-    EXPECT_GE(source->pitch(), 0.99f);
-    EXPECT_LE(source->pitch(), 1.01f);
+    EXPECT_EQ(source->Clip(), jc->m_PieceCorrectSound);
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_GE(source->Pitch(), 0.99f);
+    EXPECT_LE(source->Pitch(), 1.01f);
     Settle();
-    EXPECT_LT(Vec2::Distance((*puzzle->pieces)[static_cast<size_t>(id)].transform->position().xy(), home.xy()), 1e-4f);
+    EXPECT_LT(Vec2::Distance((*puzzle->pieces)[static_cast<size_t>(id)].transform->Position().XY(), home.XY()), 1e-4f);
 }
 
 TEST_F(JigsawScreenTest, CompletionFadesTheTuneGlidesBurstsAndBringsThePictureUp) {
@@ -231,17 +231,17 @@ TEST_F(JigsawScreenTest, CompletionFadesTheTuneGlidesBurstsAndBringsThePictureUp
     StartGame();
     Settle();
     Frames(30);
-    ASSERT_TRUE(music->m_ThemeTuneAudioSource->isPlaying());
+    ASSERT_TRUE(music->m_ThemeTuneAudioSource->IsPlaying());
     while (!puzzle->movedPieces->empty()) puzzle->ReturnPiece(puzzle->movedPieces->front());
     for (int i = 0; i < 200 && !jc->m_bJigsawFinished; ++i) Frames(1);
     ASSERT_TRUE(jc->m_bJigsawFinished);
-    const double finishedAt = Time::timeAsDouble();
+    const double finishedAt = Time::TimeAsDouble();
 
     EXPECT_EQ(music->RunningRoutineCount("CorFadeOutMusic"), 1);
-    EXPECT_EQ(source->clip(), jc->m_JigsawCompleteSound);
-    EXPECT_GE(source->pitch(), 0.99f);
-    EXPECT_LE(source->pitch(), 1.01f);
-    EXPECT_EQ(source->time(), 0.0f) << "waits a quarter second";
+    EXPECT_EQ(source->Clip(), jc->m_JigsawCompleteSound);
+    EXPECT_GE(source->Pitch(), 0.99f);
+    EXPECT_LE(source->Pitch(), 1.01f);
+    EXPECT_EQ(source->GetTime(), 0.0f) << "waits a quarter second";
     // The camera glides onto the picture with 5 % of its half-size around it.
     const Bounds box = puzzle->puzzleBounds;
     EXPECT_FALSE(cc->m_bUnderUserControl);
@@ -251,24 +251,24 @@ TEST_F(JigsawScreenTest, CompletionFadesTheTuneGlidesBurstsAndBringsThePictureUp
     EXPECT_NEAR(cc->m_fDesiredCamOrthoSize, std::max(box.extents.y * 1.05f, box.extents.x * 1.05f / aspect), 1e-5f);
     // One burst at the picture's centre.
     Transform* burst = nullptr;
-    for (int i = 0; i < jc->transform().parent()->childCount(); ++i)
-        if (jc->transform().parent()->GetChild(i)->gameObject()->name() == "Burst" &&
-            jc->transform().parent()->GetChild(i)->gameObject()->activeSelf())
-            burst = jc->transform().parent()->GetChild(i);
+    for (int i = 0; i < jc->GetTransform().Parent()->ChildCount(); ++i)
+        if (jc->GetTransform().Parent()->GetChild(i)->GetGameObject()->Name() == "Burst" &&
+            jc->GetTransform().Parent()->GetChild(i)->GetGameObject()->IsActiveSelf())
+            burst = jc->GetTransform().Parent()->GetChild(i);
     ASSERT_NE(burst, nullptr);
-    EXPECT_EQ(burst->position(), box.center);
+    EXPECT_EQ(burst->Position(), box.center);
     const Ref<Transform> burstRef = burst;
 
     Frames(9);  // 0.3 s
-    EXPECT_GT(source->time(), 0.0f);
-    EXPECT_TRUE(source->isPlaying());
-    const Color c = bg->materialColor();
+    EXPECT_GT(source->GetTime(), 0.0f);
+    EXPECT_TRUE(source->IsPlaying());
+    const Color c = bg->MaterialColor();
     EXPECT_EQ(c.r, 1.0f);
     EXPECT_EQ(c.g, 0.9f);
     EXPECT_EQ(c.b, 0.8f);
     EXPECT_GT(c.a, 0.4f);
     EXPECT_LT(c.a, 1.0f);
-    const float camSize = cam->orthographicSize();
+    const float camSize = cam->OrthographicSize();
 
     // From now on the pointer does nothing.
     const Vec2 on = ScreenOf((*puzzle->pieces)[0].bounds().center);
@@ -278,12 +278,12 @@ TEST_F(JigsawScreenTest, CompletionFadesTheTuneGlidesBurstsAndBringsThePictureUp
     EXPECT_EQ(puzzle->currentPiece, -1);
     Pointer(InputEvent::Type::PointerUp, on);
     Frames(1);
-    EXPECT_NE(cam->orthographicSize(), camSize) << "still gliding";
+    EXPECT_NE(cam->OrthographicSize(), camSize) << "still gliding";
 
-    while (Time::timeAsDouble() - finishedAt < 5.2) Frames(1);
+    while (Time::TimeAsDouble() - finishedAt < 5.2) Frames(1);
     EXPECT_FALSE(burstRef) << "the burst is gone after 5 s";
-    EXPECT_GT(bg->materialColor().a, 0.999f);
-    EXPECT_FALSE(music->m_ThemeTuneAudioSource->isPlaying());
+    EXPECT_GT(bg->MaterialColor().a, 0.999f);
+    EXPECT_FALSE(music->m_ThemeTuneAudioSource->IsPlaying());
 }
 
 // Frames of play allocate nothing: a piece dragged about, dropped, picked up
@@ -325,10 +325,10 @@ TEST_F(JigsawScreenTest, WithoutAPuzzleNothingHappens) {
     Pointer(InputEvent::Type::PointerDown, {640, 360});
     Frames(3);
     EXPECT_FALSE(jc->m_bJigsawFinished);
-    EXPECT_FALSE(bg->gameObject()->activeSelf());
-    EXPECT_FALSE(source->isPlaying());
+    EXPECT_FALSE(bg->GetGameObject()->IsActiveSelf());
+    EXPECT_FALSE(source->IsPlaying());
     EXPECT_FALSE(jc->IsCursorOverPuzzle());
-    EXPECT_TRUE(cc->enabled());
+    EXPECT_TRUE(cc->IsEnabled());
 }
 
 } // namespace

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         JigsawFixture::SetUp();
         Frames(1);  // a frame time for the movements
-        ASSERT_FLOAT_EQ(Time::deltaTime(), 1.0f / 30.0f);
+        ASSERT_FLOAT_EQ(Time::DeltaTime(), 1.0f / 30.0f);
     }
 
     // cols x rows squares; piece (c, r) at (c, -r), child index r * cols + c.
@@ -33,11 +33,11 @@ protected:
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c) {
                 GameObject* piece = GameObject::Create("piece_" + std::to_string(c) + "x" + std::to_string(r),
-                                                       &go->transform());
+                                                       &go->GetTransform());
                 SpriteRenderer* sr = piece->AddComponent<SpriteRenderer>();
                 sr->SetSprite(Sprite::Create(texture, Rect(100.0f * c, 100.0f * (rows - 1 - r), 100, 100), {0, 1}, 100));
                 sr->SetSharedMaterial(material);
-                piece->transform().SetPosition({static_cast<float>(c), -static_cast<float>(r), 0});
+                piece->GetTransform().SetPosition({static_cast<float>(c), -static_cast<float>(r), 0});
             }
         pc->Prepare();
         return pc;
@@ -89,8 +89,8 @@ TEST_F(PuzzleControllerTest, PreparingRecordsHomesCornersSizeAndTheBox) {
     EXPECT_EQ(pc->topLeftPiece, 0);
     EXPECT_EQ(pc->bottomRightPiece, 11);
     EXPECT_EQ(pc->maxPieceSize, Vec2(1, 1));
-    EXPECT_EQ(pc->puzzleDefaultBounds.min(), Vec3(0, -3, 0));
-    EXPECT_EQ(pc->puzzleDefaultBounds.max(), Vec3(4, 1 - 1, 0));
+    EXPECT_EQ(pc->puzzleDefaultBounds.Min(), Vec3(0, -3, 0));
+    EXPECT_EQ(pc->puzzleDefaultBounds.Max(), Vec3(4, 1 - 1, 0));
     EXPECT_EQ(pc->puzzleBounds, pc->puzzleDefaultBounds);
     // The home material is a copy of the pieces' own, at finalTransparency.
     ASSERT_NE(pc->pieceMaterial_assembled, nullptr);
@@ -123,15 +123,15 @@ TEST_F(PuzzleControllerTest, ScatterFramesThePictureWithItsPieces) {
             const Vec3 t = p.targetPosition;
             EXPECT_EQ(t.z, 0.0f);
             ASSERT_TRUE(std::isfinite(t.x) && std::isfinite(t.y));
-            if (t.y == b.max().y + 1.0f) ++where["above"];
-            else if (t.y == b.min().y - 0.5f) ++where["below"];
-            else if (t.x == b.min().x - 1.0f) ++where["left"];
-            else if (t.x == b.max().x + 0.375f) {
+            if (t.y == b.Max().y + 1.0f) ++where["above"];
+            else if (t.y == b.Min().y - 0.5f) ++where["below"];
+            else if (t.x == b.Min().x - 1.0f) ++where["left"];
+            else if (t.x == b.Max().x + 0.375f) {
                 ++where["right"];
                 rightYs.push_back(t.y);
             } else ADD_FAILURE() << "a slot nowhere: " << t.x << ", " << t.y;
             // Outside the picture's box: a piece extends right and down from its corner.
-            EXPECT_TRUE(t.x + 1.0f <= b.min().x + 0.5f || t.x >= b.max().x || t.y <= b.min().y || t.y - 1.0f >= b.max().y)
+            EXPECT_TRUE(t.x + 1.0f <= b.Min().x + 0.5f || t.x >= b.Max().x || t.y <= b.Min().y || t.y - 1.0f >= b.Max().y)
                 << t.x << ", " << t.y;
         }
         EXPECT_EQ(where["above"], k.above);
@@ -152,12 +152,12 @@ TEST_F(PuzzleControllerTest, ScatterFramesThePictureWithItsPieces) {
         EXPECT_GE(frames, n);
         for (int i = 0; i < n; ++i) {
             const PuzzlePiece& p = (*pc->pieces)[static_cast<size_t>(i)];
-            EXPECT_LT((PieceAt(*pc, i).position() - p.targetPosition).SqrLength(), 1e-9f);
-            EXPECT_EQ(PieceAt(*pc, i).position().z, 0.0f);
+            EXPECT_LT((PieceAt(*pc, i).Position() - p.targetPosition).SqrLength(), 1e-9f);
+            EXPECT_EQ(PieceAt(*pc, i).Position().z, 0.0f);
         }
         EXPECT_FALSE(pc->IsAssembled());
         GameObject::Create("spacer");
-        Destroy(pc->gameObject());
+        Destroy(pc->GetGameObject());
         Frames(1);
     }
 }
@@ -204,7 +204,7 @@ TEST_F(PuzzleControllerTest, SlidingOntoALoosePieceWhilePressedPicksItUp) {
     const Bounds held = (*pc->pieces)[static_cast<size_t>(id)].bounds();
     EXPECT_NEAR(held.center.x, to.x, 1e-5f);
     EXPECT_NEAR(held.center.y, to.y + 0.4f, 1e-5f);
-    EXPECT_EQ(PieceAt(*pc, id).position().z, -2.0f);
+    EXPECT_EQ(PieceAt(*pc, id).Position().z, -2.0f);
 }
 
 TEST_F(PuzzleControllerTest, ReleasedWithinTheAllowedDistanceSnapsHomeAndAtItStays) {
@@ -220,7 +220,7 @@ TEST_F(PuzzleControllerTest, ReleasedWithinTheAllowedDistanceSnapsHomeAndAtItSta
         ASSERT_EQ(pc->pieceCenterOffset, Vec2(0.5f, -0.5f));
         const Vec3 release = PointerFor({dx, 0.0f});
         EXPECT_EQ(pc->ProcessPuzzle(release, true, false), PuzzleState::None);
-        ExpectNear(PieceAt(*pc, 0).position(), {dx, 0, -2});
+        ExpectNear(PieceAt(*pc, 0).Position(), {dx, 0, -2});
         const PuzzleState s = pc->ProcessPuzzle(release, false, false);
         EXPECT_EQ(pc->currentPiece, -1);
         if (dx < 1.0f) {
@@ -231,16 +231,16 @@ TEST_F(PuzzleControllerTest, ReleasedWithinTheAllowedDistanceSnapsHomeAndAtItSta
             EXPECT_FLOAT_EQ((*pc->pieces)[0].movementTime, 0.1f);
             Settle(*pc);
             // Home: sunk behind the loose pieces, translucent.
-            EXPECT_LT(Vec2::Distance(PieceAt(*pc, 0).position().xy(), {0, 0}), 1e-4f);
-            EXPECT_NEAR(PieceAt(*pc, 0).position().z, 0.1f, 1e-4f);
-            EXPECT_EQ((*pc->pieces)[0].renderer->sharedMaterial(), pc->pieceMaterial_assembled);
+            EXPECT_LT(Vec2::Distance(PieceAt(*pc, 0).Position().XY(), {0, 0}), 1e-4f);
+            EXPECT_NEAR(PieceAt(*pc, 0).Position().z, 0.1f, 1e-4f);
+            EXPECT_EQ((*pc->pieces)[0].renderer->SharedMaterial(), pc->pieceMaterial_assembled);
         } else {
             EXPECT_EQ(s, PuzzleState::DropPiece);
             EXPECT_TRUE(Loose(*pc, 0));
-            ExpectNear(PieceAt(*pc, 0).position(), {1, 0, 0});  // where it was let go, back at depth 0
-            EXPECT_EQ((*pc->pieces)[0].renderer->sharedMaterial(), material);
+            ExpectNear(PieceAt(*pc, 0).Position(), {1, 0, 0});  // where it was let go, back at depth 0
+            EXPECT_EQ((*pc->pieces)[0].renderer->SharedMaterial(), material);
         }
-        Destroy(pc->gameObject());
+        Destroy(pc->GetGameObject());
         Frames(1);
     }
 }
@@ -256,7 +256,7 @@ TEST_F(PuzzleControllerTest, ADroppedPieceKeepsItsPlaceAboveThePointer) {
     const Bounds box = (*pc->pieces)[static_cast<size_t>(id)].bounds();
     EXPECT_NEAR(box.center.x, release.x, 1e-5f);
     EXPECT_NEAR(box.center.y, release.y + 0.4f * pc->maxPieceSize.y, 1e-5f);
-    EXPECT_EQ(PieceAt(*pc, id).position().z, 0.0f);
+    EXPECT_EQ(PieceAt(*pc, id).Position().z, 0.0f);
     EXPECT_TRUE(Loose(*pc, id));
     // Nothing moves it afterwards.
     Settle(*pc);
@@ -330,7 +330,7 @@ TEST_F(PuzzleControllerTest, TheLastPieceHomeCompletesThePuzzleForGood) {
         ASSERT_FALSE(pc->IsAssembled());
         PickUp(*pc, i);
         const Vec3 home = (*pc->pieces)[static_cast<size_t>(i)].startPosition;
-        ASSERT_EQ(pc->ProcessPuzzle(PointerFor(home.xy()), false, false), PuzzleState::ReturnPiece);
+        ASSERT_EQ(pc->ProcessPuzzle(PointerFor(home.XY()), false, false), PuzzleState::ReturnPiece);
     }
     // The last one still glides: not yet complete.
     EXPECT_FALSE(pc->IsAssembled());
@@ -338,7 +338,7 @@ TEST_F(PuzzleControllerTest, TheLastPieceHomeCompletesThePuzzleForGood) {
     Settle(*pc);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(pc->ProcessPuzzle({0.5f, -0.5f, 0}, k != 1, false), PuzzleState::PuzzleAssembled);
     EXPECT_EQ(pc->currentPiece, -1);
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(PieceAt(*pc, i).position().z, 0.1f, 1e-4f);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(PieceAt(*pc, i).Position().z, 0.1f, 1e-4f);
     // A further scatter starts a new game with the same pieces.
     pc->DecomposePuzzle();
     EXPECT_EQ(pc->movedPieces->size(), 6u);
@@ -374,13 +374,13 @@ TEST_F(PuzzleControllerTest, BoxEdgesActivationAndShutdown) {
         EXPECT_EQ(pc->IsPointInside(x, y), in) << x << ", " << y;
 
     pc->SetPiecesActive(false);
-    for (int i = 0; i < 12; ++i) EXPECT_FALSE(PieceAt(*pc, i).gameObject()->activeSelf());
+    for (int i = 0; i < 12; ++i) EXPECT_FALSE(PieceAt(*pc, i).GetGameObject()->IsActiveSelf());
     // Judged by the first piece alone.
-    PieceAt(*pc, 3).gameObject()->SetActive(true);
+    PieceAt(*pc, 3).GetGameObject()->SetActive(true);
     pc->SetPiecesActive(false);
-    EXPECT_TRUE(PieceAt(*pc, 3).gameObject()->activeSelf());
+    EXPECT_TRUE(PieceAt(*pc, 3).GetGameObject()->IsActiveSelf());
     pc->SetPiecesActive(true);
-    for (int i = 0; i < 12; ++i) EXPECT_TRUE(PieceAt(*pc, i).gameObject()->activeSelf());
+    for (int i = 0; i < 12; ++i) EXPECT_TRUE(PieceAt(*pc, i).GetGameObject()->IsActiveSelf());
 
     pc->Shutdown();
     EXPECT_FALSE(pc->pieces.has_value());
@@ -391,7 +391,7 @@ TEST_F(PuzzleControllerTest, BoxEdgesActivationAndShutdown) {
     pc->CalculateBounds();
     EXPECT_EQ(pc->ProcessPuzzle({0.5f, -0.5f, 0}, true, false), PuzzleState::None);
     Frames(1);
-    EXPECT_EQ(pc->transform().childCount(), 0) << "every piece's object is destroyed";
+    EXPECT_EQ(pc->GetTransform().ChildCount(), 0) << "every piece's object is destroyed";
 }
 
 } // namespace

@@ -41,44 +41,44 @@ TEST_F(PuzzleGeneratorTest, PiecesAreNamedAndLaidOutAsTheAssembledPicture) {
     EXPECT_EQ(puzzle, gen->puzzle.Get());
     EXPECT_TRUE(Warnings().empty());
 
-    GameObject* go = puzzle->gameObject();
-    EXPECT_EQ(go->name(), "Puzzle_gradient_4x3");
-    EXPECT_TRUE(go->activeSelf());
-    EXPECT_EQ(go->transform().parent(), &gen->transform()) << "made beside its template";
-    ASSERT_EQ(go->transform().childCount(), 12);
+    GameObject* go = puzzle->GetGameObject();
+    EXPECT_EQ(go->Name(), "Puzzle_gradient_4x3");
+    EXPECT_TRUE(go->IsActiveSelf());
+    EXPECT_EQ(go->GetTransform().Parent(), &gen->GetTransform()) << "made beside its template";
+    ASSERT_EQ(go->GetTransform().ChildCount(), 12);
     // 1024 / 4 / 200 = 768 / 3 / 200 = 1.28 world units a cell.
     const float cell = 1.28f;
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 4; ++c) {
             const int i = r * 4 + c;
             SCOPED_TRACE(i);
-            GameObject* piece = go->transform().GetChild(i)->gameObject();
-            EXPECT_EQ(piece->name(), "piece_" + std::to_string(c) + "x" + std::to_string(r));
-            EXPECT_TRUE(piece->activeSelf());
+            GameObject* piece = go->GetTransform().GetChild(i)->GetGameObject();
+            EXPECT_EQ(piece->Name(), "piece_" + std::to_string(c) + "x" + std::to_string(r));
+            EXPECT_TRUE(piece->IsActiveSelf());
             const SpriteRenderer* sr = piece->GetComponent<SpriteRenderer>();
             ASSERT_NE(sr, nullptr);
-            ASSERT_NE(sr->sprite(), nullptr);
-            EXPECT_EQ(sr->sprite()->name(), "piece_" + std::to_string(i));
-            EXPECT_EQ(sr->sprite()->texture(), gen->m_TheJigsawImage);
-            EXPECT_EQ(sr->sprite()->pixelsPerUnit(), 200.0f);
+            ASSERT_NE(sr->GetSprite(), nullptr);
+            EXPECT_EQ(sr->GetSprite()->Name(), "piece_" + std::to_string(i));
+            EXPECT_EQ(sr->GetSprite()->GetTexture(), gen->m_TheJigsawImage);
+            EXPECT_EQ(sr->GetSprite()->PixelsPerUnit(), 200.0f);
             const PuzzleElement& e = gen->puzzleGrid[static_cast<size_t>(i)];
-            EXPECT_EQ(sr->sprite()->rect(), e.m_TheTextureRect);
-            EXPECT_EQ(sr->sprite()->pivot(), e.m_Pivot);
-            const Vec3 p = piece->transform().position();
+            EXPECT_EQ(sr->GetSprite()->GetRect(), e.m_TheTextureRect);
+            EXPECT_EQ(sr->GetSprite()->Pivot(), e.m_Pivot);
+            const Vec3 p = piece->GetTransform().Position();
             EXPECT_FLOAT_EQ(p.x, static_cast<float>(c) * cell);
             EXPECT_FLOAT_EQ(p.y, -static_cast<float>(r) * cell);
             EXPECT_EQ(p.z, 0.0f);
             // The cell (without its knobs) lies right of and below its position.
-            const Bounds b = sr->bounds();
-            EXPECT_LE(b.min().x, p.x + 1e-4f);
-            EXPECT_GE(b.max().y, p.y - 1e-4f);
-            EXPECT_GE(b.max().x, p.x + cell - 1e-4f);
-            EXPECT_LE(b.min().y, p.y - cell + 1e-4f);
+            const Bounds b = sr->GetBounds();
+            EXPECT_LE(b.Min().x, p.x + 1e-4f);
+            EXPECT_GE(b.Max().y, p.y - 1e-4f);
+            EXPECT_GE(b.Max().x, p.x + cell - 1e-4f);
+            EXPECT_LE(b.Min().y, p.y - cell + 1e-4f);
         }
     }
-    const SpriteRenderer* last = go->transform().Find("piece_3x2")->gameObject()->GetComponent<SpriteRenderer>();
-    EXPECT_EQ(last->sprite()->name(), "piece_11");
-    EXPECT_EQ(last->transform().position(), Vec3(3 * cell, -2 * cell, 0));
+    const SpriteRenderer* last = go->GetTransform().Find("piece_3x2")->GetGameObject()->GetComponent<SpriteRenderer>();
+    EXPECT_EQ(last->GetSprite()->Name(), "piece_11");
+    EXPECT_EQ(last->GetTransform().Position(), Vec3(3 * cell, -2 * cell, 0));
 
     // Prepared: homes, corners, the picture's box.
     ASSERT_TRUE(puzzle->pieces.has_value());
@@ -87,10 +87,10 @@ TEST_F(PuzzleGeneratorTest, PiecesAreNamedAndLaidOutAsTheAssembledPicture) {
     EXPECT_EQ(puzzle->bottomRightPiece, 11);
     EXPECT_TRUE(puzzle->IsAssembled());
     const Bounds box = puzzle->puzzleDefaultBounds;
-    EXPECT_NEAR(box.min().x, 0.0f, 1e-5f);
-    EXPECT_NEAR(box.max().y, 0.0f, 1e-5f);
-    EXPECT_NEAR(box.max().x, 4 * cell, 1e-5f);
-    EXPECT_NEAR(box.min().y, -3 * cell, 1e-5f);
+    EXPECT_NEAR(box.Min().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(box.Max().y, 0.0f, 1e-5f);
+    EXPECT_NEAR(box.Max().x, 4 * cell, 1e-5f);
+    EXPECT_NEAR(box.Min().y, -3 * cell, 1e-5f);
     EXPECT_EQ(puzzle->puzzleBounds, box);
 }
 
@@ -105,22 +105,22 @@ TEST_F(PuzzleGeneratorTest, EveryPieceIsTriangulatedCompletely) {
         PuzzleController* puzzle = gen->CreatePuzzle();
         ASSERT_NE(puzzle, nullptr);
         EXPECT_TRUE(Warnings().empty());
-        const Transform& t = puzzle->transform();
-        ASSERT_EQ(t.childCount(), cols * rows);
-        for (int i = 0; i < t.childCount(); ++i) {
-            const Sprite& s = *t.GetChild(i)->gameObject()->GetComponent<SpriteRenderer>()->sprite();
+        const Transform& t = puzzle->GetTransform();
+        ASSERT_EQ(t.ChildCount(), cols * rows);
+        for (int i = 0; i < t.ChildCount(); ++i) {
+            const Sprite& s = *t.GetChild(i)->GetGameObject()->GetComponent<SpriteRenderer>()->GetSprite();
             const size_t n = gen->puzzleGrid[static_cast<size_t>(i)].aPtsInSpriteTextureSpace.size();
-            ASSERT_EQ(s.triangles().size(), 3 * (n - 2)) << s.name();
-            ASSERT_EQ(s.geometryVertices().size(), 3 * (n - 2)) << s.name();
-            for (size_t k = 0; k < s.triangles().size(); ++k) ASSERT_EQ(s.triangles()[k], k) << s.name();
+            ASSERT_EQ(s.Triangles().size(), 3 * (n - 2)) << s.Name();
+            ASSERT_EQ(s.GeometryVertices().size(), 3 * (n - 2)) << s.Name();
+            for (size_t k = 0; k < s.Triangles().size(); ++k) ASSERT_EQ(s.Triangles()[k], k) << s.Name();
             // The mesh's area is the outline's: nothing left out, nothing doubled.
             double area = 0;
-            const auto& v = s.geometryVertices();
+            const auto& v = s.GeometryVertices();
             for (size_t k = 0; k < v.size(); k += 3)
                 area += 0.5 * ((v[k + 1].x - v[k].x) * (v[k + 2].y - v[k].y) -
                                (v[k + 1].y - v[k].y) * (v[k + 2].x - v[k].x));
             const double outline = -PolyLineTriangulator::PolyLineArea(gen->puzzleGrid[static_cast<size_t>(i)].aPtsInSpriteTextureSpace);
-            ASSERT_NEAR(area, outline, 1e-3 * outline) << s.name();
+            ASSERT_NEAR(area, outline, 1e-3 * outline) << s.Name();
         }
         World::Get().DestroySceneNow(World::Get().FindScene("Jigsaw"));
     }
@@ -144,11 +144,11 @@ TEST_F(PuzzleGeneratorTest, SettingsAreClampedAndWrittenBackBeforeGenerating) {
         EXPECT_EQ(gen->rows, k.wantRows);
         EXPECT_EQ(gen->pixelsPerUnit, k.wantPpu);
         EXPECT_EQ(gen->puzzleGrid.size(), static_cast<size_t>(k.wantCols * k.wantRows));
-        EXPECT_EQ(puzzle->transform().childCount(), k.wantCols * k.wantRows);
-        EXPECT_EQ(puzzle->gameObject()->name(),
+        EXPECT_EQ(puzzle->GetTransform().ChildCount(), k.wantCols * k.wantRows);
+        EXPECT_EQ(puzzle->GetGameObject()->Name(),
                   "Puzzle_small_" + std::to_string(k.wantCols) + "x" + std::to_string(k.wantRows));
-        const Sprite& s = *puzzle->transform().GetChild(0)->gameObject()->GetComponent<SpriteRenderer>()->sprite();
-        EXPECT_EQ(s.pixelsPerUnit(), static_cast<float>(k.wantPpu));
+        const Sprite& s = *puzzle->GetTransform().GetChild(0)->GetGameObject()->GetComponent<SpriteRenderer>()->GetSprite();
+        EXPECT_EQ(s.PixelsPerUnit(), static_cast<float>(k.wantPpu));
         World::Get().DestroySceneNow(World::Get().FindScene("Jigsaw"));
     }
 }
@@ -183,9 +183,9 @@ TEST_P(GeneratorFailureTest, LogsOneWarningAndMakesNoPieces) {
     EXPECT_EQ(puzzle, gen->puzzle.Get());
     if (puzzle) {
         EXPECT_FALSE(puzzle->pieces.has_value());
-        for (int i = 0; i < puzzle->transform().childCount(); ++i) {
-            const SpriteRenderer* sr = puzzle->transform().GetChild(i)->gameObject()->GetComponent<SpriteRenderer>();
-            EXPECT_TRUE(!sr || !sr->sprite());
+        for (int i = 0; i < puzzle->GetTransform().ChildCount(); ++i) {
+            const SpriteRenderer* sr = puzzle->GetTransform().GetChild(i)->GetGameObject()->GetComponent<SpriteRenderer>();
+            EXPECT_TRUE(!sr || !sr->GetSprite());
         }
     }
 }
@@ -236,15 +236,15 @@ TEST_F(PuzzleGeneratorTest, AssembledPiecesShowThePagePicture) {
     PuzzleGenerator_Runtime* gen = LoadGenerator();
     ASSERT_NE(gen, nullptr);
     gen->m_TheJigsawImage = PagePicture("bed");
-    ASSERT_EQ(gen->m_TheJigsawImage->width(), 1920);
+    ASSERT_EQ(gen->m_TheJigsawImage->Width(), 1920);
     PuzzleController* puzzle = gen->CreatePuzzle();
     ASSERT_NE(puzzle, nullptr);
-    EXPECT_EQ(puzzle->gameObject()->name(), "Puzzle_bed_4x3");
+    EXPECT_EQ(puzzle->GetGameObject()->Name(), "Puzzle_bed_4x3");
 
     // 1920 x 1080 at 200 pixels a unit: 9.6 x 5.4 units from the origin down.
     const Rgba8 magenta{255, 0, 255, 255};
     GameObject* camGo = GameObject::Create("Camera");
-    camGo->transform().SetPosition({4.8f, -2.7f, -10.0f});
+    camGo->GetTransform().SetPosition({4.8f, -2.7f, -10.0f});
     Camera* cam = camGo->AddComponent<Camera>();
     cam->SetOrthographic(true);
     cam->SetBackgroundColor(Color::FromBytes(magenta.r, magenta.g, magenta.b));
@@ -255,7 +255,7 @@ TEST_F(PuzzleGeneratorTest, AssembledPiecesShowThePagePicture) {
     RenderDevice* device = RenderSystem::Device();
     ASSERT_NE(device, nullptr);
     auto frame = [&](bool bPieces) {
-        puzzle->gameObject()->SetActive(bPieces);
+        puzzle->GetGameObject()->SetActive(bPieces);
         whole->SetActive(!bPieces);
         Frames(1);
         device->SetTarget(nullptr);

@@ -62,9 +62,9 @@ protected:
         JigsawController* jc = JigsawController::g_Inst.Get();
         return jc ? jc->puzzle.Get() : nullptr;
     }
-    bool JigsawShown() const { return app->m_JigsawContainer->activeInHierarchy(); }
-    bool BookShown() const { return app->m_TheBookContainer->activeInHierarchy(); }
-    Vec2 ScreenOf(Vec3 world) const { return app->m_JigsawCamera->WorldToScreenPoint(world).xy(); }
+    bool JigsawShown() const { return app->m_JigsawContainer->IsActiveInHierarchy(); }
+    bool BookShown() const { return app->m_TheBookContainer->IsActiveInHierarchy(); }
+    Vec2 ScreenOf(Vec3 world) const { return app->m_JigsawCamera->WorldToScreenPoint(world).XY(); }
     void Settle() {
         ASSERT_TRUE(d->RunUntil([&] { return Puzzle()->piecesInMovement->empty(); }, 300));
     }
@@ -87,18 +87,18 @@ protected:
     ::testing::AssertionResult OnScreenAndClear(const PuzzlePiece& piece) const {
         const Bounds b = piece.bounds();
         const Rect seen = Seen();
-        if (!seen.Contains(b.min().xy()) || !seen.Contains(b.max().xy()))
-            return ::testing::AssertionFailure() << piece.transform->gameObject()->name() << " box (" << b.min().x << ", "
-                                                 << b.min().y << ") - (" << b.max().x << ", " << b.max().y
-                                                 << ") not within the screen (" << seen.xMin() << ", " << seen.yMin()
-                                                 << ") - (" << seen.xMax() << ", " << seen.yMax() << ")";
+        if (!seen.Contains(b.Min().XY()) || !seen.Contains(b.Max().XY()))
+            return ::testing::AssertionFailure() << piece.transform->GetGameObject()->Name() << " box (" << b.Min().x << ", "
+                                                 << b.Min().y << ") - (" << b.Max().x << ", " << b.Max().y
+                                                 << ") not within the screen (" << seen.XMin() << ", " << seen.YMin()
+                                                 << ") - (" << seen.XMax() << ", " << seen.YMax() << ")";
         Rect covered[4];
         const int n = JigsawController::g_Inst->CoveredAreas(covered, 4);
         if (n < 1) return ::testing::AssertionFailure() << "no button to keep clear of";
         for (int k = 0; k < n; ++k)
-            if (b.min().x < covered[k].xMax() && covered[k].xMin() < b.max().x && b.min().y < covered[k].yMax() &&
-                covered[k].yMin() < b.max().y)
-                return ::testing::AssertionFailure() << piece.transform->gameObject()->name() << " under a button";
+            if (b.Min().x < covered[k].XMax() && covered[k].XMin() < b.Max().x && b.Min().y < covered[k].YMax() &&
+                covered[k].YMin() < b.Max().y)
+                return ::testing::AssertionFailure() << piece.transform->GetGameObject()->Name() << " under a button";
         return ::testing::AssertionSuccess();
     }
     // Presses on loose piece `id`, slides it in steps to `to` and lets go there.
@@ -122,14 +122,14 @@ protected:
         PuzzleController* p = Puzzle();
         const PuzzlePiece& piece = (*p->pieces)[static_cast<size_t>(id)];
         const Vec2 from = GripOf(piece);
-        const Vec3 home = p->transform().TransformPoint(piece.startPosition);
-        const Vec2 off = piece.bounds().center.xy() - piece.transform->position().xy();
+        const Vec3 home = p->GetTransform().TransformPoint(piece.startPosition);
+        const Vec2 off = piece.bounds().center.XY() - piece.transform->Position().XY();
         const Vec2 to = ScreenOf({home.x + off.x, home.y + off.y - p->mobileDragOffsetY * p->maxPieceSize.y, 0});
         Pointer(InputEvent::Type::PointerMove, from);
         Pointer(InputEvent::Type::PointerDown, from);
         d->Frame();
         ASSERT_EQ(p->currentPiece, id);
-        ASSERT_FALSE(app->m_JigsawCamera->GetComponent<CameraController>()->enabled());
+        ASSERT_FALSE(app->m_JigsawCamera->GetComponent<CameraController>()->IsEnabled());
         for (int k = 1; k <= 4; ++k) {
             Pointer(InputEvent::Type::PointerMove, from + (to - from) * (static_cast<float>(k) / 4.0f));
             d->Frame();
@@ -137,7 +137,7 @@ protected:
         Pointer(InputEvent::Type::PointerUp, to);
         d->Frame();
         ASSERT_EQ(p->state, PuzzleState::ReturnPiece) << "piece " << id;
-        ASSERT_TRUE(app->m_JigsawCamera->GetComponent<CameraController>()->enabled());
+        ASSERT_TRUE(app->m_JigsawCamera->GetComponent<CameraController>()->IsEnabled());
     }
     std::vector<int> Cut() const {
         std::vector<int> kinds;
@@ -154,7 +154,7 @@ protected:
 
 TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     TurnWith(*d, "ReadAndPlayButton", PID::BED);
-    ASSERT_TRUE(d->Book()->m_TheJigsawButton->activeSelf()) << "read and play offers the jigsaw";
+    ASSERT_TRUE(d->Book()->m_TheJigsawButton->IsActiveSelf()) << "read and play offers the jigsaw";
 
     // Pressed while the page turns: nothing.
     ASSERT_TRUE(d->Click("NextPageButton"));
@@ -170,7 +170,7 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     ASSERT_FALSE(BookShown());
     PuzzleController* puzzle = Puzzle();
     ASSERT_NE(puzzle, nullptr);
-    EXPECT_EQ(puzzle->gameObject()->name(), "Puzzle_tree_4x3");
+    EXPECT_EQ(puzzle->GetGameObject()->Name(), "Puzzle_tree_4x3");
     ASSERT_EQ(puzzle->pieces->size(), 12u);
     EXPECT_EQ(puzzle->movedPieces->size(), 12u);
     Settle();
@@ -179,8 +179,8 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     const std::vector<int> firstScatter = *puzzle->movedPieces;
     // The dimmed picture lies under the assembled puzzle.
     SpriteRenderer* bg = app->m_JigsawBackgroundRenderer.Get();
-    EXPECT_EQ(bg->transform().parent(), &puzzle->transform());
-    EXPECT_EQ(bg->sprite(), d->Book()->GetImageFromCurrPageSpriteForJigsaw());
+    EXPECT_EQ(bg->GetTransform().Parent(), &puzzle->GetTransform());
+    EXPECT_EQ(bg->GetSprite(), d->Book()->GetImageFromCurrPageSpriteForJigsaw());
 
     // Two pieces dragged home.
     for (int n = 0; n < 2; ++n) {
@@ -189,14 +189,14 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
         EXPECT_EQ(std::count(puzzle->movedPieces->begin(), puzzle->movedPieces->end(), id), 0);
         const AudioSource* src = JigsawController::g_Inst->m_AudioSource.Get();
         ASSERT_NE(JigsawController::g_Inst->m_PieceCorrectSound, nullptr);
-        EXPECT_EQ(src->clip(), JigsawController::g_Inst->m_PieceCorrectSound);
-        EXPECT_TRUE(src->isPlaying());
-        EXPECT_NEAR(src->pitch(), 1.0f, 0.01f);
+        EXPECT_EQ(src->Clip(), JigsawController::g_Inst->m_PieceCorrectSound);
+        EXPECT_TRUE(src->IsPlaying());
+        EXPECT_NEAR(src->Pitch(), 1.0f, 0.01f);
         Settle();
         const Transform& t = *(*puzzle->pieces)[static_cast<size_t>(id)].transform;
-        const Vec3 home = puzzle->transform().TransformPoint((*puzzle->pieces)[static_cast<size_t>(id)].startPosition);
-        EXPECT_LT(Vec2::Distance(t.position().xy(), home.xy()), 1e-4f);
-        EXPECT_NEAR(t.position().z, 0.1f, 1e-4f);
+        const Vec3 home = puzzle->GetTransform().TransformPoint((*puzzle->pieces)[static_cast<size_t>(id)].startPosition);
+        EXPECT_LT(Vec2::Distance(t.Position().XY(), home.XY()), 1e-4f);
+        EXPECT_NEAR(t.Position().z, 0.1f, 1e-4f);
     }
     EXPECT_EQ(puzzle->movedPieces->size(), 10u);
     const std::string dragged = Shot("tree_two_home.png");
@@ -209,9 +209,9 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     d->Frames(2);
     EXPECT_FALSE(gone) << "the puzzle is destroyed";
     EXPECT_EQ(Puzzle(), nullptr);
-    EXPECT_EQ(bg->transform().parent(), &app->m_JigsawContainer->transform());
+    EXPECT_EQ(bg->GetTransform().Parent(), &app->m_JigsawContainer->GetTransform());
     EXPECT_TRUE(d->AtRestOn(PID::TREE));
-    EXPECT_TRUE(d->Book()->m_TheJigsawButton->activeSelf());
+    EXPECT_TRUE(d->Book()->m_TheJigsawButton->IsActiveSelf());
     Shot("tree_back.png");
 
     // Again: another cut, another scatter.
@@ -232,7 +232,7 @@ TEST_F(JigsawBookTest, EveryPieceHomeCompletesThePagesJigsaw) {
     ASSERT_TRUE(d->Click("JigsawButton"));
     PuzzleController* puzzle = Puzzle();
     ASSERT_NE(puzzle, nullptr);
-    EXPECT_EQ(puzzle->gameObject()->name(), "Puzzle_bed_4x3");
+    EXPECT_EQ(puzzle->GetGameObject()->Name(), "Puzzle_bed_4x3");
     Settle();
     while (!puzzle->movedPieces->empty()) {
         DragHome(puzzle->movedPieces->back());
@@ -241,14 +241,14 @@ TEST_F(JigsawBookTest, EveryPieceHomeCompletesThePagesJigsaw) {
     ASSERT_TRUE(d->RunUntil([&] { return JigsawController::g_Inst->m_bJigsawFinished; }, 120));
     const AudioSource* src = JigsawController::g_Inst->m_AudioSource.Get();
     ASSERT_NE(JigsawController::g_Inst->m_JigsawCompleteSound, nullptr);
-    EXPECT_EQ(src->clip(), JigsawController::g_Inst->m_JigsawCompleteSound);
+    EXPECT_EQ(src->Clip(), JigsawController::g_Inst->m_JigsawCompleteSound);
     d->Frames(12);
     Shot("bed_burst.png");
     d->Frames(63);  // the glide, the burst and the picture coming up
     const std::string done = Shot("bed_complete.png");
     const CameraController* cc = app->m_JigsawCamera->GetComponent<CameraController>();
     EXPECT_FALSE(cc->m_bUnderUserControl);
-    EXPECT_NEAR(app->m_JigsawCamera->transform().position().x, puzzle->puzzleBounds.center.x, 0.05f) << done;
+    EXPECT_NEAR(app->m_JigsawCamera->GetTransform().Position().x, puzzle->puzzleBounds.center.x, 0.05f) << done;
     ASSERT_TRUE(d->Click("LeaveJigsawButton"));
     EXPECT_TRUE(d->AtRestOn(PID::BED));
 }
@@ -270,7 +270,7 @@ TEST_F(JigsawBookTest, TheBackKeyLeavesTheJigsawForTheBook) {
     EXPECT_FALSE(JigsawShown());
     d->Frames(3);
     EXPECT_FALSE(puzzle) << "the puzzle is destroyed";
-    EXPECT_FALSE(Application::quitRequested());
+    EXPECT_FALSE(Application::IsQuitRequested());
     EXPECT_TRUE(d->AtRestOn(PID::BED));
 }
 
@@ -317,8 +317,8 @@ TEST_P(JigsawShapeTest, NoPieceIsEverLostOffTheScreen) {
         const Vec3 world = app->m_JigsawCamera->ScreenToWorldPoint({r.at.x, r.at.y, 0});
         int id = -1;
         for (int m : *puzzle->movedPieces) {
-            const Vec3 home = puzzle->transform().TransformPoint((*puzzle->pieces)[static_cast<size_t>(m)].startPosition);
-            const bool far = Vec2::Distance(home.xy(), world.xy()) > 3 * puzzle->allowedDistance + puzzle->maxPieceSize.y;
+            const Vec3 home = puzzle->GetTransform().TransformPoint((*puzzle->pieces)[static_cast<size_t>(m)].startPosition);
+            const bool far = Vec2::Distance(home.XY(), world.XY()) > 3 * puzzle->allowedDistance + puzzle->maxPieceSize.y;
             if (far && (id < 0 || std::count(used.begin(), used.end(), id) > 0)) id = m;
         }
         ASSERT_GE(id, 0);
@@ -365,8 +365,8 @@ TEST_F(JigsawBookTest, APressPicksThePieceSeenOnTop) {
     const Vec3 middle = puzzle->puzzleBounds.center;
     std::vector<int> far;
     for (int m : *puzzle->movedPieces) {
-        const Vec3 home = puzzle->transform().TransformPoint((*puzzle->pieces)[static_cast<size_t>(m)].startPosition);
-        if (Vec2::Distance(home.xy(), middle.xy()) > 2 * puzzle->allowedDistance + puzzle->maxPieceSize.y) far.push_back(m);
+        const Vec3 home = puzzle->GetTransform().TransformPoint((*puzzle->pieces)[static_cast<size_t>(m)].startPosition);
+        if (Vec2::Distance(home.XY(), middle.XY()) > 2 * puzzle->allowedDistance + puzzle->maxPieceSize.y) far.push_back(m);
     }
     ASSERT_GE(far.size(), 2u);
     const int under = far[0], over = far[1];
@@ -378,14 +378,14 @@ TEST_F(JigsawBookTest, APressPicksThePieceSeenOnTop) {
         Settle();
     };
     const Vec2 m = puzzle->maxPieceSize;
-    dropAt(under, middle.xy());
+    dropAt(under, middle.XY());
     if (HasFatalFailure()) return;
-    dropAt(over, middle.xy() + Vec2{0.45f * m.x, -0.4f * m.y});
+    dropAt(over, middle.XY() + Vec2{0.45f * m.x, -0.4f * m.y});
     if (HasFatalFailure()) return;
     PuzzlePiece& a = (*puzzle->pieces)[static_cast<size_t>(over)];
     PuzzlePiece& b = (*puzzle->pieces)[static_cast<size_t>(under)];
-    a.renderer->material().color = {1, 0, 0, 1};
-    b.renderer->material().color = {0, 0, 1, 1};
+    a.renderer->GetMaterial().color = {1, 0, 0, 1};
+    b.renderer->GetMaterial().color = {0, 0, 1, 1};
     d->Frame();
     RenderDevice* device = RenderSystem::Device();
     ASSERT_NE(device, nullptr);
@@ -400,8 +400,8 @@ TEST_F(JigsawBookTest, APressPicksThePieceSeenOnTop) {
     // The middles of a grid of cells over both, none on an edge of either box.
     for (int i = 0; i < 25; ++i)
         for (int j = 0; j < 25; ++j) {
-            const Vec3 p{both.min().x + both.size().x * (static_cast<float>(i) + 0.5f) / 25.0f,
-                         both.min().y + both.size().y * (static_cast<float>(j) + 0.5f) / 25.0f, 0};
+            const Vec3 p{both.Min().x + both.Size().x * (static_cast<float>(i) + 0.5f) / 25.0f,
+                         both.Min().y + both.Size().y * (static_cast<float>(j) + 0.5f) / 25.0f, 0};
             const Vec2 s = ScreenOf(p);
             const int x = static_cast<int>(s.x), y = shot.Height() - 1 - static_cast<int>(s.y);
             // Who is seen there, the same on every pixel around (pieces are
@@ -436,7 +436,7 @@ TEST_F(JigsawBookTest, APressPicksThePieceSeenOnTop) {
 
 TEST_F(JigsawBookTest, ReadOnlyOffersNoJigsaw) {
     TurnWith(*d, "ReadOnlyButton", PID::BED);
-    EXPECT_FALSE(d->Book()->m_TheJigsawButton->activeSelf());
+    EXPECT_FALSE(d->Book()->m_TheJigsawButton->IsActiveSelf());
 }
 
 } // namespace

@@ -21,8 +21,8 @@ Result Check(const std::string& labels, size_t words, double clipSeconds) {
     std::vector<Label> parsed;
     r.ok = LabelFile::Parse(labels, FILE, parsed, errors) &&
            LabelFile::WordTimes(parsed, words, clipSeconds, FILE, r.times, errors);
-    for (const auto& e : errors.list()) r.messages += e.ToString() + "\n";
-    EXPECT_EQ(r.ok, errors.empty()) << r.messages;
+    for (const auto& e : errors.List()) r.messages += e.ToString() + "\n";
+    EXPECT_EQ(r.ok, errors.IsEmpty()) << r.messages;
     return r;
 }
 

@@ -38,7 +38,7 @@ const char* BED = R"({
 TEST(NarrationScene, FindsEveryClipWithItsText) {
     NarrationScene s;
     ContentErrors errors;
-    ASSERT_TRUE(s.Parse(BED, "scenes/Bed.json", errors)) << (errors.empty() ? "" : errors.list()[0].ToString());
+    ASSERT_TRUE(s.Parse(BED, "scenes/Bed.json", errors)) << (errors.IsEmpty() ? "" : errors.List()[0].ToString());
     std::map<std::string, std::pair<std::string, bool>> got;
     for (const ClipUse& c : s.Clips()) got[c.clip] = {c.text, c.timed};
     using P = std::pair<std::string, bool>;
@@ -103,8 +103,8 @@ TEST_P(NarrationSceneErrors, NameTheFileAndThePlace) {
     NarrationScene s;
     ContentErrors errors;
     EXPECT_FALSE(s.Parse(GetParam().scene, "scenes/X.json", errors));
-    ASSERT_EQ(errors.size(), 1u) << GetParam().what;
-    EXPECT_EQ(errors.list()[0].ToString(), GetParam().expect) << GetParam().what;
+    ASSERT_EQ(errors.Size(), 1u) << GetParam().what;
+    EXPECT_EQ(errors.List()[0].ToString(), GetParam().expect) << GetParam().what;
 }
 
 #define ELEMENT(FIELDS) R"({"objects": [{"id": "e", "components": [{"type": "NarrationElement", "fields": )" FIELDS "}]}]}"

@@ -81,7 +81,7 @@ protected:
     }
     std::string Messages() const {
         std::string s;
-        for (const auto& e : m_Errors.list()) s += e.ToString() + "\n";
+        for (const auto& e : m_Errors.List()) s += e.ToString() + "\n";
         return s;
     }
 
@@ -201,8 +201,8 @@ TEST_F(NarratorTest, ARefusedLabelFileFailsTheStepAndWritesNoScene) {
     // A recording of an element needs its labels.
     fs::remove(m_Options.source / "narration/recorded/bed_2.txt");
     EXPECT_FALSE(Run());
-    ASSERT_EQ(m_Errors.size(), 1u);
-    EXPECT_EQ(m_Errors.list()[0].file, labels);
+    ASSERT_EQ(m_Errors.Size(), 1u);
+    EXPECT_EQ(m_Errors.List()[0].file, labels);
 }
 
 TEST_F(NarratorTest, OneClipPathMeansOneText) {

@@ -6,7 +6,7 @@ namespace {
 
 using MainMenuTest = test::ReadingFixture;
 
-std::string Label(const Ref<Text>& t) { return t->text(); }
+std::string Label(const Ref<Text>& t) { return t->GetText(); }
 
 // A switch pressed by anything during a frame shows on that frame's labels.
 TEST_F(MainMenuTest, ALabelFollowsItsSwitchOnTheSameFrame) {

@@ -19,10 +19,10 @@ protected:
     // The volume after the call and after each frame until the fade is over;
     // the number of steps is the frames the routine waited.
     std::vector<float> RunFade(const char* name) {
-        std::vector<float> v{tune->volume()};
+        std::vector<float> v{tune->Volume()};
         for (int i = 0; i < 100 && Running(name) > 0; ++i) {
             Frames(1);
-            v.push_back(tune->volume());
+            v.push_back(tune->Volume());
         }
         return v;
     }
@@ -48,15 +48,15 @@ TEST_P(MusicFadeTest, StepsFromTheVolumeItFinds) {
     const float end = f.in ? 1.0f : 0.0f;
     if (f.in) music->PlayThemeTune();
     else music->StopThemeTune();
-    EXPECT_TRUE(tune->isPlaying());
+    EXPECT_TRUE(tune->IsPlaying());
     const std::vector<float> v = RunFade(f.in ? "CorFadeInMusic" : "CorFadeOutMusic");
     ASSERT_EQ(v.size(), static_cast<size_t>(f.steps) + 1) << "a step, then a wait, each; the end after the last wait";
     for (int i = 0; i < f.steps; ++i)
         EXPECT_NEAR(v[static_cast<size_t>(i)], f.from + (end - f.from) * static_cast<float>(i + 1) / static_cast<float>(f.steps), 1e-6f)
             << "step " << i;
     EXPECT_FLOAT_EQ(v.back(), end);
-    EXPECT_EQ(tune->isPlaying(), f.in);
-    EXPECT_EQ(tune->isPaused(), !f.in);
+    EXPECT_EQ(tune->IsPlaying(), f.in);
+    EXPECT_EQ(tune->IsPaused(), !f.in);
 }
 
 INSTANTIATE_TEST_SUITE_P(Laws, MusicFadeTest,
@@ -72,10 +72,10 @@ TEST_F(MusicTest, StopWhileSilentOrPausedStartsNothing) {
     RunFade("CorFadeInMusic");
     music->StopThemeTune();
     RunFade("CorFadeOutMusic");
-    ASSERT_TRUE(tune->isPaused());
+    ASSERT_TRUE(tune->IsPaused());
     music->StopThemeTune();
     EXPECT_EQ(Running("CorFadeOutMusic"), 0);
-    EXPECT_FALSE(tune->isPlaying());
+    EXPECT_FALSE(tune->IsPlaying());
 }
 
 // Back to a themed page half a second into a fade-out: the fade-out stops
@@ -85,7 +85,7 @@ TEST_F(MusicTest, PlayDuringAFadeOutTurnsItAround) {
     RunFade("CorFadeInMusic");
     music->StopThemeTune();
     Frames(10);
-    const float reached = tune->volume();
+    const float reached = tune->Volume();
     EXPECT_NEAR(reached, 1.0f - 11.0f / 31.0f, 1e-6f);
     music->PlayThemeTune();
     EXPECT_EQ(Running("CorFadeOutMusic"), 0);
@@ -94,7 +94,7 @@ TEST_F(MusicTest, PlayDuringAFadeOutTurnsItAround) {
     EXPECT_EQ(v.size(), static_cast<size_t>(n) + 1);
     EXPECT_NEAR(v[0], reached + (1.0f - reached) / static_cast<float>(n), 1e-6f);
     EXPECT_FLOAT_EQ(v.back(), 1.0f);
-    EXPECT_TRUE(tune->isPlaying());
+    EXPECT_TRUE(tune->IsPlaying());
 }
 
 TEST_F(MusicTest, AStopDuringAFadeInFadesOutFromThere) {
@@ -105,7 +105,7 @@ TEST_F(MusicTest, AStopDuringAFadeInFadesOutFromThere) {
     const std::vector<float> v = RunFade("CorFadeOutMusic");
     EXPECT_EQ(v.size(), static_cast<size_t>(6 * 1.5f / 31.0f / 0.05f) + 2);
     EXPECT_FLOAT_EQ(v.back(), 0.0f);
-    EXPECT_TRUE(tune->isPaused());
+    EXPECT_TRUE(tune->IsPaused());
 }
 
 // Two themed pages in a row: the second fade-in has one step, and the tune
@@ -119,14 +119,14 @@ TEST_F(MusicTest, AThemedPageAfterAThemedPageKeepsTheTunePlaying) {
     EXPECT_EQ(Running("CorFadeInMusic"), 2);
     Frames(40);
     EXPECT_EQ(Running("CorFadeInMusic"), 0);
-    EXPECT_FLOAT_EQ(tune->volume(), 1.0f);
+    EXPECT_FLOAT_EQ(tune->Volume(), 1.0f);
     book->CallPageInitFunction(page);
     EXPECT_EQ(RunFade("CorFadeInMusic").size(), 2u);
-    EXPECT_TRUE(tune->isPlaying());
+    EXPECT_TRUE(tune->IsPlaying());
     page2->m_bPlayThemeTune = false;
     book->CallPageInitFunction(page2);
     EXPECT_EQ(RunFade("CorFadeOutMusic").size(), 32u) << "1.55 s to silence";
-    EXPECT_TRUE(tune->isPaused());
+    EXPECT_TRUE(tune->IsPaused());
 }
 
 } // namespace

@@ -33,7 +33,7 @@ TEST_P(FadeStepTest, VolumeFollowsTheStepsAndTheClipStopsAfterTheLast) {
     ASSERT_TRUE(Playing());
     const int n = GetParam().steps;
     book->FadeOutCurrClip(GetParam().duration);
-    std::vector<float> got{source->volume()};
+    std::vector<float> got{source->Volume()};
     const size_t from = probe->samples.size();
     for (int i = 0; i < n && Playing(); ++i) Frames(1);
     for (size_t i = from; i < probe->samples.size(); ++i)
@@ -44,8 +44,8 @@ TEST_P(FadeStepTest, VolumeFollowsTheStepsAndTheClipStopsAfterTheLast) {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(got[i], want[i]) << "step " << i;
     EXPECT_FALSE(Playing()) << "stopped after the " << n << "th wait";
-    EXPECT_FLOAT_EQ(source->volume(), 0.0f);
-    EXPECT_EQ(source->clip(), elements[0]->m_TheSample) << "the clip stays on the source";
+    EXPECT_FLOAT_EQ(source->Volume(), 0.0f);
+    EXPECT_EQ(source->Clip(), elements[0]->m_TheSample) << "the clip stays on the source";
 }
 
 INSTANTIATE_TEST_SUITE_P(Durations, FadeStepTest,
@@ -79,7 +79,7 @@ TEST_F(NarrationQueueStepTest, TheQueuedClipStartsWhenTheFadeEndsAndANewerClipIs
     book->m_QueuedNarration = elements[1]->m_TheSample;
     Frames(2);
     EXPECT_EQ(PlayingClip(), "narration/e2") << "started by the fade's end";
-    EXPECT_FLOAT_EQ(source->volume(), 1.0f);
+    EXPECT_FLOAT_EQ(source->Volume(), 1.0f);
     EXPECT_EQ(book->m_QueuedNarration, nullptr);
 
     // A fade over e2, overtaken by a clip started before it ends.
@@ -151,14 +151,14 @@ TEST_F(NarrationQueueTest, PlayIfNotAlreadyLeavesAPlayingClipAloneAndRestartsAnE
     const AudioClipRef& a = elements[0]->m_TheSample;
     book->StartNarrationSound(a);
     Frames(6);
-    const float at = source->time();
+    const float at = source->GetTime();
     ASSERT_GT(at, 0.1f);
     book->PlayIfNotAlready(a);
-    EXPECT_FLOAT_EQ(source->time(), at);
+    EXPECT_FLOAT_EQ(source->GetTime(), at);
     FramesUntilSilent();
     book->PlayIfNotAlready(a);
     EXPECT_TRUE(Playing());
-    EXPECT_FLOAT_EQ(source->time(), 0.0f);
+    EXPECT_FLOAT_EQ(source->GetTime(), 0.0f);
 }
 
 // The queued element waits for the clip playing and for every queued clip;
@@ -197,7 +197,7 @@ TEST_F(NarrationQueueTest, WithTheVoiceOffNothingSoundsAndTheQueueEmptiesOneAFra
         EXPECT_FLOAT_EQ(x.position, -1.0f);
     }
     EXPECT_EQ(sizes, (std::vector<size_t>{2, 1, 0, 0}));
-    EXPECT_EQ(source->clip(), nullptr) << "the source was never touched";
+    EXPECT_EQ(source->Clip(), nullptr) << "the source was never touched";
 }
 
 TEST_F(NarrationQueueTest, WithTheVoiceOffAQueuedElementShowsItsTextOnTheNextFrame) {
@@ -276,7 +276,7 @@ TEST_F(QueueHookTest, HookListsQueueAnElementAndAContainer) {
     book->m_bWantVoice = false;
     OpenPage();
     EXPECT_EQ(book->m_QueuedOverrideNarration.Get(), hint);
-    EXPECT_EQ(book->m_QueuedNarrationContainer->gameObject()->name(), "Narration2");
+    EXPECT_EQ(book->m_QueuedNarrationContainer->GetGameObject()->Name(), "Narration2");
     EXPECT_TRUE(NextTextShown()) << "a queued container is stepped to with the button";
     EXPECT_FALSE(Playing()) << "the post-turn hook replaces the page's own narration";
 }

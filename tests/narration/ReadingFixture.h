@@ -160,13 +160,13 @@ protected:
         return go ? go->GetComponent<T>() : nullptr;
     }
 
-    std::string BoxText() const { return book->m_TheTextBoxTextElement->text(); }
-    bool Playing() const { return source->isPlaying(); }
+    std::string BoxText() const { return book->m_TheTextBoxTextElement->GetText(); }
+    bool Playing() const { return source->IsPlaying(); }
     std::string PlayingClip() const {
-        return source->isPlaying() && source->clip() ? source->clip()->Name() : std::string();
+        return source->IsPlaying() && source->Clip() ? source->Clip()->Name() : std::string();
     }
     bool Throbbing() const { return book->m_NextPageButtonScript->IsThrobbing(); }
-    bool NextTextShown() const { return book->m_TheTextBoxButton->activeSelf(); }
+    bool NextTextShown() const { return book->m_TheTextBoxButton->IsActiveSelf(); }
     // Runs frames until the source has stopped playing; the frames run.
     int FramesUntilSilent(int max = 600) {
         int n = 0;
@@ -195,13 +195,13 @@ public:
         Sample x;
         x.playing = Playing();
         x.clip = PlayingClip();
-        x.volume = source->volume();
+        x.volume = source->Volume();
         x.position = book->GetNarrationSamplePlayPosition();
         x.text = BoxText();
         x.queued = book->m_NarrationQueue.size();
         x.throb = Throbbing();
         x.nextText = NextTextShown();
-        x.colour = book->m_NextTextButtonImage ? book->m_NextTextButtonImage->color() : Color{};
+        x.colour = book->m_NextTextButtonImage ? book->m_NextTextButtonImage->GetColor() : Color{};
         x.autoContinue = book->m_eAutoContinueState;
         x.element = book->m_iCurrNarrationIndex;
         return x;

@@ -203,7 +203,7 @@ TEST_F(ReadingPaceTest, AHiddenButtonTurnsWhiteAndKeepsItsFlashingFlag) {
     Frames(9);
     ASSERT_LT(probe->samples.back().colour.r, 0.9f);
     book->ShowTextButton(false);
-    ExpectColour(book->m_NextTextButtonImage->color(), Color::White(), "hidden");
+    ExpectColour(book->m_NextTextButtonImage->GetColor(), Color::White(), "hidden");
     EXPECT_TRUE(book->m_bFlashingNextTextButton);
 }
 

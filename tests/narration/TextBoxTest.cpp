@@ -180,7 +180,7 @@ TEST_F(TextBoxTest, WithTheWordsOffTheBoxIsLeftAloneAndHiddenAtTheNextTurn) {
     GiveClips(1, 1, 1);
     elements[0]->m_WordStartTimes = {0, 0.1f, 0.2f};
     OpenPage();
-    ASSERT_TRUE(book->m_TheTextBox->activeSelf());
+    ASSERT_TRUE(book->m_TheTextBox->IsActiveSelf());
     book->m_bWantText = false;
     Frames(10);
     EXPECT_EQ(BoxText(), "One two three");
@@ -188,7 +188,7 @@ TEST_F(TextBoxTest, WithTheWordsOffTheBoxIsLeftAloneAndHiddenAtTheNextTurn) {
     EXPECT_EQ(book->m_iCurrNarrationIndex, 0);
     EXPECT_EQ(BoxText(), "One two three");
     page->InitTextBox();
-    EXPECT_FALSE(book->m_TheTextBox->activeSelf());
+    EXPECT_FALSE(book->m_TheTextBox->IsActiveSelf());
 }
 
 // The box takes the slot's place and size, also from a slot anchored
@@ -197,9 +197,9 @@ TEST_F(TextBoxTest, TheBoxIsPlacedByThePagesSlot) {
     page->InitTextBox();
     GameObject* box = book->m_TheTextBox.Get();
     RectTransform* slot = book->m_aPageTextBoxes[1].Get();
-    ASSERT_TRUE(box->activeSelf());
+    ASSERT_TRUE(box->IsActiveSelf());
     RectTransform* rt = box->GetComponent<RectTransform>();
-    EXPECT_EQ(rt->sizeDelta(), slot->sizeDelta());
+    EXPECT_EQ(rt->SizeDelta(), slot->SizeDelta());
     Vec3 corners[4], want[4];
     rt->GetWorldCorners(corners);
     slot->GetWorldCorners(want);
@@ -208,7 +208,7 @@ TEST_F(TextBoxTest, TheBoxIsPlacedByThePagesSlot) {
         EXPECT_NEAR(corners[i].y, want[i].y, 1e-4f) << "corner " << i;
     }
     page2->InitTextBox();
-    EXPECT_FALSE(box->activeSelf());
+    EXPECT_FALSE(box->IsActiveSelf());
 }
 
 } // namespace

@@ -16,9 +16,9 @@ class TitleProbe : public Behaviour {
 public:
     void LateUpdate() override {
         Frame f;
-        f.time = Time::time();
+        f.time = Time::GetTime();
         f.state = title->m_eState;
-        for (int i = 0; i < N; ++i) f.shown[static_cast<size_t>(i)] = title->m_aLetters[static_cast<size_t>(i)]->activeSelf();
+        for (int i = 0; i < N; ++i) f.shown[static_cast<size_t>(i)] = title->m_aLetters[static_cast<size_t>(i)]->IsActiveSelf();
         frames.push_back(f);
     }
     struct Frame {
@@ -66,7 +66,7 @@ protected:
     AudioSource* LetterSource(int i) const { return Letter(i)->GetComponent<AudioSource>(); }
     int ShownCount() const {
         int n = 0;
-        for (int i = 0; i < N; ++i) n += Letter(i)->activeSelf();
+        for (int i = 0; i < N; ++i) n += Letter(i)->IsActiveSelf();
         return n;
     }
     // Frames until the sequence is done (and one more), at most max.
@@ -148,17 +148,17 @@ TEST_F(TitleLetters60Test, TimetableAtSixtyFramesASecond) {
 // letters still due pop together, and the sequence moves on to the pause
 // without touching the subtitle.
 TEST_F(TitleLetters60Test, OneLongFramePopsTheRestOfTheMainTitle) {
-    for (int i = 0; i < 200 && !Letter(3)->activeSelf(); ++i) Frames(1);
+    for (int i = 0; i < 200 && !Letter(3)->IsActiveSelf(); ++i) Frames(1);
     ASSERT_EQ(title->m_eState, STATE::MAIN_TITLE);
-    ASSERT_FALSE(Letter(4)->activeSelf());
+    ASSERT_FALSE(Letter(4)->IsActiveSelf());
     Time::Advance(0.9);
     title->Update();
     for (int i = 0; i <= 14; ++i) {
-        EXPECT_TRUE(Letter(i)->activeSelf()) << "letter " << i;
+        EXPECT_TRUE(Letter(i)->IsActiveSelf()) << "letter " << i;
         EXPECT_TRUE(Animated(i)->m_bAnimating) << "letter " << i;
         EXPECT_FLOAT_EQ(Animated(i)->m_fMaxScale, 0.9f);
     }
-    for (int i = 15; i < N; ++i) EXPECT_FALSE(Letter(i)->activeSelf()) << "letter " << i;
+    for (int i = 15; i < N; ++i) EXPECT_FALSE(Letter(i)->IsActiveSelf()) << "letter " << i;
     EXPECT_EQ(title->m_eState, STATE::PAUSE);
     EXPECT_EQ(title->m_fTimer, 0.0f);
     RunToDone();
@@ -173,7 +173,7 @@ TEST_F(TitleLettersTest, PopGrowsToThePeakAndSettles) {
     for (int i = 0; i < N; ++i) {
         const float rest = i >= 15 && i <= 28 ? 0.45f : 0.75f;
         EXPECT_FLOAT_EQ(Animated(i)->m_fDesiredScale, rest) << "letter " << i;
-        const Vec3 sc = Letter(i)->transform().localScale();
+        const Vec3 sc = Letter(i)->GetTransform().LocalScale();
         EXPECT_NEAR(sc.x, rest, 1e-6f) << "letter " << i;
         EXPECT_TRUE(sc.x == sc.y && sc.y == sc.z) << "letter " << i;
     }
@@ -184,7 +184,7 @@ TEST_F(TitleLettersTest, PopGrowsToThePeakAndSettles) {
     // The curve of one pop, frame by frame at chosen frame times.
     AnimatedLetter* l = Animated(0);
     l->StartAnimation(0.9f, 0);
-    EXPECT_EQ(Letter(0)->transform().localScale().x, 0.0f);
+    EXPECT_EQ(Letter(0)->GetTransform().LocalScale().x, 0.0f);
     struct Step {
         float dt, scale;
     };
@@ -192,20 +192,20 @@ TEST_F(TitleLettersTest, PopGrowsToThePeakAndSettles) {
     for (const Step& s : steps) {
         Time::Advance(s.dt);
         l->Update();
-        EXPECT_NEAR(Letter(0)->transform().localScale().x, s.scale, 1e-5f) << "at " << l->m_fAnimTimer << " s";
-        EXPECT_EQ(Letter(0)->transform().localScale().y, Letter(0)->transform().localScale().x);
+        EXPECT_NEAR(Letter(0)->GetTransform().LocalScale().x, s.scale, 1e-5f) << "at " << l->m_fAnimTimer << " s";
+        EXPECT_EQ(Letter(0)->GetTransform().LocalScale().y, Letter(0)->GetTransform().LocalScale().x);
     }
 }
 
 // The burst is a copy of the template under the letter, where the template
 // sits relative to its own parent, for two seconds.
 TEST_F(TitleLettersTest, EachPopThrowsABurstForTwoSeconds) {
-    for (int i = 0; i < 100 && !Letter(0)->activeSelf(); ++i) Frames(1);
-    Transform& t = Letter(0)->transform();
-    ASSERT_EQ(t.childCount(), 1);
-    const GameObject* burst = t.GetChild(0)->gameObject();
-    EXPECT_TRUE(burst->activeSelf());
-    EXPECT_EQ(burst->transform().localPosition(), (Vec3{0.25f, -0.5f, 0}));
+    for (int i = 0; i < 100 && !Letter(0)->IsActiveSelf(); ++i) Frames(1);
+    Transform& t = Letter(0)->GetTransform();
+    ASSERT_EQ(t.ChildCount(), 1);
+    const GameObject* burst = t.GetChild(0)->GetGameObject();
+    EXPECT_TRUE(burst->IsActiveSelf());
+    EXPECT_EQ(burst->GetTransform().LocalPosition(), (Vec3{0.25f, -0.5f, 0}));
     const Ref<GameObject> ref(const_cast<GameObject*>(burst));
     Frames(58);
     EXPECT_TRUE(ref) << "still there before two seconds";
@@ -221,9 +221,9 @@ TEST_F(TitleLettersTest, SparklePitchesRiseAlongEachGroup) {
     int dotFrames = 0;
     for (int i = 0; i < 600; ++i) {
         Frames(1);
-        for (int k = 0; k < N; ++k) playingFrames[static_cast<size_t>(k)] += LetterSource(k)->isPlaying();
-        dotFrames += title->m_AudioSource->isPlaying();
-        if (title->m_eState == STATE::DONE && !title->m_AudioSource->isPlaying() && i > 200) break;
+        for (int k = 0; k < N; ++k) playingFrames[static_cast<size_t>(k)] += LetterSource(k)->IsPlaying();
+        dotFrames += title->m_AudioSource->IsPlaying();
+        if (title->m_eState == STATE::DONE && !title->m_AudioSource->IsPlaying() && i > 200) break;
     }
     struct Pitch {
         int letter;
@@ -232,22 +232,22 @@ TEST_F(TitleLettersTest, SparklePitchesRiseAlongEachGroup) {
     const Pitch table[] = {{0, 0.5f}, {7, 1.25f}, {14, 2.0f}, {15, 0.5f}, {21, 0.5f + 1.5f * 6.0f / 13.0f}, {28, 2.0f}, {29, 1.0f}};
     for (const Pitch& p : table) {
         AudioSource* s = LetterSource(p.letter);
-        EXPECT_NEAR(s->pitch(), p.pitch, 1e-5f) << "letter " << p.letter;
-        EXPECT_EQ(s->clip(), title->m_SparkleSound) << "letter " << p.letter;
+        EXPECT_NEAR(s->Pitch(), p.pitch, 1e-5f) << "letter " << p.letter;
+        EXPECT_EQ(s->Clip(), title->m_SparkleSound) << "letter " << p.letter;
         const float heard = static_cast<float>(playingFrames[static_cast<size_t>(p.letter)]) / 30.0f;
         EXPECT_NEAR(heard, 0.45f / p.pitch, 0.07f) << "letter " << p.letter;
     }
     float lo = 1, hi = 0;
     for (int k = 0; k < N; ++k) {
-        const float v = LetterSource(k)->volume();
+        const float v = LetterSource(k)->Volume();
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
     EXPECT_GE(lo, 0.5f);
     EXPECT_LE(hi, 1.0f);
     EXPECT_GT(hi - lo, 0.1f) << "each letter draws its own volume";
-    EXPECT_FLOAT_EQ(title->m_AudioSource->pitch(), 1.5f);
-    EXPECT_EQ(title->m_AudioSource->clip(), nullptr) << "the dot is a one-shot, not the source's clip";
+    EXPECT_FLOAT_EQ(title->m_AudioSource->Pitch(), 1.5f);
+    EXPECT_EQ(title->m_AudioSource->Clip(), nullptr) << "the dot is a one-shot, not the source's clip";
     EXPECT_NEAR(static_cast<float>(dotFrames) / 30.0f, 0.9f / 1.5f, 0.07f);
 }
 

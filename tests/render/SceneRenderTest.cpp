@@ -56,7 +56,7 @@ protected:
     }
     Camera* OrthoCamera(float size, Color background = Color::FromBytes(20, 20, 40)) {
         GameObject* go = GameObject::Create("Camera");
-        go->transform().SetLocalPosition({0, 0, -10});
+        go->GetTransform().SetLocalPosition({0, 0, -10});
         Camera* c = go->AddComponent<Camera>();
         c->SetOrthographic(true);
         c->SetOrthographicSize(size);
@@ -67,8 +67,8 @@ protected:
         return Texture2D::FromImage(std::move(img), name);
     }
     SpriteRenderer* SpriteAt(std::shared_ptr<Sprite> s, Vec3 pos) {
-        GameObject* go = GameObject::Create(s->name());
-        go->transform().SetLocalPosition(pos);
+        GameObject* go = GameObject::Create(s->Name());
+        go->GetTransform().SetLocalPosition(pos);
         SpriteRenderer* r = go->AddComponent<SpriteRenderer>();
         r->SetSprite(std::move(s));
         return r;
@@ -81,8 +81,8 @@ protected:
 
 TEST_F(SceneRenderTest, OrthographicCameraMapsScreenAndWorld) {
     Camera* c = OrthoCamera(5);
-    EXPECT_EQ(c->pixelWidth(), 160);
-    EXPECT_FLOAT_EQ(c->aspect(), 160.0f / 120.0f);
+    EXPECT_EQ(c->PixelWidth(), 160);
+    EXPECT_FLOAT_EQ(c->Aspect(), 160.0f / 120.0f);
     struct Case {
         Vec3 world, screen;
     };
@@ -101,7 +101,7 @@ TEST_F(SceneRenderTest, OrthographicCameraMapsScreenAndWorld) {
     // The pointer at depth 0 lands on the camera's own plane.
     EXPECT_NEAR(c->ScreenToWorldPoint({80, 60, 0}).z, -10, 1e-4f);
     // Moving and zooming the camera moves the picture.
-    c->transform().SetLocalPosition({3, 1, -10});
+    c->GetTransform().SetLocalPosition({3, 1, -10});
     c->SetOrthographicSize(2.5f);
     const Vec3 s = c->WorldToScreenPoint({3, 3.5f, 0});
     EXPECT_NEAR(s.x, 80, 1e-3f);
@@ -115,8 +115,8 @@ TEST_F(SceneRenderTest, BookCameraAboveThePlaneFitsTheBookArea) {
         Engine::Get().Shutdown();
         Start(w, h);
         GameObject* go = GameObject::Create("Main Camera");
-        go->transform().SetLocalPosition({0, 10, 0});
-        go->transform().SetLocalEulerAngles({90, 0, 0});
+        go->GetTransform().SetLocalPosition({0, 10, 0});
+        go->GetTransform().SetLocalEulerAngles({90, 0, 0});
         Camera* c = go->AddComponent<Camera>();
         const float aspect = float(w) / float(h);
         const float byWidth = 2 * std::atan2(0.76f, 10.0f) * 57.29578f / aspect;
@@ -147,11 +147,11 @@ TEST_F(SceneRenderTest, SpritesGolden) {
     // Mirrored and tinted half transparent by its material.
     SpriteRenderer* mirrored = SpriteAt(whole, {0, 2, 0});
     mirrored->SetFlipX(true);
-    mirrored->material().color = Color(1, 1, 1, 0.5f);
+    mirrored->GetMaterial().color = Color(1, 1, 1, 0.5f);
     // The upper-right quadrant only (y up: rect origin at the lower-left), pivot top-left, turned 30 degrees.
     auto corner = Sprite::Create(quads, Rect(20, 20, 20, 20), {0, 1}, 10, "corner");
     SpriteRenderer* turned = SpriteAt(corner, {3, 4, 0});
-    turned->transform().SetLocalEulerAngles({0, 0, -30});
+    turned->GetTransform().SetLocalEulerAngles({0, 0, -30});
     turned->SetColor(Color(1, 0.5f, 0.5f, 1));
     // A nodule cut from a gradient: its geometry replaces the rectangle.
     auto grad = Picture(test::Gradient(60, 40), "gradient");
@@ -177,13 +177,13 @@ TEST_F(SceneRenderTest, SpritesGolden) {
     const Image f = Frame();
     EXPECT_TRUE(test::MatchesGolden(f, "render", "scene-sprites"));
     // Bounds cover the whole rectangle, knobs and all.
-    const Bounds b = pieceR->bounds();
-    EXPECT_NEAR(b.min().x, -7, 1e-4f);
-    EXPECT_NEAR(b.max().x, -1, 1e-4f);
-    EXPECT_NEAR(b.max().y, -1, 1e-4f);
-    EXPECT_NEAR(b.min().y, -5, 1e-4f);
-    EXPECT_EQ(mirrored->sharedMaterial()->color.a, 0.5f);
-    EXPECT_EQ(top->sharedMaterial(), nullptr);
+    const Bounds b = pieceR->GetBounds();
+    EXPECT_NEAR(b.Min().x, -7, 1e-4f);
+    EXPECT_NEAR(b.Max().x, -1, 1e-4f);
+    EXPECT_NEAR(b.Max().y, -1, 1e-4f);
+    EXPECT_NEAR(b.Min().y, -5, 1e-4f);
+    EXPECT_EQ(mirrored->SharedMaterial()->color.a, 0.5f);
+    EXPECT_EQ(top->SharedMaterial(), nullptr);
     // Sorting order beats depth: the blue sprite is drawn last though farthest.
     const Vec3 s = Camera::Enabled()[0]->WorldToScreenPoint({3.5f, -3.5f, 0});
     EXPECT_EQ(At(f, s.x, s.y), (Rgba8{0, 0, 255, 255}));
@@ -225,14 +225,14 @@ TEST_F(SceneRenderTest, CameraDrawsIntoARenderTextureShownBySprites) {
     screen->SetDepth(1);
     // A second camera far away draws one quadrant sprite into a texture.
     GameObject* rtCamGo = GameObject::Create("RT camera");
-    rtCamGo->transform().SetLocalPosition({100, 0, -10});
+    rtCamGo->GetTransform().SetLocalPosition({100, 0, -10});
     Camera* rtCam = rtCamGo->AddComponent<Camera>();
     rtCam->SetOrthographic(true);
     rtCam->SetOrthographicSize(2);
     rtCam->SetBackgroundColor(Color::FromBytes(0, 80, 0));
     auto rt = RenderTexture::Create(40, 40, "RT0");
     rtCam->SetTargetTexture(rt);
-    EXPECT_EQ(rtCam->pixelWidth(), 40);
+    EXPECT_EQ(rtCam->PixelWidth(), 40);
     auto quads = Picture(test::Quadrants(40, 40), "quads");
     SpriteAt(Sprite::Create(quads, Rect(0, 20, 20, 20), {0.5f, 0.5f}, 10, "red"), {100, 0, 0});
     // The texture shown on screen through a sprite (10 pixels a unit, 4 x 4 units).
@@ -265,8 +265,8 @@ TEST_F(SceneRenderTest, MeshOnTheBookPlaneSeenInPerspective) {
     Engine::Get().Shutdown();
     Start(160, 90);
     GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->transform().SetLocalPosition({0, 10, 0});
-    camGo->transform().SetLocalEulerAngles({90, 0, 0});
+    camGo->GetTransform().SetLocalPosition({0, 10, 0});
+    camGo->GetTransform().SetLocalEulerAngles({90, 0, 0});
     Camera* cam = camGo->AddComponent<Camera>();
     cam->SetFieldOfView(2 * std::atan2(0.42749998f, 10.0f) * 57.29578f);
     // The book's page: a quad in the plane y = 0 showing the quadrant picture.
@@ -283,8 +283,8 @@ TEST_F(SceneRenderTest, MeshOnTheBookPlaneSeenInPerspective) {
     EXPECT_EQ(At(f, 150, 80), (Rgba8{0, 255, 0, 255}));
     EXPECT_EQ(At(f, 10, 10), (Rgba8{0, 0, 255, 255}));
     EXPECT_EQ(At(f, 150, 10), (Rgba8{255, 255, 0, 255}));
-    const Bounds b = mr->bounds();
-    EXPECT_NEAR(b.size().x, 1.52f, 1e-4f);
+    const Bounds b = mr->GetBounds();
+    EXPECT_NEAR(b.Size().x, 1.52f, 1e-4f);
 
     // Seen from behind, a culled mesh disappears.
     mr->SetCullBackFaces(true);
@@ -329,8 +329,8 @@ TEST_F(SceneRenderTest, CurledPageHasNoCracks) {
     Engine::Get().Shutdown();
     Start(320, 180);
     GameObject* camGo = GameObject::Create("Main Camera");
-    camGo->transform().SetLocalPosition({0, 10, 0});
-    camGo->transform().SetLocalEulerAngles({90, 0, 0});
+    camGo->GetTransform().SetLocalPosition({0, 10, 0});
+    camGo->GetTransform().SetLocalEulerAngles({90, 0, 0});
     Camera* cam = camGo->AddComponent<Camera>();
     cam->SetFieldOfView(2 * std::atan2(0.42749998f, 10.0f) * 57.29578f);
     cam->SetBackgroundColor(Color::FromBytes(255, 0, 255));
@@ -387,7 +387,7 @@ TEST_F(SceneRenderTest, SteadyFramesOfTheScenePassDoNotAllocate) {
     SpriteAt(Sprite::Create(quads, Rect(0, 0, 40, 40), {0.5f, 0.5f}, 10), {6, 4, 0})->SetFlipX(true);
     auto big = Picture(test::Gradient(64, 64), "big");
     SpriteRenderer* scaled = SpriteAt(Sprite::Create(big, Rect(0, 0, 64, 64), {0.5f, 0.5f}, 10), {-8, -5, 0});
-    scaled->transform().SetLocalScale({0.7f, 0.7f, 1});
+    scaled->GetTransform().SetLocalScale({0.7f, 0.7f, 1});
     scaled->SetLayer(1);
     auto piece = Sprite::Create(quads, Rect(0, 0, 40, 40), {0, 1}, 10, "piece");
     const std::vector<Vec2> v = {{0, 0}, {40, 0}, {20, 40}};
@@ -404,7 +404,7 @@ TEST_F(SceneRenderTest, SteadyFramesOfTheScenePassDoNotAllocate) {
     // both scaled and at its own size in a frame.
     for (float z : {0.5f, 1.5f})
         SpriteAt(Sprite::Create(quads, Rect(0, 0, 40, 40), {0.5f, 0.5f}, 10), {0, -3, z})
-            ->transform()
+            ->GetTransform()
             .SetLocalScale({0.5f, 0.5f, 1});
     // A camera drawing into a texture, with pictures of its own across the
     // texture's edges. (SDL's software blitter keeps one mapping per source
@@ -456,22 +456,22 @@ TEST_F(SceneRenderTest, SceneDataDescribesCamerasSpritesAndTextures) {
     s->GetRootGameObjects(roots);
     ASSERT_EQ(roots.size(), 4u);
     Camera* cam = roots[0]->GetComponent<Camera>();
-    ASSERT_TRUE(cam && cam->orthographic());
-    EXPECT_EQ(cam->orthographicSize(), 6);
-    ASSERT_TRUE(cam->targetTexture());
-    EXPECT_EQ(cam->targetTexture()->width(), 64);
+    ASSERT_TRUE(cam && cam->IsOrthographic());
+    EXPECT_EQ(cam->OrthographicSize(), 6);
+    ASSERT_TRUE(cam->TargetTexture());
+    EXPECT_EQ(cam->TargetTexture()->Width(), 64);
     auto* a = roots[1]->GetComponent<SpriteRenderer>();
     auto* b = roots[2]->GetComponent<SpriteRenderer>();
     auto* c = roots[3]->GetComponent<SpriteRenderer>();
-    ASSERT_TRUE(a && b && c && a->sprite() && c->sprite());
-    EXPECT_EQ(a->sprite(), b->sprite()) << "one description, one sprite";
-    EXPECT_EQ(a->sprite()->rect(), Rect(0, 20, 20, 20));
-    EXPECT_EQ(a->sprite()->pivot(), Vec2(0, 1));
-    EXPECT_EQ(a->sprite()->name(), "quads");
-    EXPECT_EQ(a->sortingOrder(), 2);
-    EXPECT_EQ(a->materialColor().a, 0.5f);
-    EXPECT_EQ(c->sprite()->texture(), cam->targetTexture()) << "the render texture by name";
-    EXPECT_EQ(c->sprite()->rect(), Rect(0, 0, 64, 48));
+    ASSERT_TRUE(a && b && c && a->GetSprite() && c->GetSprite());
+    EXPECT_EQ(a->GetSprite(), b->GetSprite()) << "one description, one sprite";
+    EXPECT_EQ(a->GetSprite()->GetRect(), Rect(0, 20, 20, 20));
+    EXPECT_EQ(a->GetSprite()->Pivot(), Vec2(0, 1));
+    EXPECT_EQ(a->GetSprite()->Name(), "quads");
+    EXPECT_EQ(a->SortingOrder(), 2);
+    EXPECT_EQ(a->MaterialColor().a, 0.5f);
+    EXPECT_EQ(c->GetSprite()->GetTexture(), cam->TargetTexture()) << "the render texture by name";
+    EXPECT_EQ(c->GetSprite()->GetRect(), Rect(0, 0, 64, 48));
 }
 
 TEST_F(SceneRenderTest, BadSceneDataIsReportedWithFileAndPlace) {
@@ -520,12 +520,12 @@ TEST_F(SceneRenderTest, StillRenderersFromTheCameraCacheDrawTheSameFrame) {
     };
     const Image plain = frameWith(false);
     const Image cached = frameWith(true);
-    EXPECT_EQ(cam->cachedRendererCount(), 48) << "every still sprite comes from the cache";
+    EXPECT_EQ(cam->CachedRendererCount(), 48) << "every still sprite comes from the cache";
     EXPECT_EQ(test::CountDifferent(plain, cached, 0), 0);
     // A sprite that moves and everything drawn after it leave the cache at once.
-    tiles[3]->transform().SetLocalPosition({0, 0, -1});
+    tiles[3]->GetTransform().SetLocalPosition({0, 0, -1});
     const Image moved = Frame();
-    EXPECT_LE(cam->cachedRendererCount(), 3);
+    EXPECT_LE(cam->CachedRendererCount(), 3);
     cam->SetCacheStillRenderers(false);
     EXPECT_EQ(test::CountDifferent(Frame(), moved, 0), 0) << "the frame after a move is right straight away";
 }

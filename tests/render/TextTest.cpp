@@ -183,7 +183,7 @@ TEST_F(TextTest, WrapsAtBlanksAndAligns) {
     const int lines = text.LineCount();
     EXPECT_GE(lines, 3);
     float right = 0;
-    for (const auto& g : text.Glyphs()) right = std::max(right, g.rect.xMax());
+    for (const auto& g : text.Glyphs()) right = std::max(right, g.rect.XMax());
     EXPECT_LE(right, 160.5f) << "no line runs past the width";
     EXPECT_LE(text.ContentSize().x, 150);
     // Each line begins with the first letter of a word.
@@ -268,8 +268,8 @@ TEST_F(TextTest, OnlyTheMarkedWordsAreColoured) {
     int blueInSpoken = 0, blueElsewhere = 0;
     for (const auto& g : text.Glyphs()) {
         int blue = 0;
-        for (int y = int(g.rect.y); y < int(g.rect.yMax()); ++y)
-            for (int x = int(g.rect.x); x < int(g.rect.xMax()); ++x) {
+        for (int y = int(g.rect.y); y < int(g.rect.YMax()); ++y)
+            for (int x = int(g.rect.x); x < int(g.rect.XMax()); ++x) {
                 const Rgba8 p = frame.Pixel(x, y);
                 blue += p.b > p.r + 60;
             }
@@ -295,8 +295,8 @@ TEST_F(TextTest, ShadowAndFadeReuseTheLayout) {
     const Image frame = device->ReadPixels();
     const auto g = text.Glyphs()[0];
     bool sawBlue = false;
-    for (int y = int(g.rect.y); y < int(g.rect.yMax()); ++y)
-        for (int x = int(g.rect.x); x < int(g.rect.xMax()); ++x) {
+    for (int y = int(g.rect.y); y < int(g.rect.YMax()); ++y)
+        for (int x = int(g.rect.x); x < int(g.rect.XMax()); ++x) {
             const Rgba8 p = frame.Pixel(x, y);
             sawBlue = sawBlue || p.b > p.r + 60;
         }

@@ -36,7 +36,7 @@ const std::map<std::string, Rendered>& All() {
             Rendered r;
             ContentErrors errors;
             const bool ok = SoundFile::LoadRecipe(entry.path().string(), r.recipe, errors);
-            for (const auto& e : errors.list()) ADD_FAILURE() << e.ToString();
+            for (const auto& e : errors.List()) ADD_FAILURE() << e.ToString();
             if (!ok) continue;
             r.audio = Renderer::Render(r.recipe);
             m[entry.path().stem().string()] = std::move(r);

@@ -16,7 +16,7 @@ inline Recipe Parse(const std::string& json) {
     ContentErrors errors;
     const bool ok = RecipeParser::Parse(json, "test.json", r, errors);
     std::string all;
-    for (const auto& e : errors.list()) all += e.ToString() + "\n";
+    for (const auto& e : errors.List()) all += e.ToString() + "\n";
     EXPECT_TRUE(ok) << all;
     return r;
 }
@@ -29,9 +29,9 @@ inline std::string Errors(const std::string& json) {
     ContentErrors errors;
     const bool ok = RecipeParser::Parse(json, "content/book/sounds/x.json", r, errors);
     std::string all;
-    for (const auto& e : errors.list()) all += e.ToString() + "\n";
+    for (const auto& e : errors.List()) all += e.ToString() + "\n";
     EXPECT_FALSE(ok) << json;
-    EXPECT_EQ(ok, errors.empty());
+    EXPECT_EQ(ok, errors.IsEmpty());
     return all;
 }
 

@@ -43,7 +43,7 @@ public:
     void Frame() {
         Engine::Get().RunFrame();
         int pages = 0;
-        for (auto& s : World::Get().scenes()) pages += s->name().rfind("Page_", 0) == 0;
+        for (auto& s : World::Get().Scenes()) pages += s->Name().rfind("Page_", 0) == 0;
         if (pages > m_iMostPageScenes) m_iMostPageScenes = pages;
     }
     void Frames(int n) {

@@ -25,14 +25,14 @@ using test::UiTest;
 TEST_F(UiTest, FourRectanglesPlacedByAnchorsAndPivotsGolden) {
     Start(160, 90);  // 10 pixels a layout unit
     Canvas* canvas = MakeCanvas("Canvas");
-    GameObject* c = canvas->gameObject();
+    GameObject* c = canvas->GetGameObject();
     const Color red = Color::FromBytes(220, 40, 40), green = Color::FromBytes(40, 180, 60),
                 blue = Color::FromBytes(40, 80, 220), yellow = Color::FromBytes(240, 200, 40);
     Box("TopLeft", c, {0, 1}, {0, 1}, {0.3f, -0.3f}, {3, 2}, red);
     Box("TopRight", c, {1, 1}, {0.5f, 0.5f}, {-2, -1.5f}, {2, 2}, green);
     Box("BottomRight", c, {1, 0}, {1, 0}, {-0.3f, 0.3f}, {4, 1}, blue);
     UIImage* mid = Box("Middle", c, {0.5f, 0.5f}, {0, 0}, {-1, -1}, {3, 2}, yellow);
-    mid->transform().SetLocalEulerAngles({0, 0, 30});  // turned about its bottom-left pivot
+    mid->GetTransform().SetLocalEulerAngles({0, 0, 30});  // turned about its bottom-left pivot
     const Image f = Screenshot();
     // Each where its anchors and pivot put it (bottom-left origin, pixels).
     EXPECT_TRUE(Near(At(f, 4, 86), {220, 40, 40, 255}));
@@ -52,19 +52,19 @@ TEST_F(UiTest, FourRectanglesPlacedByAnchorsAndPivotsGolden) {
 TEST_F(UiTest, MarkedWordsAndOnlyThoseAreColoured) {
     Start(480, 270);  // 30 pixels a layout unit
     Canvas* canvas = MakeCanvas("Canvas");
-    Box("Paper", canvas->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {16, 9}, Color::White())
+    Box("Paper", canvas->GetGameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {16, 9}, Color::White())
         ->SetRaycastTarget(false);
-    RectTransform* rt = Node("Text", canvas->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {14, 3});
-    Text* text = rt->gameObject()->AddComponent<Text>();
+    RectTransform* rt = Node("Text", canvas->GetGameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {14, 3});
+    Text* text = rt->GetGameObject()->AddComponent<Text>();
     const std::string markup = "one <color=#345adc>two three</color> four five";
     text->SetText(markup);
     text->SetFontSize(1.0f);
     text->SetColor(Color::Black());
     const Image f = Screenshot();
-    const auto glyphs = text->block().Glyphs();
+    const auto glyphs = text->Block().Glyphs();
     ASSERT_GT(glyphs.size(), 15u);
-    EXPECT_EQ(text->block().Style().size, 30) << "one layout unit is 30 pixels here";
-    const std::string& plain = text->block().PlainText();
+    EXPECT_EQ(text->Block().Style().size, 30) << "one layout unit is 30 pixels here";
+    const std::string& plain = text->Block().PlainText();
     const size_t markedBegin = plain.find("two"), markedEnd = plain.find(" four");
     int markedBlue = 0, plainBlue = 0, plainInk = 0;
     for (const auto& g : glyphs) {
@@ -85,12 +85,12 @@ TEST_F(UiTest, MarkedWordsAndOnlyThoseAreColoured) {
     EXPECT_EQ(plainBlue, 0);
     EXPECT_GT(plainInk, 200);
     // Fully marked, with a shadow: ink in the spoken colour, a dark copy below right.
-    DropShadow* s = rt->gameObject()->AddComponent<DropShadow>();
+    DropShadow* s = rt->GetGameObject()->AddComponent<DropShadow>();
     s->SetEffectColor({0, 0, 0, 1});
     s->SetEffectDistance({0.2f, -0.2f});
     text->SetText("<color=#345adc>l</color>");
     const Image g = Screenshot();
-    const auto one = text->block().Glyphs();
+    const auto one = text->Block().Glyphs();
     ASSERT_EQ(one.size(), 1u);
     const Rect r = one[0].rect;
     EXPECT_TRUE(Near(g.Pixel(static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2)),
@@ -103,17 +103,17 @@ TEST_F(UiTest, MarkedWordsAndOnlyThoseAreColoured) {
 TEST_F(UiTest, ImagesTintKeepAspectAndCastShadows) {
     Start(160, 90);
     Canvas* canvas = MakeCanvas("Canvas");
-    Box("Back", canvas->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {16, 9}, Color::White());
+    Box("Back", canvas->GetGameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {16, 9}, Color::White());
     auto tex = Texture2D::FromImage(test::Quadrants(40, 20), "quads");
     // Two to one, shown in a 4 x 4 square: fitted 4 x 2, centred by the pivot.
-    UIImage* img = Box("Picture", canvas->gameObject(), {0.25f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {4, 4}, Color::White());
+    UIImage* img = Box("Picture", canvas->GetGameObject(), {0.25f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {4, 4}, Color::White());
     img->SetSprite(Sprite::Create(tex, Rect(0, 0, 40, 20), {0.5f, 0.5f}));
     img->SetPreserveAspect(true);
     // The same, stretched and half dark, with a shadow.
-    UIImage* tinted = Box("Tinted", canvas->gameObject(), {0.75f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {4, 4},
+    UIImage* tinted = Box("Tinted", canvas->GetGameObject(), {0.75f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {4, 4},
                           {0.5f, 0.5f, 0.5f, 1});
-    tinted->SetSprite(img->sprite());
-    DropShadow* s = tinted->gameObject()->AddComponent<DropShadow>();
+    tinted->SetSprite(img->GetSprite());
+    DropShadow* s = tinted->GetGameObject()->AddComponent<DropShadow>();
     s->SetEffectDistance({0.5f, -0.5f});
     s->SetEffectColor({0, 0, 0, 1});
     const Image f = Screenshot();
@@ -139,7 +139,7 @@ TEST_F(UiTest, TestPageScreenshotsAtBothAspects) {
         page.Build(1280, 720);
         int clicks[4] = {};
         for (int i = 0; i < 4; ++i)
-            page.buttons[i]->onClick().AddListener(page.buttons[i], [&clicks, i](const void*) { ++clicks[i]; });
+            page.buttons[i]->OnClick().AddListener(page.buttons[i], [&clicks, i](const void*) { ++clicks[i]; });
         const Image f = Screenshot();
         const std::string out = test::WriteActual(f, "ui", c.file);
         const Rect shown = CameraDisplay::ScreenRect(*page.camera);
@@ -165,7 +165,7 @@ TEST_F(UiTest, TestPageScreenshotsAtBothAspects) {
         RaycastResult hit;
         EXPECT_EQ(EventSystem::Raycast({c.w * 0.5f, 1}, hit), c.h * 16 == c.w * 9);
         // The text box: three lines, centred at the top.
-        EXPECT_EQ(page.text->block().LineCount(), 3);
+        EXPECT_EQ(page.text->Block().LineCount(), 3);
         const Vec2 top = screen(8, 9 - 0.3f - 1.05f);
         int ink = 0;
         for (int dx = -150; dx <= 150; ++dx) {
@@ -182,18 +182,18 @@ TEST_F(UiTest, TestPageScreenshotsAtBothAspects) {
 TEST_F(UiTest, ARendererInACanvasIsDrawnInHierarchyOrder) {
     Start(160, 90);
     GameObject* camGo = GameObject::Create("Camera");
-    camGo->transform().SetLocalPosition({1000, 0, -10});
+    camGo->GetTransform().SetLocalPosition({1000, 0, -10});
     Camera* cam = camGo->AddComponent<Camera>();
     cam->SetOrthographic(true);
     cam->SetOrthographicSize(4.5f);
     cam->SetCullingMask(0);
     Canvas* canvas = MakeCanvas("Canvas", cam);
-    Box("Back", canvas->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {16, 9}, Color{1, 0, 0, 1});
-    RectTransform* at = Node("Sparkle", canvas->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1, 1});
+    Box("Back", canvas->GetGameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {16, 9}, Color{1, 0, 0, 1});
+    RectTransform* at = Node("Sparkle", canvas->GetGameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1, 1});
     Image white = Image::Create(8, 8);
     white.Fill({255, 255, 255, 255});
     World::Get().BeginInstantiate();
-    ParticleSystem* ps = at->gameObject()->AddComponent<ParticleSystem>();
+    ParticleSystem* ps = at->GetGameObject()->AddComponent<ParticleSystem>();
     ps->m_fEmissionRate = 0;
     ps->m_StartLifetime = 100;
     ps->m_StartSpeed = 0;
@@ -203,7 +203,7 @@ TEST_F(UiTest, ARendererInACanvasIsDrawnInHierarchyOrder) {
     ps->SetSprite(Sprite::Create(Texture2D::FromImage(std::move(white), "white"), Rect(0, 0, 8, 8), {0.5f, 0.5f}, 8,
                                  "white"));
     World::Get().EndInstantiate();
-    Box("Front", canvas->gameObject(), {0.75f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {8, 9}, Color{0, 1, 0, 1});
+    Box("Front", canvas->GetGameObject(), {0.75f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {8, 9}, Color{0, 1, 0, 1});
     const Image f = Screenshot();
     EXPECT_TRUE(Near(At(f, 70, 45), {128, 0, 128, 255}, 8)) << "half blue over the red: blended once";
     EXPECT_TRUE(Near(At(f, 90, 45), {0, 255, 0, 255})) << "under the graphic after it";

@@ -26,7 +26,7 @@ public:
     void OnPointerUp(const PointerEventData& e) override { Note("up", e); }
     void OnPointerClick(const PointerEventData& e) override { Note("click", e); }
     void Note(const char* what, const PointerEventData& e) {
-        log.push_back(gameObject()->name() + " " + what + " " + std::to_string(static_cast<int>(e.button)));
+        log.push_back(GetGameObject()->Name() + " " + what + " " + std::to_string(static_cast<int>(e.button)));
         last = e;
     }
     static inline std::vector<std::string> log;
@@ -45,16 +45,16 @@ protected:
     }
     Recorder* Target(const char* name, GameObject* parent, Vec2 pos, Vec2 size) {
         UIImage* img = Box(name, parent, {0, 0}, {0, 0}, pos, size, Color::White());
-        return img->gameObject()->AddComponent<Recorder>();
+        return img->GetGameObject()->AddComponent<Recorder>();
     }
     Canvas* canvas = nullptr;
 };
 
 TEST_F(EventTest, TopMostTargetWinsAndEventsBubbleToTheirHandler) {
-    Target("Back", canvas->gameObject(), {1, 1}, {6, 4});
-    Recorder* front = Target("Front", canvas->gameObject(), {3, 2}, {6, 4});
+    Target("Back", canvas->GetGameObject(), {1, 1}, {6, 4});
+    Recorder* front = Target("Front", canvas->GetGameObject(), {3, 2}, {6, 4});
     // A label on the front one: hit, but it handles nothing, so its parent does.
-    Box("Label", front->gameObject(), {0, 0}, {0, 0}, {1, 1}, {2, 1}, Color::Black());
+    Box("Label", front->GetGameObject(), {0, 0}, {0, 0}, {1, 1}, {2, 1}, Color::Black());
 
     Tap(Px(2, 2));
     Tap(Px(5, 3));
@@ -62,18 +62,18 @@ TEST_F(EventTest, TopMostTargetWinsAndEventsBubbleToTheirHandler) {
     EXPECT_EQ(Recorder::log, (std::vector<std::string>{"Back down 0", "Back up 0", "Back click 0", "Front down 0",
                                                        "Front up 0", "Front click 0", "Front down 0", "Front up 0",
                                                        "Front click 0"}));
-    EXPECT_EQ(front->last.rawPointerPress.Get(), front->transform().Find("Label")->gameObject());
-    EXPECT_EQ(front->last.pointerPress.Get(), front->gameObject());
+    EXPECT_EQ(front->last.rawPointerPress.Get(), front->GetTransform().Find("Label")->GetGameObject());
+    EXPECT_EQ(front->last.pointerPress.Get(), front->GetGameObject());
 
     // Not a raycast target, inactive, or on a lower canvas: passed over.
     Recorder::log.clear();
     front->GetComponent<UIImage>()->SetRaycastTarget(false);
-    front->transform().Find("Label")->gameObject()->SetActive(false);
+    front->GetTransform().Find("Label")->GetGameObject()->SetActive(false);
     Tap(Px(5, 3));
     Canvas* over = MakeCanvas("Over", nullptr, 1);
     Canvas* under = MakeCanvas("Under", nullptr, -1);
-    Target("High", over->gameObject(), {9, 1}, {2, 2});
-    Target("Low", under->gameObject(), {9, 1}, {4, 4});
+    Target("High", over->GetGameObject(), {9, 1}, {2, 2});
+    Target("Low", under->GetGameObject(), {9, 1}, {4, 4});
     Tap(Px(10, 2));
     Tap(Px(12, 4));
     EXPECT_EQ(Recorder::log, (std::vector<std::string>{"Back down 0", "Back up 0", "Back click 0", "High down 0",
@@ -84,24 +84,24 @@ TEST_F(EventTest, TopMostTargetWinsAndEventsBubbleToTheirHandler) {
 }
 
 TEST_F(EventTest, AnInputBlockerStopsPressesOnlyWhileActive) {
-    GameObject* buttonGo = Box("Next", canvas->gameObject(), {1, 0}, {1, 0}, {-0.3f, 0.3f}, {1, 1}, Color::White())
-                               ->gameObject();
+    GameObject* buttonGo = Box("Next", canvas->GetGameObject(), {1, 0}, {1, 0}, {-0.3f, 0.3f}, {1, 1}, Color::White())
+                               ->GetGameObject();
     Button* button = buttonGo->AddComponent<Button>();
     int clicks = 0;
-    button->onClick().AddListener(button, [&](const void*) { ++clicks; });
+    button->OnClick().AddListener(button, [&](const void*) { ++clicks; });
     // The blocker: a see-through image over the whole canvas, drawn last.
-    RectTransform* blocker = Node("InputBlocker", canvas->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-    blocker->gameObject()->AddComponent<UIImage>()->SetColor(Color::Clear());
+    RectTransform* blocker = Node("InputBlocker", canvas->GetGameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    blocker->GetGameObject()->AddComponent<UIImage>()->SetColor(Color::Clear());
     const Vec2 at = Px(15.2f, 0.8f);
 
-    blocker->gameObject()->SetActive(false);
+    blocker->GetGameObject()->SetActive(false);
     Tap(at);
     EXPECT_EQ(clicks, 1) << "inactive blocker";
-    blocker->gameObject()->SetActive(true);
+    blocker->GetGameObject()->SetActive(true);
     Tap(at);
     EXPECT_EQ(clicks, 1) << "active blocker";
     EXPECT_TRUE(EventSystem::IsPointerOverGameObject());
-    blocker->gameObject()->SetActive(false);
+    blocker->GetGameObject()->SetActive(false);
     Tap(at);
     EXPECT_EQ(clicks, 2);
 
@@ -109,20 +109,20 @@ TEST_F(EventTest, AnInputBlockerStopsPressesOnlyWhileActive) {
     button->SetInteractable(false);
     Tap(at);
     EXPECT_EQ(clicks, 2);
-    EXPECT_EQ(buttonGo->GetComponent<UIImage>()->tintColor(), button->disabledColor());
+    EXPECT_EQ(buttonGo->GetComponent<UIImage>()->TintColor(), button->DisabledColor());
     button->SetInteractable(true);
     Press(at);
-    EXPECT_EQ(buttonGo->GetComponent<UIImage>()->tintColor(), button->pressedColor());
+    EXPECT_EQ(buttonGo->GetComponent<UIImage>()->TintColor(), button->PressedColor());
     Release(at);
-    EXPECT_EQ(buttonGo->GetComponent<UIImage>()->tintColor(), button->normalColor());
+    EXPECT_EQ(buttonGo->GetComponent<UIImage>()->TintColor(), button->NormalColor());
     EXPECT_EQ(clicks, 3);
     Tap(at, 1);
     EXPECT_EQ(clicks, 3) << "a button clicks for the primary button only";
 }
 
 TEST_F(EventTest, ClickNeedsPressAndReleaseOnTheSameObjectAndReportsTheButton) {
-    Target("A", canvas->gameObject(), {1, 1}, {2, 2});
-    Target("B", canvas->gameObject(), {5, 1}, {2, 2});
+    Target("A", canvas->GetGameObject(), {1, 1}, {2, 2});
+    Target("B", canvas->GetGameObject(), {5, 1}, {2, 2});
     Press(Px(2, 2));
     Release(Px(6, 2));  // released on the other one
     Press(Px(6, 2));
@@ -136,8 +136,8 @@ TEST_F(EventTest, ClickNeedsPressAndReleaseOnTheSameObjectAndReportsTheButton) {
 }
 
 TEST_F(EventTest, TriggerAddedByCodeReceivesDragAndEndOfDrag) {
-    UIImage* item = Box("Hat", canvas->gameObject(), {0, 0}, {0.5f, 0.5f}, {3, 3}, {2, 2}, Color::White());
-    EventTrigger* trigger = item->gameObject()->AddComponent<EventTrigger>();
+    UIImage* item = Box("Hat", canvas->GetGameObject(), {0, 0}, {0.5f, 0.5f}, {3, 3}, {2, 2}, Color::White());
+    EventTrigger* trigger = item->GetGameObject()->AddComponent<EventTrigger>();
     std::vector<std::string> log;
     std::vector<Vec2> deltas;
     trigger->Entry(EventTrigger::DRAG).AddListener(trigger, [&](const PointerEventData& e) {
@@ -228,16 +228,16 @@ TEST_F(EventTest, CameraCanvasInATextureTakesTouchesWhereTheTextureIsShown) {
     auto screenOf = [](float ux, float uy) { return Vec2{ux * 40, 60 + uy * 40}; };
     Tap(screenOf(4, 2.25f));
     ASSERT_EQ(book->calls, 1);
-    EXPECT_EQ(book->pressed->name(), "PageImage");
+    EXPECT_EQ(book->pressed->Name(), "PageImage");
     ASSERT_TRUE(book->camera);
     // The book's hotspot step: the press in the pressed rectangle's unit square.
     const RectTransform* rt = book->pressed->GetComponent<RectTransform>();
     Vec2 local;
     ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, book->pressPosition, book->camera.Get(),
                                                                          local));
-    const Rect r = rt->rect();
-    EXPECT_NEAR((local.x - r.xMin()) / r.width, 0.25f, 1e-4f);
-    EXPECT_NEAR((local.y - r.yMin()) / r.height, 0.25f, 1e-4f);
+    const Rect r = rt->GetRect();
+    EXPECT_NEAR((local.x - r.XMin()) / r.width, 0.25f, 1e-4f);
+    EXPECT_NEAR((local.y - r.YMin()) / r.height, 0.25f, 1e-4f);
 
     Tap(screenOf(15.2f, 0.8f));  // the button lies over the page area
     EXPECT_EQ(book->calls, 2);

@@ -25,9 +25,9 @@ void ExpectCorners(const RectTransform& rt, Vec2 lo, Vec2 hi, const char* what) 
 TEST_F(UiTest, AnchorsPivotsAndPositionsResolveInTheParent) {
     Start(1600, 900);  // 100 pixels a layout unit; world units of an overlay are pixels
     Canvas* canvas = MakeCanvas("Canvas");
-    EXPECT_NEAR(canvas->scaleFactor(), 100, EPS);
-    EXPECT_NEAR(canvas->rectTransform()->size().x, 16, EPS);
-    EXPECT_NEAR(canvas->rectTransform()->size().y, 9, EPS);
+    EXPECT_NEAR(canvas->ScaleFactor(), 100, EPS);
+    EXPECT_NEAR(canvas->GetRectTransform()->Size().x, 16, EPS);
+    EXPECT_NEAR(canvas->GetRectTransform()->Size().y, 9, EPS);
     struct Case {
         const char* what;
         Vec2 anchorMin, anchorMax, pivot, pos, size;
@@ -43,10 +43,10 @@ TEST_F(UiTest, AnchorsPivotsAndPositionsResolveInTheParent) {
         {"bottom band, pivot at its top", {0, 0}, {1, 0.25f}, {0.5f, 1}, {0, 0.5f}, {0, 0}, {0, 0.5f}, {16, 2.75f}},
     };
     for (const Case& c : cases) {
-        RectTransform* rt = Node(c.what, canvas->gameObject(), c.anchorMin, c.anchorMax, c.pivot, c.pos, c.size);
+        RectTransform* rt = Node(c.what, canvas->GetGameObject(), c.anchorMin, c.anchorMax, c.pivot, c.pos, c.size);
         ExpectCorners(*rt, c.lo * 100, c.hi * 100, c.what);
         // The transform sits on the pivot.
-        const Vec3 p = rt->transform().position();
+        const Vec3 p = rt->GetTransform().Position();
         EXPECT_NEAR(p.x, (c.lo.x + (c.hi.x - c.lo.x) * c.pivot.x) * 100, EPS) << c.what;
         EXPECT_NEAR(p.y, (c.lo.y + (c.hi.y - c.lo.y) * c.pivot.y) * 100, EPS) << c.what;
     }
@@ -55,30 +55,30 @@ TEST_F(UiTest, AnchorsPivotsAndPositionsResolveInTheParent) {
 TEST_F(UiTest, OffsetsMoveOneEdgeAndTheTransformStaysInStep) {
     Start(1600, 900);
     Canvas* canvas = MakeCanvas("Canvas");
-    RectTransform* bar = Node("Bar", canvas->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-2, -2});
+    RectTransform* bar = Node("Bar", canvas->GetGameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-2, -2});
     bar->SetOffsetMin({3, 1});  // left and bottom edges move, right and top stay
     ExpectCorners(*bar, {300, 100}, {1500, 800}, "offset min");
-    EXPECT_NEAR(bar->offsetMax().x, -1, EPS);
+    EXPECT_NEAR(bar->OffsetMax().x, -1, EPS);
     bar->SetOffsetMax({-4, -1});
     ExpectCorners(*bar, {300, 100}, {1200, 800}, "offset max");
 
     // Moving the transform itself is a new anchored position.
-    RectTransform* b = Node("Button", canvas->gameObject(), {1, 1}, {1, 1}, {0.5f, 0.5f}, {-1, -1}, {1, 1});
-    Vec3 p = b->transform().localPosition();
-    b->transform().SetLocalPosition({p.x - 2, p.y, 5});
-    EXPECT_NEAR(b->anchoredPosition().x, -3, EPS);
-    EXPECT_NEAR(b->transform().localPosition().z, 5, EPS) << "z is the transform's own";
+    RectTransform* b = Node("Button", canvas->GetGameObject(), {1, 1}, {1, 1}, {0.5f, 0.5f}, {-1, -1}, {1, 1});
+    Vec3 p = b->GetTransform().LocalPosition();
+    b->GetTransform().SetLocalPosition({p.x - 2, p.y, 5});
+    EXPECT_NEAR(b->AnchoredPosition().x, -3, EPS);
+    EXPECT_NEAR(b->GetTransform().LocalPosition().z, 5, EPS) << "z is the transform's own";
 
     // A parent that changes size keeps its children's anchored positions.
-    RectTransform* panel = Node("Panel", canvas->gameObject(), {0, 0}, {0, 0}, {0, 0}, {0, 0}, {4, 4});
-    RectTransform* child = Node("Child", panel->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-0.5f, -0.5f}, {1, 1});
+    RectTransform* panel = Node("Panel", canvas->GetGameObject(), {0, 0}, {0, 0}, {0, 0}, {0, 0}, {4, 4});
+    RectTransform* child = Node("Child", panel->GetGameObject(), {1, 1}, {1, 1}, {1, 1}, {-0.5f, -0.5f}, {1, 1});
     ExpectCorners(*child, {250, 250}, {350, 350}, "before");
     panel->SetSizeDelta({6, 5});
     ExpectCorners(*child, {450, 350}, {550, 450}, "after the parent grew");
-    EXPECT_NEAR(child->anchoredPosition().x, -0.5f, EPS);
+    EXPECT_NEAR(child->AnchoredPosition().x, -0.5f, EPS);
 
     // A scaled button is W = width x scale wide on the canvas.
-    child->transform().SetLocalScale({2, 2, 1});
+    child->GetTransform().SetLocalScale({2, 2, 1});
     Vec3 c[4];
     child->GetWorldCorners(c);
     EXPECT_NEAR(c[2].x - c[0].x, 200, EPS);
@@ -97,8 +97,8 @@ TEST_F(UiTest, CanvasScalesFromItsReferenceResolution) {
         Canvas* canvas = MakeCanvas("Canvas");
         canvas->SetMatchWidthOrHeight(c.match);
         canvas->UpdateLayout();
-        EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-2f) << c.w << "x" << c.h << " match " << c.match;
-        EXPECT_NEAR(canvas->rectTransform()->size().x * c.scale, static_cast<float>(c.w), 0.05f);
+        EXPECT_NEAR(canvas->ScaleFactor(), c.scale, 1e-2f) << c.w << "x" << c.h << " match " << c.match;
+        EXPECT_NEAR(canvas->GetRectTransform()->Size().x * c.scale, static_cast<float>(c.w), 0.05f);
     }
 }
 
@@ -106,28 +106,28 @@ TEST_F(UiTest, CameraCanvasFillsTheCameraView) {
     // Orthographic into a 16:9 texture, and perspective onto the screen.
     Camera* ortho = TextureCamera(800, 450);
     GameObject* pgo = GameObject::Create("Perspective");
-    pgo->transform().SetLocalPosition({0, 10, 0});
-    pgo->transform().SetLocalEulerAngles({90, 0, 0});  // looking down onto the x-z plane
+    pgo->GetTransform().SetLocalPosition({0, 10, 0});
+    pgo->GetTransform().SetLocalEulerAngles({90, 0, 0});  // looking down onto the x-z plane
     Camera* persp = pgo->AddComponent<Camera>();
     persp->SetFieldOfView(30);
     for (Camera* cam : {ortho, persp}) {
         Canvas* canvas = MakeCanvas("Canvas", cam);
-        RectTransform* rt = canvas->rectTransform();
+        RectTransform* rt = canvas->GetRectTransform();
         Vec3 c[4];
         rt->GetWorldCorners(c);
         const Vec3 lo = cam->WorldToScreenPoint(c[0]), hi = cam->WorldToScreenPoint(c[2]);
         EXPECT_NEAR(lo.x, 0, 0.05f);
         EXPECT_NEAR(lo.y, 0, 0.05f);
-        EXPECT_NEAR(hi.x, static_cast<float>(cam->pixelWidth()), 0.05f);
-        EXPECT_NEAR(hi.y, static_cast<float>(cam->pixelHeight()), 0.05f);
-        EXPECT_NEAR(lo.z, canvas->planeDistance(), 1e-3f);
+        EXPECT_NEAR(hi.x, static_cast<float>(cam->PixelWidth()), 0.05f);
+        EXPECT_NEAR(hi.y, static_cast<float>(cam->PixelHeight()), 0.05f);
+        EXPECT_NEAR(lo.z, canvas->PlaneDistance(), 1e-3f);
         // And back: a screen point lands on the matching layout point (the
         // button's pivot, its top-right corner, is at 15.7, 8.7).
-        RectTransform* corner = Node("TopRight", canvas->gameObject(), {1, 1}, {1, 1}, {-0.3f, -0.3f}, {1, 1});
+        RectTransform* corner = Node("TopRight", canvas->GetGameObject(), {1, 1}, {1, 1}, {-0.3f, -0.3f}, {1, 1});
         Vec2 local;
-        const Vec2 target{cam->pixelWidth() * (15.0f / 16), cam->pixelHeight() * (8.0f / 9)};
+        const Vec2 target{cam->PixelWidth() * (15.0f / 16), cam->PixelHeight() * (8.0f / 9)};
         ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(
-            *corner, cam->targetTexture() ? CameraDisplay::CameraPixelToScreen(*cam, target) : target, cam, local));
+            *corner, cam->TargetTexture() ? CameraDisplay::CameraPixelToScreen(*cam, target) : target, cam, local));
         EXPECT_NEAR(local.x, -0.7f, 1e-3f);
         EXPECT_NEAR(local.y, -0.7f, 1e-3f);
     }
@@ -154,11 +154,11 @@ TEST_F(UiTest, SceneDataDescribesRectanglesAndCanvases) {
     Canvas* canvas = nullptr;
     for (Canvas* c : Canvas::Enabled()) canvas = c;
     ASSERT_NE(canvas, nullptr);
-    EXPECT_EQ(canvas->sortingOrder(), 2);
-    bar = canvas->transform().Find("Bar")->gameObject();
+    EXPECT_EQ(canvas->SortingOrder(), 2);
+    bar = canvas->GetTransform().Find("Bar")->GetGameObject();
     ExpectCorners(*bar->GetComponent<RectTransform>(), {20, 10}, {300, 30}, "bar from offsets");  // 20 px a unit
-    EXPECT_FALSE(bar->GetComponent<UIImage>()->raycastTarget());
-    EXPECT_EQ(Color::ToByte(bar->GetComponent<UIImage>()->color().g), 0x80);
+    EXPECT_FALSE(bar->GetComponent<UIImage>()->IsRaycastTarget());
+    EXPECT_EQ(Color::ToByte(bar->GetComponent<UIImage>()->GetColor().g), 0x80);
 }
 
 TEST_F(UiTest, BadUiDataIsReportedWithFileAndPlace) {

@@ -55,13 +55,13 @@ struct TestPage {
     }
 
     static RectTransform* Node(const char* name, GameObject* parent) {
-        GameObject* go = GameObject::Create(name, &parent->transform());
+        GameObject* go = GameObject::Create(name, &parent->GetTransform());
         return go->AddComponent<RectTransform>();
     }
 
     void Build(int textureWidth, int textureHeight) {
         GameObject* camGo = GameObject::Create("PageCamera");
-        camGo->transform().SetLocalPosition({1000, 0, -10});
+        camGo->GetTransform().SetLocalPosition({1000, 0, -10});
         camera = camGo->AddComponent<Camera>();
         camera->SetOrthographic(true);
         camera->SetOrthographicSize(4.5f);
@@ -80,7 +80,7 @@ struct TestPage {
         page->SetAnchorMax({1, 1});
         page->SetSizeDelta({0, 0});
         auto picture = Texture2D::FromImage(Picture(1024, 576), "art/test-page.png");
-        page->gameObject()->AddComponent<UIImage>()->SetSprite(
+        page->GetGameObject()->AddComponent<UIImage>()->SetSprite(
             Sprite::Create(picture, Rect(0, 0, 1024, 576), {0.5f, 0.5f}));
 
         RectTransform* box = Node("TextBox", cgo);
@@ -88,12 +88,12 @@ struct TestPage {
         box->SetPivot({0.5f, 1});
         box->SetAnchoredPosition({0, -MARGIN});
         box->SetSizeDelta({11, 2.1f});
-        box->gameObject()->AddComponent<UIImage>()->SetColor({1, 1, 1, 0.8f});
-        RectTransform* label = Node("Text", box->gameObject());
+        box->GetGameObject()->AddComponent<UIImage>()->SetColor({1, 1, 1, 0.8f});
+        RectTransform* label = Node("Text", box->GetGameObject());
         label->SetAnchorMin({0, 0});
         label->SetAnchorMax({1, 1});
         label->SetSizeDelta({-0.4f, -0.2f});
-        text = label->gameObject()->AddComponent<Text>();
+        text = label->GetGameObject()->AddComponent<Text>();
         text->SetText(TEXT);
         text->SetFontSize(0.5f);
         text->SetColor(Color::FromBytes(40, 30, 20));
@@ -108,15 +108,15 @@ struct TestPage {
             b->SetPivot(c);
             b->SetSizeDelta({BUTTON, BUTTON});
             b->SetAnchoredPosition({c.x > 0 ? -MARGIN : MARGIN, c.y > 0 ? -MARGIN : MARGIN});
-            b->gameObject()->AddComponent<UIImage>()->SetColor(BUTTON_COLORS[i]);
-            DropShadow* s = b->gameObject()->AddComponent<DropShadow>();
+            b->GetGameObject()->AddComponent<UIImage>()->SetColor(BUTTON_COLORS[i]);
+            DropShadow* s = b->GetGameObject()->AddComponent<DropShadow>();
             s->SetEffectDistance({0.08f, -0.08f});
-            buttons[i] = b->gameObject()->AddComponent<Button>();
-            RectTransform* l = Node("Label", b->gameObject());
+            buttons[i] = b->GetGameObject()->AddComponent<Button>();
+            RectTransform* l = Node("Label", b->GetGameObject());
             l->SetAnchorMin({0, 0});
             l->SetAnchorMax({1, 1});
             l->SetSizeDelta({0, 0});
-            Text* t = l->gameObject()->AddComponent<Text>();
+            Text* t = l->GetGameObject()->AddComponent<Text>();
             t->SetText(labels[i]);
             t->SetFontSize(0.8f);
             t->SetAlignment(Text::MIDDLE_CENTER);
@@ -131,7 +131,7 @@ struct TestPage {
         shown->SetAnchorMin({0, 0});
         shown->SetAnchorMax({1, 1});
         shown->SetSizeDelta({0, 0});
-        UIImage* img = shown->gameObject()->AddComponent<UIImage>();
+        UIImage* img = shown->GetGameObject()->AddComponent<UIImage>();
         img->SetSprite(Sprite::Create(rt, Rect(0, 0, static_cast<float>(textureWidth), static_cast<float>(textureHeight)),
                                       {0.5f, 0.5f}));
         img->SetPreserveAspect(true);

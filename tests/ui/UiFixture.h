@@ -25,7 +25,7 @@ class UiTest : public ::testing::Test {
 protected:
     void Start(int width, int height) {
         namespace fs = std::filesystem;
-        if (Engine::Get().initialized()) Engine::Get().Shutdown();
+        if (Engine::Get().IsInitialized()) Engine::Get().Shutdown();
         root = fs::temp_directory_path() / ("pb-ui-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
@@ -110,7 +110,7 @@ protected:
     }
     static RectTransform* Node(const char* name, GameObject* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
                                Vec2 pos, Vec2 size) {
-        GameObject* go = GameObject::Create(name, &parent->transform());
+        GameObject* go = GameObject::Create(name, &parent->GetTransform());
         RectTransform* rt = go->AddComponent<RectTransform>();
         rt->SetAnchorMin(anchorMin);
         rt->SetAnchorMax(anchorMax);
@@ -121,7 +121,7 @@ protected:
     }
     static UIImage* Box(const char* name, GameObject* parent, Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size,
                         Color color) {
-        UIImage* img = Node(name, parent, anchor, pivot, pos, size)->gameObject()->AddComponent<UIImage>();
+        UIImage* img = Node(name, parent, anchor, pivot, pos, size)->GetGameObject()->AddComponent<UIImage>();
         img->SetColor(color);
         return img;
     }
@@ -129,7 +129,7 @@ protected:
     // render texture of the given size.
     static Camera* TextureCamera(int width, int height, const char* name = "RT0") {
         GameObject* go = GameObject::Create("Page camera");
-        go->transform().SetLocalPosition({1000, 0, -10});
+        go->GetTransform().SetLocalPosition({1000, 0, -10});
         Camera* c = go->AddComponent<Camera>();
         c->SetOrthographic(true);
         c->SetOrthographicSize(4.5f);

@@ -116,7 +116,7 @@ std::string NarrationScene::JoinTexts(const std::vector<std::string>& texts) {
 bool NarrationScene::Parse(std::string_view text, const std::string& file, ContentErrors& errors) {
     m_Clips.clear();
     m_TimedFields.clear();
-    const size_t before = errors.size();
+    const size_t before = errors.Size();
     if (!JsonReader::Parse(text, file, m_Doc, errors)) return false;
     if (!m_Doc.is_object()) {
         errors.Add(file, "", "expected a JSON object with \"objects\"");
@@ -190,7 +190,7 @@ bool NarrationScene::Parse(std::string_view text, const std::string& file, Conte
         }
         m_Clips.push_back(std::move(use));
     }
-    return errors.size() == before;
+    return errors.Size() == before;
 }
 
 std::string NarrationScene::Write(const std::map<std::string, std::vector<double>>& times,

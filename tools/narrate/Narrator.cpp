@@ -85,7 +85,7 @@ double Narrator::Millis(double seconds) { return std::floor(seconds * 1000.0 + 1
 
 bool Narrator::Run(const NarrateOptions& o, NarrateSummary& summary, ContentErrors& errors) {
     summary = NarrateSummary{};
-    const size_t errorsBefore = errors.size();
+    const size_t errorsBefore = errors.Size();
     std::error_code ec;
 
     // The scenes, in a stable order.
@@ -203,7 +203,7 @@ bool Narrator::Run(const NarrateOptions& o, NarrateSummary& summary, ContentErro
         ++summary.synthesised;
     }
 
-    const bool ok = errors.size() == errorsBefore;
+    const bool ok = errors.Size() == errorsBefore;
     if (ok) {
         for (const Scene& s : scenes) {
             const std::string text = s.parsed.HasNarration() ? s.parsed.Write(times, renamed) : s.bytes;
@@ -229,7 +229,7 @@ bool Narrator::Run(const NarrateOptions& o, NarrateSummary& summary, ContentErro
     }
     std::string error;
     if (!o.cache.empty() && !next.Save(o.cache, error)) errors.Add(o.cache.string(), "", error);
-    return errors.size() == errorsBefore;
+    return errors.Size() == errorsBefore;
 }
 
 } // namespace pb::narrate

@@ -102,11 +102,11 @@ int main(int argc, char** argv) {
     NarrateSummary s;
     pb::ContentErrors errors;
     const bool ok = Narrator::Run(o, s, errors);
-    for (const auto& e : errors.list()) std::cerr << e.ToString() << "\n";
+    for (const auto& e : errors.List()) std::cerr << e.ToString() << "\n";
     std::cout << "narrate: " << s.scenes << " scenes (" << s.narratedScenes << " narrated); clips: " << s.synthesised
               << " synthesised, " << s.unchanged << " unchanged, " << s.recorded << " recorded";
     if (s.removed) std::cout << "; " << s.removed << " old files removed";
     std::cout << "\n";
-    if (!ok) std::cerr << "narrate: " << errors.size() << " problem" << (errors.size() == 1 ? "" : "s") << "\n";
+    if (!ok) std::cerr << "narrate: " << errors.Size() << " problem" << (errors.Size() == 1 ? "" : "s") << "\n";
     return ok ? 0 : 1;
 }

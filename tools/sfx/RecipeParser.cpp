@@ -695,13 +695,13 @@ bool ParseMusic(Reader& in, const json& doc, Recipe& r) {
 bool RecipeParser::Parse(std::string_view text, const std::string& file, Recipe& out, ContentErrors& errors) {
     out = Recipe{};
     out.file = file;
-    const size_t before = errors.size();
+    const size_t before = errors.Size();
     json doc;
     if (!SceneLoader::ParseJson(text, file, doc, errors)) return false;
     Reader in(file, errors);
     if (!in.Object(doc, "")) return false;
     const bool ok = doc.contains("tracks") ? ParseMusic(in, doc, out) : ParseEffect(in, doc, out);
-    return ok && errors.size() == before;
+    return ok && errors.Size() == before;
 }
 
 } // namespace pb::sfx

@@ -29,7 +29,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 void PrintErrors(const pb::ContentErrors& errors) {
-    for (const auto& e : errors.list()) std::cerr << e.ToString() << "\n";
+    for (const auto& e : errors.List()) std::cerr << e.ToString() << "\n";
 }
 
 int Measure(const std::vector<std::string>& files) {

@@ -10,11 +10,11 @@ namespace {
 class AnimationSystem final : public EngineSystem {
 public:
     void AfterRoutines() override {
-        const float dt = Time::deltaTime();
+        const float dt = Time::DeltaTime();
         const auto& all = Animator::All();
         // By index: an event may create or destroy animators.
         for (size_t i = 0; i < all.size(); ++i)
-            if (Animator* a = all[i]; a->isActiveAndEnabled()) a->Step(dt);
+            if (Animator* a = all[i]; a->IsActiveAndEnabled()) a->Step(dt);
     }
 };
 

@@ -23,8 +23,8 @@ constexpr float MIN_WEIGHT = 1e-6f;
 constexpr int MAX_EVENT_LOOPS = 64;
 
 std::string ObjectPath(const Transform& t) {
-    std::string p = t.gameObject()->name();
-    for (Transform* up = t.parent(); up; up = up->parent()) p = up->gameObject()->name() + "/" + p;
+    std::string p = t.GetGameObject()->Name();
+    for (Transform* up = t.Parent(); up; up = up->Parent()) p = up->GetGameObject()->Name() + "/" + p;
     return p;
 }
 
@@ -75,12 +75,12 @@ void Animator::Awake() { Bind(); }
 void Animator::SetController(std::shared_ptr<AnimatorController> c) {
     m_Controller = std::move(c);
     m_Params.clear();
-    if (gameObject()) Bind();
+    if (GetGameObject()) Bind();
 }
 
 void Animator::ReportBindError(const std::string& place, std::string message) {
-    Debug::LogError(m_Controller->path() + ": " + place + ": " + message + " (animator on \"" +
-                    ObjectPath(transform()) + "\")");
+    Debug::LogError(m_Controller->Path() + ": " + place + ": " + message + " (animator on \"" +
+                    ObjectPath(GetTransform()) + "\")");
 }
 
 void Animator::Bind() {
@@ -94,9 +94,9 @@ void Animator::Bind() {
         const AnimTarget& t = c.targets[i];
         Binding& b = m_Bindings[i];
         b.kind = t.kind;
-        Transform* tr = t.path.empty() ? &transform() : transform().Find(t.path);
+        Transform* tr = t.path.empty() ? &GetTransform() : GetTransform().Find(t.path);
         if (!tr) {
-            ReportBindError(t.pointer + "/path", "no object \"" + t.path + "\" below \"" + gameObject()->name() + "\"");
+            ReportBindError(t.pointer + "/path", "no object \"" + t.path + "\" below \"" + GetGameObject()->Name() + "\"");
             continue;
         }
         if (t.component.empty()) {
@@ -105,8 +105,8 @@ void Animator::Bind() {
         }
         const TypeInfo* type = TypeRegistry::Get().Find(t.component);
         Behaviour* comp = nullptr;
-        for (auto& cb : tr->gameObject()->components())
-            if (type && cb->typeInfo() && cb->typeInfo()->IsA(*type)) {
+        for (auto& cb : tr->GetGameObject()->Components())
+            if (type && cb->GetTypeInfo() && cb->GetTypeInfo()->IsA(*type)) {
                 comp = cb.get();
                 break;
             }
@@ -115,13 +115,13 @@ void Animator::Bind() {
             continue;
         }
         // The object's own type may declare the property anew.
-        const PropertyInfo* prop = comp->typeInfo()->FindProperty(t.property);
+        const PropertyInfo* prop = comp->GetTypeInfo()->FindProperty(t.property);
         const PropertyKind want = t.kind == AnimTargetKind::Float   ? PropertyKind::Float
                                   : t.kind == AnimTargetKind::Color ? PropertyKind::Color
                                                                     : PropertyKind::Asset;
         if (!prop || prop->kind != want || prop->assetType != t.assetType) {
             ReportBindError(t.pointer + "/property",
-                            comp->typeInfo()->name + " has no property \"" + t.property + "\" of that kind");
+                            comp->GetTypeInfo()->name + " has no property \"" + t.property + "\" of that kind");
             continue;
         }
         b.behaviour = comp;
@@ -132,8 +132,8 @@ void Animator::Bind() {
     for (auto& clip : c.clips)
         for (auto& e : clip.events) {
             EventBinding& eb = m_Events[e.index];
-            for (auto& cb : gameObject()->components()) {
-                const MethodInfo* m = cb->typeInfo() ? cb->typeInfo()->FindMethod(e.method) : nullptr;
+            for (auto& cb : GetGameObject()->Components()) {
+                const MethodInfo* m = cb->GetTypeInfo() ? cb->GetTypeInfo()->FindMethod(e.method) : nullptr;
                 if (!m) continue;
                 eb.target = cb.get();
                 eb.method = m;
@@ -141,7 +141,7 @@ void Animator::Bind() {
             }
             if (!eb.method) {
                 ReportBindError(e.pointer + "/method",
-                                "no behaviour on \"" + ObjectPath(transform()) + "\" has a method \"" + e.method + "\"");
+                                "no behaviour on \"" + ObjectPath(GetTransform()) + "\" has a method \"" + e.method + "\"");
                 continue;
             }
             const json& a = e.arg;

@@ -51,10 +51,10 @@ public:
     bool GetBool(int hash) const;
 
     // Playback speed, a multiplier of time for every layer (at least 0).
-    float speed() const { return m_fSpeed; }
+    float Speed() const { return m_fSpeed; }
     void SetSpeed(float fSpeed) { m_fSpeed = fSpeed > 0 ? fSpeed : 0; }
 
-    const std::shared_ptr<AnimatorController>& controller() const { return m_Controller; }
+    const std::shared_ptr<AnimatorController>& Controller() const { return m_Controller; }
     // Changes the controller: parameters and states start again.
     void SetController(std::shared_ptr<AnimatorController> c);
 

@@ -52,7 +52,7 @@ public:
     }
 
     std::shared_ptr<AnimatorController> Run(const json& doc) {
-        size_t before = m_Errors.size();
+        size_t before = m_Errors.Size();
         auto c = std::make_shared<AnimatorController>();
         m_C = c.get();
         if (!doc.is_object()) {
@@ -64,7 +64,7 @@ public:
         if (doc.contains("clips")) Clips(doc["clips"], "/clips");
         if (!doc.contains("layers")) Error("", "a controller needs \"layers\"");
         else Layers(doc["layers"], "/layers");
-        return m_Errors.size() == before ? c : nullptr;
+        return m_Errors.Size() == before ? c : nullptr;
     }
 
 private:
@@ -513,7 +513,7 @@ struct DecodedController : DecodedAsset {
 
 std::string Joined(const ContentErrors& errors) {
     std::string all;
-    for (auto& e : errors.list()) {
+    for (auto& e : errors.List()) {
         if (!all.empty()) all += '\n';
         all += e.ToString();
     }
@@ -535,7 +535,7 @@ bool ResolveAssets(AnimatorController& c, const std::string& file, std::vector<D
     ctx.file = file;
     ctx.errors = &errors;
     ctx.checkOnly = checkOnly;
-    const size_t before = errors.size();
+    const size_t before = errors.Size();
     for (auto& clip : c.clips)
         for (auto& curve : clip.curves) {
             if (curve.assetKeys.empty()) continue;
@@ -544,7 +544,7 @@ bool ResolveAssets(AnimatorController& c, const std::string& file, std::vector<D
             for (size_t i = 0; i < curve.assetKeys.size(); ++i)
                 curve.assets[i] = prop.readAsset(curve.assetKeys[i], ctx, curve.pointer + "/keys/" + std::to_string(i) + "/1");
         }
-    return errors.size() == before;
+    return errors.Size() == before;
 }
 
 std::shared_ptr<AnimatorController> ParseBytes(const std::vector<uint8_t>& bytes, const std::string& file,
@@ -571,7 +571,7 @@ const bool s_Registered = [] {
         for (auto& clip : c->clips)
             for (auto& curve : clip.curves)
                 for (auto& k : curve.assetKeys) c->targets[curve.target].info->collectAsset(k, keys);
-        for (const AssetKey& key : keys.keys()) {
+        for (const AssetKey& key : keys.Keys()) {
             const AssetTypeInfo* info = Assets::FindType(key.type);
             std::vector<uint8_t> raw;
             std::string err;
@@ -646,7 +646,7 @@ std::shared_ptr<AnimatorController> AnimatorController::ReadField(const json& j,
     }
     ContentErrors errors;
     auto c = FromBytes(bytes, path, errors, ctx.checkOnly);
-    if (!errors.empty()) {
+    if (!errors.IsEmpty()) {
         ctx.Error(pointer, "animator controller \"" + path + "\" has errors");
         if (ctx.errors) ctx.errors->Append(errors);
     }

@@ -7,15 +7,15 @@ namespace pb {
 class Application {
 public:
     static void Quit() { s_bQuit = true; }
-    static bool quitRequested() { return s_bQuit; }
+    static bool IsQuitRequested() { return s_bQuit; }
     // Opens the address in the device's browser, if it is a web page that
     // WebAddress lets open (else a warning); a headless run only logs it.
     static void OpenURL(std::string_view url);
-    static const std::string& lastOpenedURL() { return s_LastURL; }
+    static const std::string& LastOpenedURL() { return s_LastURL; }
     // A request to the platform; the desktop loop paces itself by it.
     static void SetTargetFrameRate(int fps) { s_TargetFrameRate = fps; }
-    static int targetFrameRate() { return s_TargetFrameRate; }
-    static bool isHeadless() { return s_bHeadless; }
+    static int TargetFrameRate() { return s_TargetFrameRate; }
+    static bool IsHeadless() { return s_bHeadless; }
 
     // Engine side.
     static void Reset(bool bHeadless) {
@@ -35,8 +35,8 @@ private:
 // The size of the screen (or of the headless frame) in pixels.
 class Screen {
 public:
-    static int width() { return s_Width; }
-    static int height() { return s_Height; }
+    static int Width() { return s_Width; }
+    static int Height() { return s_Height; }
     static void SetSize(int w, int h) {
         s_Width = w;
         s_Height = h;

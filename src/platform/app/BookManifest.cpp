@@ -22,7 +22,7 @@ bool BookManifest::Parse(std::string_view text, std::string& error) {
     nlohmann::json j;
     ContentErrors errors;
     if (!JsonReader::Parse(text, "book.json", j, errors)) {
-        error = errors.list().front().ToString();
+        error = errors.List().front().ToString();
         return false;
     }
     if (!j.is_object()) {

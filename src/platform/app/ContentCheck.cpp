@@ -21,7 +21,7 @@ void ContentCheck::AddCheck(std::string name, Check c) { checks()[std::move(name
 void ContentCheck::CheckScene(const std::string& sceneName, ContentErrors& out) {
     ParsedScene parsed = SceneLoader::ParseFile(sceneName);
     out.Append(parsed.errors);
-    if (!parsed.ok()) return;
+    if (!parsed.IsOk()) return;
     World& w = World::Get();
     Scene* scene = w.CreateScene("(check) " + sceneName);
     w.BeginInstantiate();

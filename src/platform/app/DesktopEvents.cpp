@@ -34,11 +34,11 @@ private:
             int lw = 0, lh = 0;
             SDL_GetWindowSize(w, &lw, &lh);
             if (lw > 0 && lh > 0) {
-                sx = static_cast<float>(Screen::width()) / static_cast<float>(lw);
-                sy = static_cast<float>(Screen::height()) / static_cast<float>(lh);
+                sx = static_cast<float>(Screen::Width()) / static_cast<float>(lw);
+                sy = static_cast<float>(Screen::Height()) / static_cast<float>(lh);
             }
         }
-        return {static_cast<float>(x) * sx, static_cast<float>(Screen::height()) - static_cast<float>(y) * sy};
+        return {static_cast<float>(x) * sx, static_cast<float>(Screen::Height()) - static_cast<float>(y) * sy};
     }
     static int Button(uint8_t b) {
         switch (b) {

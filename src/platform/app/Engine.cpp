@@ -70,7 +70,7 @@ bool Engine::LoadStartScene(std::string& error) {
 }
 
 bool Engine::RunFrame() {
-    if (Application::quitRequested()) return false;
+    if (Application::IsQuitRequested()) return false;
     double dt = m_Config.fixedDt;
     if (!m_Config.headless) {
         double now = NowSeconds();
@@ -96,12 +96,12 @@ bool Engine::RunFrame() {
     SceneManager::ProcessUnloads();
     for (auto& s : m_Systems) s->Render();
     for (auto& s : m_Systems) s->Audio(dt);
-    return !Application::quitRequested();
+    return !Application::IsQuitRequested();
 }
 
 void Engine::RunLoop() {
     while (RunFrame()) {
-        int fps = Application::targetFrameRate();
+        int fps = Application::TargetFrameRate();
         if (fps > 0) {
             double frame = 1.0 / fps;
             double spent = NowSeconds() - m_LastTicks;

@@ -23,8 +23,8 @@ public:
     void RunLoop();
     void Shutdown();
 
-    const EngineConfig& config() const { return m_Config; }
-    bool initialized() const { return m_bInit; }
+    const EngineConfig& Config() const { return m_Config; }
+    bool IsInitialized() const { return m_bInit; }
     template <class T> T* FindSystem() const {
         for (auto& s : m_Systems)
             if (auto* t = dynamic_cast<T*>(s.get())) return t;

@@ -22,9 +22,9 @@ bool ParseNumber(const std::string& s, double& out) {
 }
 
 void FindByName(Transform& t, const std::string& name, std::vector<GameObject*>& out) {
-    GameObject* go = t.gameObject();
-    if (go->name() == name && go->activeInHierarchy()) out.push_back(go);
-    for (int i = 0; i < t.childCount(); ++i) FindByName(*t.GetChild(i), name, out);
+    GameObject* go = t.GetGameObject();
+    if (go->Name() == name && go->IsActiveInHierarchy()) out.push_back(go);
+    for (int i = 0; i < t.ChildCount(); ++i) FindByName(*t.GetChild(i), name, out);
 }
 
 } // namespace
@@ -132,8 +132,8 @@ GameObject* ScriptPlayer::ResolveObjectPath(const std::string& path, std::string
     size_t slash = path.find('/');
     if (slash == std::string::npos) {
         std::vector<GameObject*> found;
-        for (auto& s : World::Get().scenes())
-            for (int i = 0; i < s->rootCount(); ++i) FindByName(s->GetRoot(i)->transform(), path, found);
+        for (auto& s : World::Get().Scenes())
+            for (int i = 0; i < s->RootCount(); ++i) FindByName(s->GetRoot(i)->GetTransform(), path, found);
         if (found.size() == 1) return found[0];
         error = found.empty() ? "no active object named \"" + path + "\""
                               : std::to_string(found.size()) + " active objects are named \"" + path + "\"; give a path";
@@ -141,22 +141,22 @@ GameObject* ScriptPlayer::ResolveObjectPath(const std::string& path, std::string
     }
     std::string first = path.substr(0, slash), rest = path.substr(slash + 1);
     auto fromRoot = [&](Scene& s, const std::string& rootName, const std::string& below) -> GameObject* {
-        for (int i = 0; i < s.rootCount(); ++i) {
+        for (int i = 0; i < s.RootCount(); ++i) {
             GameObject* r = s.GetRoot(i);
-            if (r->name() != rootName) continue;
+            if (r->Name() != rootName) continue;
             if (below.empty()) return r;
-            if (Transform* t = r->transform().Find(below)) return t->gameObject();
+            if (Transform* t = r->GetTransform().Find(below)) return t->GetGameObject();
         }
         return nullptr;
     };
-    for (auto& s : World::Get().scenes()) {
-        if (s->name() == first) {
+    for (auto& s : World::Get().Scenes()) {
+        if (s->Name() == first) {
             size_t s2 = rest.find('/');
             std::string root = rest.substr(0, s2), below = s2 == std::string::npos ? "" : rest.substr(s2 + 1);
             if (GameObject* go = fromRoot(*s, root, below)) return go;
         }
     }
-    for (auto& s : World::Get().scenes())
+    for (auto& s : World::Get().Scenes())
         if (GameObject* go = fromRoot(*s, first, rest)) return go;
     error = "no object at \"" + path + "\"";
     return nullptr;
@@ -193,7 +193,7 @@ bool ScriptPlayer::ScreenPointOf(GameObject* go, Vec2& screen, std::string& erro
 int ScriptPlayer::Run(Engine& e) {
     m_Error.clear();
     m_bQuit = false;
-    const float h = static_cast<float>(Screen::height());
+    const float h = static_cast<float>(Screen::Height());
     auto pointer = [&](InputEvent::Type t, Vec2 p) {
         InputEvent ev{};
         ev.type = t;
@@ -212,7 +212,7 @@ int ScriptPlayer::Run(Engine& e) {
         switch (c.op) {
         case Op::Frames: ok = Frames(e, static_cast<int64_t>(c.number)); break;
         case Op::Wait: {
-            double dt = e.config().fixedDt > 0 ? e.config().fixedDt : 1.0 / 30.0;
+            double dt = e.Config().fixedDt > 0 ? e.Config().fixedDt : 1.0 / 30.0;
             const double frames = std::ceil(c.number / dt - 1e-6);
             if (!(frames <= MAX_FRAMES))
                 return Fail(c, "wait " + c.text + " is more than " + std::to_string(MAX_FRAMES) + " frames at this --dt"), 2;

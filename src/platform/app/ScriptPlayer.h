@@ -38,7 +38,7 @@ public:
     // Runs the script (and stops the engine at its end); 0 on success, and
     // otherwise the error, naming the line, is in lastError().
     int Run(Engine& engine);
-    const std::string& lastError() const { return m_Error; }
+    const std::string& LastError() const { return m_Error; }
 
     // A '/'-separated path from a scene (or a root object), or a bare name
     // that exactly one active object has.

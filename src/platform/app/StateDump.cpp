@@ -20,17 +20,17 @@ void StateDump::RemoveProvider(const std::string& name) { providers().erase(name
 
 nlohmann::json StateDump::Build() {
     nlohmann::json root;
-    root["frame"] = Time::frameCount();
-    root["time"] = Time::timeAsDouble();
+    root["frame"] = Time::FrameCount();
+    root["time"] = Time::TimeAsDouble();
     auto& scenes = root["scenes"] = nlohmann::json::array();
-    for (auto& s : World::Get().scenes()) {
+    for (auto& s : World::Get().Scenes()) {
         nlohmann::json e;
-        e["name"] = s->name();
-        e["loaded"] = s->isLoaded();
+        e["name"] = s->Name();
+        e["loaded"] = s->IsLoaded();
         auto& roots = e["roots"] = nlohmann::json::array();
-        for (int i = 0; i < s->rootCount(); ++i) {
+        for (int i = 0; i < s->RootCount(); ++i) {
             GameObject* go = s->GetRoot(i);
-            roots.push_back({{"name", go->name()}, {"active", go->activeInHierarchy()}});
+            roots.push_back({{"name", go->Name()}, {"active", go->IsActiveInHierarchy()}});
         }
         scenes.push_back(std::move(e));
     }

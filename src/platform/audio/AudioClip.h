@@ -25,7 +25,7 @@ public:
 
     static std::shared_ptr<AudioClip> Make(std::string name, DecodedAudio pcm);
 
-    const std::string& Name() const { return path(); }
+    const std::string& Name() const { return Path(); }
     int Channels() const { return m_iChannels; }
     int Frequency() const { return m_iSampleRate; }
     // Frames: one sample per channel.

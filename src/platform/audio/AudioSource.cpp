@@ -25,7 +25,7 @@ MixerVoice& AudioSource::Voice() {
         if (AudioSystem* sys = AudioSystem::Get()) {
             m_Voice = sys->CreateVoice();
             if (!m_Voice.Valid()) {
-                Debug::LogWarning("audio: every mixer voice is taken; the source on \"" + gameObject()->name() +
+                Debug::LogWarning("audio: every mixer voice is taken; the source on \"" + GetGameObject()->Name() +
                                   "\" stays silent");
             }
             m_Voice.SetClip(m_Clip);
@@ -63,21 +63,21 @@ void AudioSource::SetLoop(bool bLoop) {
 }
 
 void AudioSource::Play() {
-    if (isActiveAndEnabled()) Voice().Play();
+    if (IsActiveAndEnabled()) Voice().Play();
 }
 
 void AudioSource::PlayDelayed(float fDelay) {
-    if (isActiveAndEnabled()) Voice().PlayDelayed(fDelay);
+    if (IsActiveAndEnabled()) Voice().PlayDelayed(fDelay);
 }
 
 void AudioSource::PlayOneShot(AudioClipRef clip, float fVolumeScale) {
-    if (isActiveAndEnabled()) Voice().PlayOneShot(std::move(clip), fVolumeScale);
+    if (IsActiveAndEnabled()) Voice().PlayOneShot(std::move(clip), fVolumeScale);
 }
 
 void AudioSource::Stop() { m_Voice.Stop(); }
 void AudioSource::Pause() { m_Voice.Pause(); }
 void AudioSource::UnPause() {
-    if (isActiveAndEnabled()) m_Voice.UnPause();
+    if (IsActiveAndEnabled()) m_Voice.UnPause();
 }
 
 int AudioSource::OutputSampleRate() {

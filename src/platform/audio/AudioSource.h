@@ -15,16 +15,16 @@ class AudioSource : public Behaviour {
 public:
     static void Reflect(TypeBuilder<AudioSource>& t);
 
-    const AudioClipRef& clip() const { return m_Clip; }
+    const AudioClipRef& Clip() const { return m_Clip; }
     // A different clip stops what the source plays from the old one.
     void SetClip(AudioClipRef clip);
-    float volume() const { return m_fVolume; }
+    float Volume() const { return m_fVolume; }
     void SetVolume(float fVolume); // 0..1
-    float pitch() const { return m_fPitch; }
+    float Pitch() const { return m_fPitch; }
     void SetPitch(float fPitch);   // playback speed, 0..8
-    bool loop() const { return m_bLoop; }
+    bool IsLooping() const { return m_bLoop; }
     void SetLoop(bool bLoop);
-    bool playOnAwake() const { return m_bPlayOnAwake; }
+    bool IsPlayOnAwake() const { return m_bPlayOnAwake; }
     void SetPlayOnAwake(bool b) { m_bPlayOnAwake = b; }
 
     // From the start of the clip (also after a pause).
@@ -37,10 +37,10 @@ public:
     void Pause();
     void UnPause();
 
-    bool isPlaying() const { return m_Voice.IsPlaying(); }
-    bool isPaused() const { return m_Voice.IsPaused(); }
+    bool IsPlaying() const { return m_Voice.IsPlaying(); }
+    bool IsPaused() const { return m_Voice.IsPaused(); }
     // Position in seconds of the clip; 0 when it is not playing.
-    float time() const { return m_Voice.Time(); }
+    float GetTime() const { return m_Voice.Time(); }
     // The last samples.size() (up to 1024) samples of this source's output on
     // channel 0, after its volume, oldest first.
     void GetOutputData(std::span<float> samples) const { m_Voice.GetOutputData(samples); }

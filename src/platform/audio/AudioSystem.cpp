@@ -53,16 +53,16 @@ void DumpSources(nlohmann::json& root) {
     audio["sampleRate"] = sys ? sys->OutputSampleRate() : 0;
     nlohmann::json& playing = audio["playing"] = nlohmann::json::array();
     std::vector<AudioSource*> sources;
-    for (const auto& scene : World::Get().scenes()) {
-        for (int i = 0; i < scene->rootCount(); ++i) scene->GetRoot(i)->GetComponentsInChildren(sources, true);
+    for (const auto& scene : World::Get().Scenes()) {
+        for (int i = 0; i < scene->RootCount(); ++i) scene->GetRoot(i)->GetComponentsInChildren(sources, true);
     }
     for (const AudioSource* s : sources) {
-        if (!s->isPlaying()) continue;
-        playing.push_back({{"object", s->gameObject()->name()},
-                           {"clip", s->clip() ? nlohmann::json(s->clip()->Name()) : nlohmann::json(nullptr)},
-                           {"position", s->time()},
-                           {"volume", s->volume()},
-                           {"pitch", s->pitch()}});
+        if (!s->IsPlaying()) continue;
+        playing.push_back({{"object", s->GetGameObject()->Name()},
+                           {"clip", s->Clip() ? nlohmann::json(s->Clip()->Name()) : nlohmann::json(nullptr)},
+                           {"position", s->GetTime()},
+                           {"volume", s->Volume()},
+                           {"pitch", s->Pitch()}});
     }
 }
 
@@ -73,7 +73,7 @@ AudioSystem::~AudioSystem() = default;
 
 AudioSystem* AudioSystem::Get() {
     Engine& e = Engine::Get();
-    return e.initialized() ? e.FindSystem<AudioSystem>() : nullptr;
+    return e.IsInitialized() ? e.FindSystem<AudioSystem>() : nullptr;
 }
 
 void AudioSystem::Init(const EngineConfig& cfg) {

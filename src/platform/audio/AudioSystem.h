@@ -23,7 +23,7 @@ public:
     // The running engine's audio, or nullptr when the engine is not running.
     static AudioSystem* Get();
     // Why --record-audio could not start its file; empty when it did (or was not asked for).
-    const std::string& recordingError() const { return m_RecordingError; }
+    const std::string& RecordingError() const { return m_RecordingError; }
 
     void Init(const EngineConfig& cfg) override;
     void Shutdown() override;

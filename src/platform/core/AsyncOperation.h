@@ -24,17 +24,17 @@ public:
         return AsyncOperation(std::move(s));
     }
 
-    bool valid() const { return m_State != nullptr; }
-    bool isDone() const { return m_State && m_State->done; }
-    bool failed() const { return m_State && m_State->failed; }
-    float progress() const { return m_State ? m_State->progress : 0.0f; }
+    bool IsValid() const { return m_State != nullptr; }
+    bool IsDone() const { return m_State && m_State->done; }
+    bool HasFailed() const { return m_State && m_State->failed; }
+    float Progress() const { return m_State ? m_State->progress : 0.0f; }
     void Complete(bool bFailed = false) const {
         if (!m_State) return;
         m_State->failed = bFailed;
         m_State->progress = 1.0f;
         m_State->done = true;
     }
-    const std::shared_ptr<AsyncOpState>& state() const { return m_State; }
+    const std::shared_ptr<AsyncOpState>& State() const { return m_State; }
 
 private:
     std::shared_ptr<AsyncOpState> m_State;

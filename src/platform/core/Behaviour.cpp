@@ -15,7 +15,7 @@ void Behaviour::SetEnabled(bool bEnabled) {
 }
 
 void Behaviour::StartRoutine(std::string_view name, Routine routine) {
-    if (m_bDestroying || !m_Owner || !m_Owner->activeInHierarchy()) return;
+    if (m_bDestroying || !m_Owner || !m_Owner->IsActiveInHierarchy()) return;
     RoutineScheduler::Get().Start(this, name, std::move(routine));
 }
 

@@ -26,16 +26,16 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
-    GameObject* gameObject() const { return m_Owner; }
-    Transform& transform() const { return m_Owner->transform(); }
+    GameObject* GetGameObject() const { return m_Owner; }
+    Transform& GetTransform() const { return m_Owner->GetTransform(); }
     template <class T> T* GetComponent() const { return m_Owner->GetComponent<T>(); }
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
         return m_Owner->GetComponentInChildren<T>(includeInactive);
     }
 
-    bool enabled() const { return m_bEnabled; }
+    bool IsEnabled() const { return m_bEnabled; }
     void SetEnabled(bool bEnabled);
-    bool isActiveAndEnabled() const { return m_bEnabled && m_Owner && m_Owner->activeInHierarchy(); }
+    bool IsActiveAndEnabled() const { return m_bEnabled && m_Owner && m_Owner->IsActiveInHierarchy(); }
 
     // Runs the routine at once up to its first wait, then resumes it from the
     // frame loop. Refused (and the routine dropped) while the object is
@@ -46,7 +46,7 @@ public:
     void StopAllRoutines();
     int RunningRoutineCount(std::string_view name) const;
 
-    const TypeInfo* typeInfo() const { return m_Type; }
+    const TypeInfo* GetTypeInfo() const { return m_Type; }
 
 private:
     friend class GameObject;

@@ -36,10 +36,10 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
     auto go = std::make_unique<GameObject>(std::move(name));
     GameObject* raw = go.get();
     if (parent) {
-        raw->m_Scene = parent->gameObject()->scene();
+        raw->m_Scene = parent->GetGameObject()->GetScene();
         parent->Attach(std::move(go));
     } else {
-        Scene* s = World::Get().activeScene();
+        Scene* s = World::Get().ActiveScene();
         if (!s) s = World::Get().CreateScene("Untitled");
         raw->m_Scene = s;
         s->m_Roots.push_back(std::move(go));
@@ -53,7 +53,7 @@ namespace {
 struct CloneMap {
     std::unordered_map<uint64_t, Object*> map;
     static uint64_t Key(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
-    void Add(const Object& from, Object& to) { map[Key(from.GetId())] = &to; }
+    void Add(const Object& from, Object& to) { map[Key(from.Id())] = &to; }
     Object* Find(ObjectId id) const {
         auto it = map.find(Key(id));
         return it == map.end() ? nullptr : it->second;
@@ -62,24 +62,24 @@ struct CloneMap {
 
 GameObject* CloneTree(const GameObject& src, Transform* parent, CloneMap& map,
                       std::vector<std::pair<const Behaviour*, Behaviour*>>& comps) {
-    GameObject* dst = GameObject::Create(src.name(), parent);
+    GameObject* dst = GameObject::Create(src.Name(), parent);
     map.Add(src, *dst);
-    map.Add(src.transform(), dst->transform());
-    dst->SetActive(src.activeSelf());
-    Transform& t = dst->transform();
-    t.SetLocalPosition(src.transform().localPosition());
-    t.SetLocalRotation(src.transform().localRotation());
-    t.SetLocalScale(src.transform().localScale());
-    for (auto& c : src.components()) {
-        const TypeInfo* type = c->typeInfo();
+    map.Add(src.GetTransform(), dst->GetTransform());
+    dst->SetActive(src.IsActiveSelf());
+    Transform& t = dst->GetTransform();
+    t.SetLocalPosition(src.GetTransform().LocalPosition());
+    t.SetLocalRotation(src.GetTransform().LocalRotation());
+    t.SetLocalScale(src.GetTransform().LocalScale());
+    for (auto& c : src.Components()) {
+        const TypeInfo* type = c->GetTypeInfo();
         if (!type || !type->create) continue; // only data-described behaviours can be copied
         Behaviour* nc = dst->AddComponent(*type);
-        nc->SetEnabled(c->enabled());
+        nc->SetEnabled(c->IsEnabled());
         map.Add(*c, *nc);
         comps.emplace_back(c.get(), nc);
     }
-    for (int i = 0; i < src.transform().childCount(); ++i)
-        CloneTree(*src.transform().GetChild(i)->gameObject(), &t, map, comps);
+    for (int i = 0; i < src.GetTransform().ChildCount(); ++i)
+        CloneTree(*src.GetTransform().GetChild(i)->GetGameObject(), &t, map, comps);
     return dst;
 }
 
@@ -95,11 +95,11 @@ GameObject* GameObject::Instantiate(const GameObject& tmpl, Transform* parent, b
     // copies start active.
     root->SetActive(true);
     if (worldPositionStays) {
-        root->transform().SetPosition(tmpl.transform().position());
-        root->transform().SetRotation(tmpl.transform().rotation());
+        root->GetTransform().SetPosition(tmpl.GetTransform().Position());
+        root->GetTransform().SetRotation(tmpl.GetTransform().Rotation());
     }
     auto remap = [&](ObjectId id) -> Object* { return map.Find(id); };
-    for (auto& [from, to] : comps) to->typeInfo()->CopyFields(*from, *to, remap);
+    for (auto& [from, to] : comps) to->GetTypeInfo()->CopyFields(*from, *to, remap);
     w.EndInstantiate();
     return root;
 }
@@ -108,8 +108,8 @@ GameObject* GameObject::Instantiate(const GameObject& tmpl, Transform* parent, V
     World& w = World::Get();
     w.BeginInstantiate();
     GameObject* root = Instantiate(tmpl, parent, false);
-    root->transform().SetPosition(worldPos);
-    root->transform().SetRotation(worldRot);
+    root->GetTransform().SetPosition(worldPos);
+    root->GetTransform().SetRotation(worldRot);
     w.EndInstantiate();
     return root;
 }

@@ -18,17 +18,17 @@ public:
     explicit GameObject(std::string name);
     ~GameObject() override;
 
-    const std::string& name() const { return m_Name; }
+    const std::string& Name() const { return m_Name; }
     void SetName(std::string n) { m_Name = std::move(n); }
-    Transform& transform() { return m_Transform; }
-    const Transform& transform() const { return m_Transform; }
-    Scene* scene() const { return m_Scene; }
+    Transform& GetTransform() { return m_Transform; }
+    const Transform& GetTransform() const { return m_Transform; }
+    Scene* GetScene() const { return m_Scene; }
 
-    bool activeSelf() const { return m_bActiveSelf; }
-    bool activeInHierarchy() const { return m_bActiveInHierarchy; }
+    bool IsActiveSelf() const { return m_bActiveSelf; }
+    bool IsActiveInHierarchy() const { return m_bActiveInHierarchy; }
     void SetActive(bool bActive);
 
-    const std::vector<std::unique_ptr<Behaviour>>& components() const { return m_Components; }
+    const std::vector<std::unique_ptr<Behaviour>>& Components() const { return m_Components; }
 
     template <class T> T* GetComponent() const {
         for (auto& c : m_Components)
@@ -39,16 +39,16 @@ public:
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !m_bActiveInHierarchy) return nullptr;
         if (T* t = GetComponent<T>()) return t;
-        for (int i = 0; i < m_Transform.childCount(); ++i)
-            if (T* t = m_Transform.GetChild(i)->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+        for (int i = 0; i < m_Transform.ChildCount(); ++i)
+            if (T* t = m_Transform.GetChild(i)->GetGameObject()->GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
     template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !m_bActiveInHierarchy) return;
         for (auto& c : m_Components)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        for (int i = 0; i < m_Transform.childCount(); ++i)
-            m_Transform.GetChild(i)->gameObject()->GetComponentsInChildren<T>(out, includeInactive);
+        for (int i = 0; i < m_Transform.ChildCount(); ++i)
+            m_Transform.GetChild(i)->GetGameObject()->GetComponentsInChildren<T>(out, includeInactive);
     }
     template <class T> T* AddComponent() {
         auto owned = std::make_unique<T>();

@@ -34,7 +34,7 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    ObjectId GetId() const { return m_Id; }
+    ObjectId Id() const { return m_Id; }
 
 private:
     ObjectId m_Id;

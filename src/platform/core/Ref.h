@@ -13,7 +13,7 @@ class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* p) : m_Id(p ? static_cast<const Object*>(p)->GetId() : ObjectId{}) {}
+    Ref(T* p) : m_Id(p ? static_cast<const Object*>(p)->Id() : ObjectId{}) {}
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
     Ref(const Ref<U>& o) : Ref(o.Get()) {}
 

@@ -15,9 +15,9 @@ public:
     explicit Scene(std::string name) : m_Name(std::move(name)) {}
     ~Scene() override;
 
-    const std::string& name() const { return m_Name; }
-    bool isLoaded() const { return m_bLoaded; }
-    int rootCount() const { return static_cast<int>(m_Roots.size()); }
+    const std::string& Name() const { return m_Name; }
+    bool IsLoaded() const { return m_bLoaded; }
+    int RootCount() const { return static_cast<int>(m_Roots.size()); }
     GameObject* GetRoot(int i) const { return m_Roots[static_cast<size_t>(i)].get(); }
     void GetRootGameObjects(std::vector<GameObject*>& out) const;
     std::string ToString() const { return m_Name; }

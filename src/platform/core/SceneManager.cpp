@@ -39,7 +39,7 @@ State& st() {
 Scene* Finish(const ParsedScene& parsed, const std::string& name, LoadSceneMode mode) {
     World& w = World::Get();
     if (mode == LoadSceneMode::Single)
-        while (!w.scenes().empty()) w.DestroySceneNow(w.scenes().back().get());
+        while (!w.Scenes().empty()) w.DestroySceneNow(w.Scenes().back().get());
     Scene* scene = w.CreateScene(name);
     if (mode == LoadSceneMode::Single) w.SetActiveScene(scene);
     ContentErrors errors;
@@ -90,7 +90,7 @@ AsyncOperation SceneManager::LoadSceneAsync(std::string name, LoadSceneMode mode
 
 Scene* SceneManager::LoadScene(std::string name, LoadSceneMode mode) {
     ParsedScene parsed = SceneLoader::ParseFile(name);
-    if (!parsed.ok()) {
+    if (!parsed.IsOk()) {
         parsed.errors.Report();
         return nullptr;
     }
@@ -100,7 +100,7 @@ Scene* SceneManager::LoadScene(std::string name, LoadSceneMode mode) {
 Scene* SceneManager::LoadSceneFromText(std::string_view text, std::string name, LoadSceneMode mode) {
     ParsedScene parsed = SceneLoader::ParseText(text, name);
     parsed.name = name;
-    if (!parsed.ok()) {
+    if (!parsed.IsOk()) {
         parsed.errors.Report();
         return nullptr;
     }
@@ -112,7 +112,7 @@ void SceneManager::ProcessLoads() {
     while (!st().loads.empty() && st().loads.front()->ready) {
         std::shared_ptr<PendingLoad> load = st().loads.front();
         st().loads.erase(st().loads.begin());
-        if (!load->parsed->ok()) {
+        if (!load->parsed->IsOk()) {
             load->parsed->errors.Report();
             load->op.Complete(true);
             continue;
@@ -136,7 +136,7 @@ void SceneManager::ProcessUnloads() {
         st().unloads.clear();
         for (auto& [name, op] : unloads) {
             Scene* s = World::Get().FindScene(name);
-            bool found = s && s->isLoaded();
+            bool found = s && s->IsLoaded();
             if (found) World::Get().DestroySceneNow(s);
             op.Complete(!found);
         }
@@ -146,13 +146,13 @@ void SceneManager::ProcessUnloads() {
 
 Scene* SceneManager::GetSceneByName(std::string_view name) {
     Scene* s = World::Get().FindScene(name);
-    return s && s->isLoaded() ? s : nullptr;
+    return s && s->IsLoaded() ? s : nullptr;
 }
 
-Scene* SceneManager::GetActiveScene() { return World::Get().activeScene(); }
-int SceneManager::sceneCount() { return static_cast<int>(World::Get().scenes().size()); }
+Scene* SceneManager::ActiveScene() { return World::Get().ActiveScene(); }
+int SceneManager::SceneCount() { return static_cast<int>(World::Get().Scenes().size()); }
 Scene* SceneManager::GetSceneAt(int i) {
-    auto& v = World::Get().scenes();
+    auto& v = World::Get().Scenes();
     return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)].get() : nullptr;
 }
 

@@ -7,10 +7,10 @@ namespace pb {
 // frame advances it by the fixed step, so runs repeat exactly.
 class Time {
 public:
-    static float deltaTime() { return static_cast<float>(s_Delta); }
-    static float time() { return static_cast<float>(s_Time); }
-    static double timeAsDouble() { return s_Time; }
-    static uint64_t frameCount() { return s_Frame; }
+    static float DeltaTime() { return static_cast<float>(s_Delta); }
+    static float GetTime() { return static_cast<float>(s_Time); }
+    static double TimeAsDouble() { return s_Time; }
+    static uint64_t FrameCount() { return s_Frame; }
     // Milliseconds part (0..999) of the wall clock; derived from the virtual
     // clock and the seed in headless runs.
     static int WallClockMilliseconds();

@@ -17,40 +17,40 @@ class Transform final : public Object {
 public:
     explicit Transform(GameObject* owner) : m_GameObject(owner) {}
 
-    GameObject* gameObject() const { return m_GameObject; }
+    GameObject* GetGameObject() const { return m_GameObject; }
 
-    Vec3 localPosition() const { return m_LocalPosition; }
-    Quat localRotation() const { return m_LocalRotation; }
-    Vec3 localScale() const { return m_LocalScale; }
+    Vec3 LocalPosition() const { return m_LocalPosition; }
+    Quat LocalRotation() const { return m_LocalRotation; }
+    Vec3 LocalScale() const { return m_LocalScale; }
     void SetLocalPosition(Vec3 p) { m_LocalPosition = p; }
     void SetLocalRotation(Quat q) { m_LocalRotation = q; }
     void SetLocalScale(Vec3 s) { m_LocalScale = s; }
     void SetLocalEulerAngles(Vec3 deg) { m_LocalRotation = Quat::Euler(deg); }
-    Vec3 localEulerAngles() const { return m_LocalRotation.EulerAngles(); }
+    Vec3 LocalEulerAngles() const { return m_LocalRotation.EulerAngles(); }
 
-    Vec3 position() const;
-    Quat rotation() const;
-    Vec3 lossyScale() const;
+    Vec3 Position() const;
+    Quat Rotation() const;
+    Vec3 LossyScale() const;
     void SetPosition(Vec3 world);
     void SetRotation(Quat world);
     void SetPositionAndRotation(Vec3 p, Quat q) { SetPosition(p); SetRotation(q); }
     // Rotate about the object's own axis (degrees).
     void Rotate(Vec3 axis, float degrees) { m_LocalRotation = m_LocalRotation * Quat::AngleAxis(degrees, axis); }
 
-    Mat4 localToWorldMatrix() const;
-    Mat4 worldToLocalMatrix() const { return localToWorldMatrix().AffineInverse(); }
-    Vec3 TransformPoint(Vec3 p) const { return localToWorldMatrix().MultiplyPoint(p); }
-    Vec3 InverseTransformPoint(Vec3 p) const { return worldToLocalMatrix().MultiplyPoint(p); }
-    Vec3 TransformVector(Vec3 v) const { return localToWorldMatrix().MultiplyVector(v); }
+    Mat4 LocalToWorldMatrix() const;
+    Mat4 WorldToLocalMatrix() const { return LocalToWorldMatrix().AffineInverse(); }
+    Vec3 TransformPoint(Vec3 p) const { return LocalToWorldMatrix().MultiplyPoint(p); }
+    Vec3 InverseTransformPoint(Vec3 p) const { return WorldToLocalMatrix().MultiplyPoint(p); }
+    Vec3 TransformVector(Vec3 v) const { return LocalToWorldMatrix().MultiplyVector(v); }
 
-    Transform* parent() const { return m_Parent; }
+    Transform* Parent() const { return m_Parent; }
     // Moves this object under newParent (nullptr: a root of its scene). With
     // worldPositionStays the world placement is kept and the local one
     // recomputed; otherwise the local values are kept.
     void SetParent(Transform* newParent, bool worldPositionStays = true);
-    int childCount() const { return static_cast<int>(m_Children.size()); }
+    int ChildCount() const { return static_cast<int>(m_Children.size()); }
     Transform* GetChild(int i) const;
-    int GetSiblingIndex() const;
+    int SiblingIndex() const;
     void SetSiblingIndex(int index);
     void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
     // Direct child by name, or a '/'-separated path of names below this one.

@@ -140,7 +140,7 @@ void Worker::Stop() {
     s.runningLate = nullptr;
 }
 
-bool Worker::threaded() { return st().threaded; }
+bool Worker::IsThreaded() { return st().threaded; }
 
 void Worker::Submit(std::function<void()> work, std::function<void()> done, std::function<void(double)> late) {
     State& s = st();

@@ -30,7 +30,7 @@ Scene* World::CreateScene(std::string name) {
     return s;
 }
 
-Scene* World::activeScene() const {
+Scene* World::ActiveScene() const {
     if (Scene* s = m_ActiveScene.Get()) return s;
     return m_Scenes.empty() ? nullptr : m_Scenes.front().get();
 }
@@ -39,7 +39,7 @@ void World::SetActiveScene(Scene* s) { m_ActiveScene = s; }
 
 Scene* World::FindScene(std::string_view name) const {
     for (auto& s : m_Scenes)
-        if (s->name() == name) return s.get();
+        if (s->Name() == name) return s.get();
     return nullptr;
 }
 
@@ -61,7 +61,7 @@ void World::OnBehaviourAttached(Behaviour* b) {
         m_BatchCreated.push_back(b);
         return;
     }
-    if (b->m_Owner->activeInHierarchy()) Activate(b);
+    if (b->m_Owner->IsActiveInHierarchy()) Activate(b);
 }
 
 void World::EndInstantiate() {
@@ -72,7 +72,7 @@ void World::EndInstantiate() {
     std::vector<Ref<Behaviour>> refs(created.begin(), created.end());
     for (auto& r : refs) {
         Behaviour* b = r.Get();
-        if (b && !b->m_bDestroying && b->m_Owner->activeInHierarchy()) Activate(b);
+        if (b && !b->m_bDestroying && b->m_Owner->IsActiveInHierarchy()) Activate(b);
     }
 }
 
@@ -81,7 +81,7 @@ void World::Activate(Behaviour* b) {
         b->m_bAwoken = true;
         b->Awake();
     }
-    if (b->m_bEnabled && !b->m_bEnabledCalled && b->m_Owner->activeInHierarchy() && !b->m_bDestroying) {
+    if (b->m_bEnabled && !b->m_bEnabledCalled && b->m_Owner->IsActiveInHierarchy() && !b->m_bDestroying) {
         b->m_bEnabledCalled = true;
         b->OnEnable();
     }
@@ -99,7 +99,7 @@ void World::SetEnabled(Behaviour* b, bool bEnabled) {
     if (b->m_bEnabled == bEnabled) return;
     b->m_bEnabled = bEnabled;
     if (m_BatchDepth > 0 && !b->m_bAwoken) return;
-    if (!b->m_Owner->activeInHierarchy()) return;
+    if (!b->m_Owner->IsActiveInHierarchy()) return;
     if (bEnabled) Activate(b);
     else if (b->m_bEnabledCalled) {
         b->m_bEnabledCalled = false;
@@ -108,8 +108,8 @@ void World::SetEnabled(Behaviour* b, bool bEnabled) {
 }
 
 void World::RefreshActive(GameObject* go) {
-    Transform* p = go->transform().parent();
-    bool should = go->m_bActiveSelf && (!p || p->gameObject()->activeInHierarchy());
+    Transform* p = go->GetTransform().Parent();
+    bool should = go->m_bActiveSelf && (!p || p->GetGameObject()->IsActiveInHierarchy());
     if (should == go->m_bActiveInHierarchy) return;
     go->m_bActiveInHierarchy = should;
     bool batching = m_BatchDepth > 0;
@@ -123,13 +123,13 @@ void World::RefreshActive(GameObject* go) {
             Deactivate(b);
         }
     }
-    for (int i = 0; i < go->transform().childCount(); ++i) RefreshActive(go->transform().GetChild(i)->gameObject());
+    for (int i = 0; i < go->GetTransform().ChildCount(); ++i) RefreshActive(go->GetTransform().GetChild(i)->GetGameObject());
 }
 
 void World::RunStarts() {
     for (size_t i = 0; i < m_Behaviours.size(); ++i) {
         Behaviour* b = m_Behaviours[i];
-        if (b && !b->m_bStarted && b->m_bAwoken && !b->m_bDestroying && b->isActiveAndEnabled()) {
+        if (b && !b->m_bStarted && b->m_bAwoken && !b->m_bDestroying && b->IsActiveAndEnabled()) {
             b->m_bStarted = true;
             b->Start();
         }
@@ -139,25 +139,25 @@ void World::RunStarts() {
 void World::RunUpdates() {
     for (size_t i = 0; i < m_Behaviours.size(); ++i) {
         Behaviour* b = m_Behaviours[i];
-        if (b && b->m_bStarted && !b->m_bDestroying && b->isActiveAndEnabled()) b->Update();
+        if (b && b->m_bStarted && !b->m_bDestroying && b->IsActiveAndEnabled()) b->Update();
     }
 }
 
 void World::RunLateUpdates() {
     for (size_t i = 0; i < m_Behaviours.size(); ++i) {
         Behaviour* b = m_Behaviours[i];
-        if (b && b->m_bStarted && !b->m_bDestroying && b->isActiveAndEnabled()) b->LateUpdate();
+        if (b && b->m_bStarted && !b->m_bDestroying && b->IsActiveAndEnabled()) b->LateUpdate();
     }
 }
 
 void World::RequestDestroy(Object* obj, float delay) {
     if (!obj) return;
-    double due = Time::timeAsDouble() + (delay > 0 ? delay : 0.0);
-    m_PendingDestroy.push_back({obj->GetId(), due});
+    double due = Time::TimeAsDouble() + (delay > 0 ? delay : 0.0);
+    m_PendingDestroy.push_back({obj->Id(), due});
 }
 
 void World::ProcessDestroys() {
-    const double now = Time::timeAsDouble() + 1e-6;
+    const double now = Time::TimeAsDouble() + 1e-6;
     bool any = false;
     for (size_t i = 0; i < m_PendingDestroy.size(); ++i) {
         if (m_PendingDestroy[i].due > now) continue;
@@ -195,11 +195,11 @@ void World::PrepareDestroy(Behaviour* b) {
 
 void World::PrepareDestroy(GameObject* go) {
     for (size_t i = 0; i < go->m_Components.size(); ++i) PrepareDestroy(go->m_Components[i].get());
-    for (int i = 0; i < go->transform().childCount(); ++i) PrepareDestroy(go->transform().GetChild(i)->gameObject());
+    for (int i = 0; i < go->GetTransform().ChildCount(); ++i) PrepareDestroy(go->GetTransform().GetChild(i)->GetGameObject());
 }
 
 std::unique_ptr<GameObject> World::DetachFromOwner(GameObject* go) {
-    return go->transform().Detach();
+    return go->GetTransform().Detach();
 }
 
 void World::DestroyNow(GameObject* go) {
@@ -233,8 +233,8 @@ void World::CompactBehaviours() {
 Behaviour* World::FindFirstOfType(const TypeInfo& type) const {
     Behaviour* inactive = nullptr;
     for (Behaviour* b : m_Behaviours) {
-        if (!b || b->m_bDestroying || !b->typeInfo() || !b->typeInfo()->IsA(type)) continue;
-        if (b->gameObject()->activeInHierarchy()) return b;
+        if (!b || b->m_bDestroying || !b->GetTypeInfo() || !b->GetTypeInfo()->IsA(type)) continue;
+        if (b->GetGameObject()->IsActiveInHierarchy()) return b;
         if (!inactive) inactive = b;
     }
     return inactive;
@@ -242,7 +242,7 @@ Behaviour* World::FindFirstOfType(const TypeInfo& type) const {
 
 void World::SetSceneRecursive(GameObject* go, Scene* s) {
     go->m_Scene = s;
-    for (int i = 0; i < go->transform().childCount(); ++i) SetSceneRecursive(go->transform().GetChild(i)->gameObject(), s);
+    for (int i = 0; i < go->GetTransform().ChildCount(); ++i) SetSceneRecursive(go->GetTransform().GetChild(i)->GetGameObject(), s);
 }
 
 } // namespace pb

@@ -22,9 +22,9 @@ public:
 
     Scene* CreateScene(std::string name);
     void MarkLoaded(Scene* s) { s->m_bLoaded = true; }
-    Scene* activeScene() const;
+    Scene* ActiveScene() const;
     void SetActiveScene(Scene* s);
-    const std::vector<std::unique_ptr<Scene>>& scenes() const { return m_Scenes; }
+    const std::vector<std::unique_ptr<Scene>>& Scenes() const { return m_Scenes; }
     Scene* FindScene(std::string_view name) const;
     void DestroySceneNow(Scene* s);
 
@@ -43,7 +43,7 @@ public:
     void RequestDestroy(Object* obj, float delay);
     void DestroyNow(GameObject* go);
     void DestroyNow(Behaviour* b);
-    size_t pendingDestroyCount() const { return m_PendingDestroy.size(); }
+    size_t PendingDestroyCount() const { return m_PendingDestroy.size(); }
 
     // The first live behaviour of the type (or derived), active objects first.
     Behaviour* FindFirstOfType(const TypeInfo& type) const;

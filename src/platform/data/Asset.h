@@ -11,7 +11,7 @@ namespace pb {
 class Asset {
 public:
     virtual ~Asset() = default;
-    const std::string& path() const { return m_Path; }
+    const std::string& Path() const { return m_Path; }
     void SetPath(std::string p) { m_Path = std::move(p); }
 
 private:
@@ -39,7 +39,7 @@ public:
             if (e == k) return;
         m_Keys.push_back(std::move(k));
     }
-    const std::vector<AssetKey>& keys() const { return m_Keys; }
+    const std::vector<AssetKey>& Keys() const { return m_Keys; }
 
 private:
     std::vector<AssetKey> m_Keys;

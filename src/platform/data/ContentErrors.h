@@ -18,9 +18,9 @@ class ContentErrors {
 public:
     void Add(std::string_view file, std::string_view place, std::string message);
     void Append(const ContentErrors& o);
-    const std::vector<ContentError>& list() const { return m_List; }
-    bool empty() const { return m_List.empty(); }
-    size_t size() const { return m_List.size(); }
+    const std::vector<ContentError>& List() const { return m_List; }
+    bool IsEmpty() const { return m_List.empty(); }
+    size_t Size() const { return m_List.size(); }
     // Writes every problem to the error log.
     void Report() const;
 

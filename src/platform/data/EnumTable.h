@@ -16,7 +16,7 @@ public:
     bool IsValue(int v) const;
     // nullptr for a value without a name.
     const char* ToName(int v) const;
-    const std::vector<std::pair<std::string, int>>& entries() const { return m_Entries; }
+    const std::vector<std::pair<std::string, int>>& Entries() const { return m_Entries; }
 
 private:
     std::vector<std::pair<std::string, int>> m_Entries;

@@ -134,8 +134,8 @@ bool ParseRef(const std::string& s, std::string& id, std::string& type) {
 }
 
 Behaviour* FindComponentOfType(GameObject* go, const TypeInfo& t) {
-    for (auto& c : go->components())
-        if (c->typeInfo() && c->typeInfo()->IsA(t)) return c.get();
+    for (auto& c : go->Components())
+        if (c->GetTypeInfo() && c->GetTypeInfo()->IsA(t)) return c.get();
     return nullptr;
 }
 } // namespace
@@ -170,7 +170,7 @@ Object* ResolveReference(const json& j, std::type_index want, const std::functio
             return nullptr;
         }
         Behaviour* b = FindComponentOfType(go, *t);
-        if (!b || (wantType && !t->IsA(*wantType) && !(b->typeInfo() && b->typeInfo()->IsA(*wantType)))) {
+        if (!b || (wantType && !t->IsA(*wantType) && !(b->GetTypeInfo() && b->GetTypeInfo()->IsA(*wantType)))) {
             ctx.Error(p, "object \"#" + id + "\" has no " + typeName + (wantType ? " usable as " + wantType->name : ""));
             ok = false;
             return nullptr;
@@ -236,8 +236,8 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
                 allOk = false;
                 continue;
             }
-            for (auto& comp : go->components()) {
-                const TypeInfo* t = comp->typeInfo();
+            for (auto& comp : go->Components()) {
+                const TypeInfo* t = comp->GetTypeInfo();
                 if (!t || (!typeName.empty() && t->name != typeName)) continue;
                 if ((m = t->FindMethod(method))) {
                     targetB = comp.get();
@@ -251,7 +251,7 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
                 continue;
             }
         }
-        if (m->arg == ArgKind::Event && (!v.eventType() || std::type_index(*v.eventType()) != m->eventType)) {
+        if (m->arg == ArgKind::Event && (!v.EventType() || std::type_index(*v.EventType()) != m->eventType)) {
             ctx.Error(cp + "/method", "method \"" + method + "\" takes an event this list does not give");
             allOk = false;
             continue;
@@ -294,10 +294,10 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
 
 void WriteHookList(const HookList& v, json& j) {
     j = json::array();
-    for (auto& c : v.calls()) {
+    for (auto& c : v.Calls()) {
         json e;
         if (c.lazyType) e["target"] = "@" + c.lazyType->name;
-        else if (Behaviour* b = c.target.Get()) e["target"] = b->gameObject()->name();
+        else if (Behaviour* b = c.target.Get()) e["target"] = b->GetGameObject()->Name();
         else e["target"] = nullptr;
         e["method"] = c.method ? c.method->name : "(code)";
         j.push_back(std::move(e));
@@ -306,7 +306,7 @@ void WriteHookList(const HookList& v, json& j) {
 
 void CopyHookList(const HookList& from, HookList& to, const RemapFn& r) {
     to = from;
-    for (auto& c : to.mutableCalls()) {
+    for (auto& c : to.MutableCalls()) {
         if (c.listener) continue;
         if (Object* o = r ? r(c.target.Id()) : nullptr) c.target = static_cast<Behaviour*>(o);
     }

@@ -179,7 +179,7 @@ struct FieldTraits<Ref<T>> {
             j, typeid(T),
             [](GameObject* go) -> Object* {
                 if constexpr (std::is_same_v<T, GameObject>) return go;
-                else if constexpr (std::is_same_v<T, Transform>) return &go->transform();
+                else if constexpr (std::is_same_v<T, Transform>) return &go->GetTransform();
                 else return go->GetComponent<T>();
             },
             typeid(T).name(), ctx, p, ok);
@@ -194,9 +194,9 @@ struct FieldTraits<Ref<T>> {
             j = nullptr;
             return;
         }
-        if constexpr (std::is_same_v<T, GameObject>) j = t->name();
-        else if constexpr (std::is_same_v<T, Transform>) j = t->gameObject()->name();
-        else j = t->gameObject()->name();
+        if constexpr (std::is_same_v<T, GameObject>) j = t->Name();
+        else if constexpr (std::is_same_v<T, Transform>) j = t->GetGameObject()->Name();
+        else j = t->GetGameObject()->Name();
     }
     static void Copy(const Ref<T>& from, Ref<T>& to, const RemapFn& remap) {
         Object* o = remap ? remap(from.Id()) : nullptr;
@@ -222,9 +222,9 @@ struct FieldTraits<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset,
             return true;
         }
         if constexpr (CustomAssetField<A>) {
-            size_t before = ctx.errors ? ctx.errors->size() : 0;
+            size_t before = ctx.errors ? ctx.errors->Size() : 0;
             v = A::ReadField(j, ctx, p);
-            return !ctx.errors || ctx.errors->size() == before;
+            return !ctx.errors || ctx.errors->Size() == before;
         } else {
             if (!j.is_string()) {
                 ctx.Error(p, "expected an asset path, found " + JsonTypeName(j));
@@ -249,7 +249,7 @@ struct FieldTraits<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset,
         }
     }
     static void Write(const std::shared_ptr<A>& v, json& j) {
-        if (v) j = v->path();
+        if (v) j = v->Path();
         else j = nullptr;
     }
     static void Copy(const std::shared_ptr<A>& from, std::shared_ptr<A>& to, const RemapFn&) { to = from; }

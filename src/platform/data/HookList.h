@@ -29,7 +29,7 @@ public:
     explicit HookList(const std::type_info* eventType) : m_EventType(eventType) {}
 
     bool HasBoundCall() const { return !m_Calls.empty(); }
-    size_t size() const { return m_Calls.size(); }
+    size_t Size() const { return m_Calls.size(); }
     void Invoke() const { InvokeWith(nullptr); }
     // Event lists pass their event to the methods that take one.
     void InvokeWith(const void* event) const;
@@ -41,7 +41,7 @@ public:
     // A call made by code; dropped once owner is gone.
     void AddListener(Behaviour* owner, std::function<void(const void* event)> fn);
     void Clear() { m_Calls.clear(); }
-    const std::type_info* eventType() const { return m_EventType; }
+    const std::type_info* EventType() const { return m_EventType; }
 
     struct Call {
         Ref<Behaviour> target;
@@ -51,8 +51,8 @@ public:
         std::function<void(const void*)> listener;
         bool hasOwner = false;
     };
-    const std::vector<Call>& calls() const { return m_Calls; }
-    std::vector<Call>& mutableCalls() { return m_Calls; }
+    const std::vector<Call>& Calls() const { return m_Calls; }
+    std::vector<Call>& MutableCalls() { return m_Calls; }
 
 private:
     const std::type_info* m_EventType = nullptr;

@@ -88,13 +88,13 @@ struct Builder {
             if (!ch.is_array()) {
                 ctx.Error(p + "/children", "expected an array, found " + JsonTypeName(ch));
             } else {
-                for (size_t i = 0; i < ch.size(); ++i) Object(ch[i], &go->transform(), p + "/children/" + std::to_string(i));
+                for (size_t i = 0; i < ch.size(); ++i) Object(ch[i], &go->GetTransform(), p + "/children/" + std::to_string(i));
             }
         }
     }
 
     GameObject* CreateRoot(const std::string& name) {
-        Scene* prev = World::Get().activeScene();
+        Scene* prev = World::Get().ActiveScene();
         World::Get().SetActiveScene(&scene);
         GameObject* go = GameObject::Create(name, nullptr);
         World::Get().SetActiveScene(prev);
@@ -110,18 +110,18 @@ struct Builder {
             const std::string kp = p + "/" + it.key();
             if (it.key() == "position") {
                 Vec3 v;
-                if (FieldTraits<Vec3>::Read(it.value(), v, ctx, kp)) go.transform().SetLocalPosition(v);
+                if (FieldTraits<Vec3>::Read(it.value(), v, ctx, kp)) go.GetTransform().SetLocalPosition(v);
             } else if (it.key() == "rotation") {
                 Quat q;
-                if (FieldTraits<Quat>::Read(it.value(), q, ctx, kp)) go.transform().SetLocalRotation(q);
+                if (FieldTraits<Quat>::Read(it.value(), q, ctx, kp)) go.GetTransform().SetLocalRotation(q);
             } else if (it.key() == "scale") {
                 Vec3 v{1, 1, 1};
                 if (it.value().is_number()) {
                     float s = 1;
-                    if (FieldTraits<float>::Read(it.value(), s, ctx, kp)) go.transform().SetLocalScale({s, s, s});
+                    if (FieldTraits<float>::Read(it.value(), s, ctx, kp)) go.GetTransform().SetLocalScale({s, s, s});
                 } else if (FieldTraits<Vec3>::Read(it.value(), v, ctx, kp)) {
                     if (it.value().size() == 2) v.z = 1;
-                    go.transform().SetLocalScale(v);
+                    go.GetTransform().SetLocalScale(v);
                 }
             } else {
                 ctx.Error(kp, "unknown key \"" + it.key() + "\"");
@@ -170,7 +170,7 @@ struct Builder {
 
     void ApplyFields() {
         for (auto& pf : pending) {
-            const TypeInfo* t = pf.component->typeInfo();
+            const TypeInfo* t = pf.component->GetTypeInfo();
             if (!pf.fields->is_object()) {
                 ctx.Error(pf.pointer, "expected an object, found " + JsonTypeName(*pf.fields));
                 continue;
@@ -205,7 +205,7 @@ ParsedScene SceneLoader::ParseText(std::string_view text, std::string fileLabel)
     }
     AssetCollector assets;
     if (doc.contains("objects")) CollectAssets(doc["objects"], assets);
-    out.assets = assets.keys();
+    out.assets = assets.Keys();
     out.data = std::make_shared<ParsedSceneData>();
     out.data->doc = std::move(doc);
     return out;
@@ -228,7 +228,7 @@ ParsedScene SceneLoader::ParseFile(std::string_view sceneName) {
 }
 
 void SceneLoader::Instantiate(const ParsedScene& parsed, Scene& into, ContentErrors& errors, bool checkOnly) {
-    if (!parsed.ok()) return;
+    if (!parsed.IsOk()) return;
     LoadContext ctx;
     ctx.file = parsed.file;
     ctx.errors = &errors;

@@ -20,7 +20,7 @@ struct ParsedScene {
     std::shared_ptr<ParsedSceneData> data;
     std::vector<AssetKey> assets;
     ContentErrors errors;
-    bool ok() const { return data != nullptr; }
+    bool IsOk() const { return data != nullptr; }
 };
 
 // Scene files: JSON with objects, their transforms or layout rectangles,

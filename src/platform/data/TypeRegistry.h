@@ -90,7 +90,7 @@ public:
     static TypeRegistry& Get();
     const TypeInfo* Find(std::string_view name) const;
     const TypeInfo* Find(std::type_index t) const;
-    const std::vector<std::unique_ptr<TypeInfo>>& types() const { return m_Types; }
+    const std::vector<std::unique_ptr<TypeInfo>>& Types() const { return m_Types; }
 
     TypeInfo& Add(std::string name, std::type_index t);
     // Static registrars queue their registration; it runs on first use, after

@@ -205,8 +205,8 @@ void ParticleSystem::Simulate(float dt) {
         ++i;
     }
     if (m_bEmitting) {
-        m_EmitPosition = transform().position();
-        m_EmitRotation = transform().rotation();
+        m_EmitPosition = GetTransform().Position();
+        m_EmitRotation = GetTransform().Rotation();
         const float duration = std::max(m_fDuration, MIN_DURATION);
         float left = dt;
         for (int cycles = 0; left > 0 && cycles < MAX_CYCLES_PER_FRAME; ++cycles) {
@@ -228,13 +228,13 @@ void ParticleSystem::Simulate(float dt) {
 namespace {
 // Half the width and height of a particle's square per unit of size.
 Vec2 HalfExtents(const Sprite* sprite) {
-    if (!sprite || sprite->rect().width <= 0) return {0.5f, 0.5f};
-    return {0.5f, 0.5f * sprite->rect().height / sprite->rect().width};
+    if (!sprite || sprite->GetRect().width <= 0) return {0.5f, 0.5f};
+    return {0.5f, 0.5f * sprite->GetRect().height / sprite->GetRect().width};
 }
 } // namespace
 
-Bounds ParticleSystem::bounds() const {
-    if (m_Particles.empty()) return Bounds(transform().position(), {});
+Bounds ParticleSystem::GetBounds() const {
+    if (m_Particles.empty()) return Bounds(GetTransform().Position(), {});
     const Vec2 he = HalfExtents(m_Sprite.get());
     const float reach = std::sqrt(he.x * he.x + he.y * he.y); // any rotation, any view
     Bounds b(m_Particles[0].position, {});
@@ -247,20 +247,20 @@ Bounds ParticleSystem::bounds() const {
 }
 
 void ParticleSystem::Draw(RenderContext& ctx) {
-    if (!m_Sprite || !m_Sprite->texture() || m_Particles.empty() || m_Vertices.empty()) return;
-    TextureAsset& asset = *m_Sprite->texture();
+    if (!m_Sprite || !m_Sprite->GetTexture() || m_Particles.empty() || m_Vertices.empty()) return;
+    TextureAsset& asset = *m_Sprite->GetTexture();
     Texture* tex = asset.GetTexture(ctx.device);
-    if (!tex || asset.width() <= 0 || asset.height() <= 0) return;
+    if (!tex || asset.Width() <= 0 || asset.Height() <= 0) return;
     // The sprite's rectangle as texture coordinates (y down).
-    const Rect r = m_Sprite->rect();
-    const float tw = static_cast<float>(asset.width()), th = static_cast<float>(asset.height());
+    const Rect r = m_Sprite->GetRect();
+    const float tw = static_cast<float>(asset.Width()), th = static_cast<float>(asset.Height());
     const float u0 = r.x / tw, u1 = (r.x + r.width) / tw;
     const float v0 = (th - r.y - r.height) / th, v1 = (th - r.y) / th;
     // Squares face the camera: they span its right and up directions.
-    const Quat view = ctx.camera.transform().rotation();
+    const Quat view = ctx.camera.GetTransform().Rotation();
     const Vec3 right = view * Vec3(1, 0, 0), up = view * Vec3(0, 1, 0);
     const Vec2 he = HalfExtents(m_Sprite.get());
-    const Color material = materialColor();
+    const Color material = MaterialColor();
     // The software renderer rasterises a triangle's whole bounding box: there
     // each particle is drawn as a blit of its sprite turned to the nearest
     // step, which a particle's brief life never shows. Elsewhere one batch.

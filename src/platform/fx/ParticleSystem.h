@@ -43,31 +43,31 @@ public:
     void Clear();
     // From Play until emission has ended (Stop, or the end of a cycle that
     // does not loop) and, for an ended cycle, its last particle has died.
-    bool isPlaying() const { return m_bPlaying; }
-    bool isEmitting() const { return m_bEmitting; }
+    bool IsPlaying() const { return m_bPlaying; }
+    bool IsEmitting() const { return m_bEmitting; }
     // Seconds into the current cycle.
-    float time() const { return m_fTime; }
+    float GetTime() const { return m_fTime; }
 
     // Particles per second; the stamping ears set it every frame.
     void SetEmissionRate(float fRate) { m_fEmissionRate = fRate > 0 ? fRate : 0; }
-    float emissionRate() const { return m_fEmissionRate; }
+    float EmissionRate() const { return m_fEmissionRate; }
     // Start size drawn uniformly between two constants for each new particle.
     void SetStartSize(float fMin, float fMax);
     void SetStartSize(float fSize) { SetStartSize(fSize, fSize); }
-    FloatRange startSize() const { return m_StartSize; }
+    FloatRange StartSize() const { return m_StartSize; }
 
-    std::span<const Particle> particles() const { return {m_Particles.data(), m_Particles.size()}; }
-    int particleCount() const { return static_cast<int>(m_Particles.size()); }
-    int capacity() const { return m_iCapacity; }
+    std::span<const Particle> Particles() const { return {m_Particles.data(), m_Particles.size()}; }
+    int ParticleCount() const { return static_cast<int>(m_Particles.size()); }
+    int Capacity() const { return m_iCapacity; }
     // The drawn size and colour of a particle at its age.
     float Size(const Particle& p) const;
     Color Tint(const Particle& p) const;
-    const std::shared_ptr<Sprite>& sprite() const { return m_Sprite; }
+    const std::shared_ptr<Sprite>& GetSprite() const { return m_Sprite; }
     void SetSprite(std::shared_ptr<Sprite> s) { m_Sprite = std::move(s); }
 
     // The box of every live particle's square; the emitter's position when
     // there are none.
-    Bounds bounds() const override;
+    Bounds GetBounds() const override;
     void Draw(RenderContext& ctx) override;
 
     // Advances by dt seconds (the particle system pass calls this).

@@ -10,10 +10,10 @@ namespace {
 class ParticleSystemPass final : public EngineSystem {
 public:
     void AfterRoutines() override {
-        const float dt = Time::deltaTime();
+        const float dt = Time::DeltaTime();
         const auto& all = ParticleSystem::All();
         for (size_t i = 0; i < all.size(); ++i)
-            if (ParticleSystem* ps = all[i]; ps->isActiveAndEnabled()) ps->Simulate(dt);
+            if (ParticleSystem* ps = all[i]; ps->IsActiveAndEnabled()) ps->Simulate(dt);
     }
 };
 

@@ -37,11 +37,11 @@ struct InputState {
 // pixels with the origin at the bottom-left, y up, like the world.
 class Input {
 public:
-    static Vec2 mousePosition() { return s.pointer; }
+    static Vec2 MousePosition() { return s.pointer; }
     static bool GetMouseButton(int button);
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);
-    static int touchCount() { return s.touches; }
+    static int TouchCount() { return s.touches; }
     static bool GetKeyDown(Key k);
     static bool GetKey(Key k);
     // The Escape key or the device's back key went down this frame.

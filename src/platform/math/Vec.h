@@ -42,7 +42,7 @@ struct Vec3 {
     Vec3& operator-=(Vec3 o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
     Vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
     constexpr bool operator==(const Vec3&) const = default;
-    constexpr Vec2 xy() const { return {x, y}; }
+    constexpr Vec2 XY() const { return {x, y}; }
     float Length() const { return std::sqrt(x * x + y * y + z * z); }
     constexpr float SqrLength() const { return x * x + y * y + z * z; }
     Vec3 Normalized() const { float l = Length(); return l > 1e-5f ? *this / l : Vec3{}; }

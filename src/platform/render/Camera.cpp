@@ -19,27 +19,27 @@ void Camera::OnEnable() { EnabledList<Camera>::Add(this, m_bListed); }
 void Camera::OnDisable() { EnabledList<Camera>::Remove(this, m_bListed); }
 const std::vector<Camera*>& Camera::Enabled() { return EnabledList<Camera>::Items(); }
 
-int Camera::pixelWidth() const { return m_TargetTexture ? m_TargetTexture->width() : Screen::width(); }
-int Camera::pixelHeight() const { return m_TargetTexture ? m_TargetTexture->height() : Screen::height(); }
-float Camera::aspect() const {
-    const int h = pixelHeight();
-    return h > 0 ? static_cast<float>(pixelWidth()) / static_cast<float>(h) : 1.0f;
+int Camera::PixelWidth() const { return m_TargetTexture ? m_TargetTexture->Width() : Screen::Width(); }
+int Camera::PixelHeight() const { return m_TargetTexture ? m_TargetTexture->Height() : Screen::Height(); }
+float Camera::Aspect() const {
+    const int h = PixelHeight();
+    return h > 0 ? static_cast<float>(PixelWidth()) / static_cast<float>(h) : 1.0f;
 }
 
 Vec2 Camera::HalfExtent() const {
     const float halfHeight =
         m_bOrthographic ? m_fOrthographicSize
                         : std::tan(m_fFieldOfView * 0.5f * std::numbers::pi_v<float> / 180.0f);
-    return {halfHeight * aspect(), halfHeight};
+    return {halfHeight * Aspect(), halfHeight};
 }
 
-Mat4 Camera::worldToCameraMatrix() const {
+Mat4 Camera::WorldToCameraMatrix() const {
     // Scale does not change what a camera sees.
-    return Mat4::TRS(transform().position(), transform().rotation(), Vec3::One()).AffineInverse();
+    return Mat4::TRS(GetTransform().Position(), GetTransform().Rotation(), Vec3::One()).AffineInverse();
 }
 
 Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
-    const Vec3 c = worldToCameraMatrix().MultiplyPoint(world);
+    const Vec3 c = WorldToCameraMatrix().MultiplyPoint(world);
     const Vec2 half = HalfExtent();
     const float k = m_bOrthographic ? 1.0f : (c.z != 0 ? 1.0f / c.z : 0.0f);
     return {0.5f + 0.5f * c.x * k / half.x, 0.5f + 0.5f * c.y * k / half.y, c.z};
@@ -49,16 +49,16 @@ Vec3 Camera::ViewportToWorldPoint(Vec3 v) const {
     const Vec2 half = HalfExtent();
     const float k = m_bOrthographic ? 1.0f : v.z;
     const Vec3 c{(v.x - 0.5f) * 2.0f * half.x * k, (v.y - 0.5f) * 2.0f * half.y * k, v.z};
-    return Mat4::TRS(transform().position(), transform().rotation(), Vec3::One()).MultiplyPoint(c);
+    return Mat4::TRS(GetTransform().Position(), GetTransform().Rotation(), Vec3::One()).MultiplyPoint(c);
 }
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
     const Vec3 v = WorldToViewportPoint(world);
-    return {v.x * static_cast<float>(pixelWidth()), v.y * static_cast<float>(pixelHeight()), v.z};
+    return {v.x * static_cast<float>(PixelWidth()), v.y * static_cast<float>(PixelHeight()), v.z};
 }
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 s) const {
-    const float w = static_cast<float>(pixelWidth()), h = static_cast<float>(pixelHeight());
+    const float w = static_cast<float>(PixelWidth()), h = static_cast<float>(PixelHeight());
     return ViewportToWorldPoint({w > 0 ? s.x / w : 0, h > 0 ? s.y / h : 0, s.z});
 }
 
@@ -91,17 +91,17 @@ void Camera::DrawView(RenderDevice& device) {
     size_t seq = 0;
     for (Renderer* r : Renderer::Enabled()) {
         ++seq;
-        if (!r->isActiveAndEnabled()) continue;
-        const int layer = r->layer();
+        if (!r->IsActiveAndEnabled()) continue;
+        const int layer = r->Layer();
         if (layer < 0 || layer > 31 || !(static_cast<unsigned>(m_iCullingMask) & (1u << layer))) continue;
         Vec2 unused;
         float d = 0;
-        ctx.Project(r->transform().position(), unused, d);
+        ctx.Project(r->GetTransform().Position(), unused, d);
         m_Items.push_back({r, d, seq});
     }
     std::sort(m_Items.begin(), m_Items.end(), [](const Item& a, const Item& b) {
-        if (a.renderer->sortingOrder() != b.renderer->sortingOrder())
-            return a.renderer->sortingOrder() < b.renderer->sortingOrder();
+        if (a.renderer->SortingOrder() != b.renderer->SortingOrder())
+            return a.renderer->SortingOrder() < b.renderer->SortingOrder();
         if (a.depth != b.depth) return a.depth > b.depth;
         return a.sequence < b.sequence;
     });
@@ -118,7 +118,7 @@ uint64_t Camera::ViewSignature(const RenderDevice& device) const {
         const auto* b = static_cast<const unsigned char*>(p);
         for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
     };
-    const Mat4 v = worldToCameraMatrix();
+    const Mat4 v = WorldToCameraMatrix();
     mix(v.m, sizeof v.m);
     const float params[] = {m_fOrthographicSize, m_fFieldOfView, m_fNearClipPlane, m_bOrthographic ? 1.0f : 0.0f};
     mix(params, sizeof params);

@@ -26,43 +26,43 @@ public:
 
     ~Camera() override;
 
-    bool orthographic() const { return m_bOrthographic; }
+    bool IsOrthographic() const { return m_bOrthographic; }
     void SetOrthographic(bool b) { m_bOrthographic = b; }
-    float orthographicSize() const { return m_fOrthographicSize; }
+    float OrthographicSize() const { return m_fOrthographicSize; }
     void SetOrthographicSize(float s) { m_fOrthographicSize = s; }
-    float fieldOfView() const { return m_fFieldOfView; }
+    float FieldOfView() const { return m_fFieldOfView; }
     void SetFieldOfView(float degrees) { m_fFieldOfView = degrees; }
-    float nearClipPlane() const { return m_fNearClipPlane; }
+    float NearClipPlane() const { return m_fNearClipPlane; }
     void SetNearClipPlane(float d) { m_fNearClipPlane = d; }
-    float depth() const { return m_fDepth; }
+    float Depth() const { return m_fDepth; }
     void SetDepth(float d) { m_fDepth = d; }
-    CLEAR_FLAGS clearFlags() const { return m_eClearFlags; }
+    CLEAR_FLAGS ClearFlags() const { return m_eClearFlags; }
     void SetClearFlags(CLEAR_FLAGS f) { m_eClearFlags = f; }
-    Color backgroundColor() const { return m_BackgroundColor; }
+    Color BackgroundColor() const { return m_BackgroundColor; }
     void SetBackgroundColor(Color c) { m_BackgroundColor = c; }
-    int cullingMask() const { return m_iCullingMask; }
+    int CullingMask() const { return m_iCullingMask; }
     void SetCullingMask(int mask) { m_iCullingMask = mask; }
 
     // Keep the renderers that hold still, drawn first, in a cached picture,
     // so that a screen of many still sprites (a jigsaw) costs one copy.
-    bool cacheStillRenderers() const { return m_bCacheStillRenderers; }
+    bool IsCachingStillRenderers() const { return m_bCacheStillRenderers; }
     void SetCacheStillRenderers(bool b) { m_bCacheStillRenderers = b; }
     // How many renderers the last frame took from the cache.
-    int cachedRendererCount() const { return m_Still.valid ? m_Still.count : 0; }
+    int CachedRendererCount() const { return m_Still.valid ? m_Still.count : 0; }
 
-    const std::shared_ptr<RenderTexture>& targetTexture() const { return m_TargetTexture; }
+    const std::shared_ptr<RenderTexture>& TargetTexture() const { return m_TargetTexture; }
     void SetTargetTexture(std::shared_ptr<RenderTexture> t) { m_TargetTexture = std::move(t); }
 
     // Size of what it draws into: the target texture, else the screen.
-    int pixelWidth() const;
-    int pixelHeight() const;
-    float aspect() const;
+    int PixelWidth() const;
+    int PixelHeight() const;
+    float Aspect() const;
 
     Vec3 WorldToScreenPoint(Vec3 world) const;
     Vec3 ScreenToWorldPoint(Vec3 screen) const;
     Vec3 WorldToViewportPoint(Vec3 world) const;
     Vec3 ViewportToWorldPoint(Vec3 viewport) const;
-    Mat4 worldToCameraMatrix() const;
+    Mat4 WorldToCameraMatrix() const;
 
     // Draws now into the target (the screen when there is none), whether or
     // not the camera is enabled. Nothing happens without a render device.

@@ -14,7 +14,7 @@ std::shared_ptr<Material> Material::Create(Color c, std::shared_ptr<TextureAsset
 
 std::shared_ptr<Material> Material::Clone() const {
     auto m = Create(color, mainTexture);
-    m->SetPath(path());
+    m->SetPath(Path());
     return m;
 }
 

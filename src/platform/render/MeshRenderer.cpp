@@ -9,9 +9,9 @@
 
 namespace pb {
 
-Bounds MeshRenderer::bounds() const {
-    const Mat4 m = transform().localToWorldMatrix();
-    if (m_Mesh.vertices.empty()) return Bounds(transform().position(), {});
+Bounds MeshRenderer::GetBounds() const {
+    const Mat4 m = GetTransform().LocalToWorldMatrix();
+    if (m_Mesh.vertices.empty()) return Bounds(GetTransform().Position(), {});
     Bounds b(m.MultiplyPoint(m_Mesh.vertices[0]), {});
     for (const Vec3& v : m_Mesh.vertices) b.Encapsulate(m.MultiplyPoint(v));
     return b;
@@ -20,10 +20,10 @@ Bounds MeshRenderer::bounds() const {
 void MeshRenderer::Draw(RenderContext& ctx) {
     const size_t n = m_Mesh.vertices.size();
     if (n == 0 || m_Mesh.triangles.size() < 3) return;
-    const Color tint = materialColor();
+    const Color tint = MaterialColor();
     Texture* tex = nullptr;
     if (m_Material && m_Material->mainTexture) tex = m_Material->mainTexture->GetTexture(ctx.device);
-    const Mat4 m = transform().localToWorldMatrix();
+    const Mat4 m = GetTransform().LocalToWorldMatrix();
     m_Projected.resize(n);
     m_Visible.resize(n);
     for (size_t i = 0; i < n; ++i) {

@@ -23,14 +23,14 @@ struct Mesh {
 
 class MeshRenderer final : public Renderer {
 public:
-    Mesh& mesh() { return m_Mesh; }
-    const Mesh& mesh() const { return m_Mesh; }
+    Mesh& GetMesh() { return m_Mesh; }
+    const Mesh& GetMesh() const { return m_Mesh; }
     void SetMesh(Mesh m) { m_Mesh = std::move(m); }
     // Skip triangles seen from behind; front faces wind clockwise as seen.
-    bool cullBackFaces() const { return m_bCullBackFaces; }
+    bool IsCullingBackFaces() const { return m_bCullBackFaces; }
     void SetCullBackFaces(bool b) { m_bCullBackFaces = b; }
 
-    Bounds bounds() const override;
+    Bounds GetBounds() const override;
     void Draw(RenderContext& ctx) override;
 
     static void Reflect(TypeBuilder<MeshRenderer>& t);

@@ -34,7 +34,7 @@ Image MeshSprite::Cut(const Image& picture, float scale) const {
     Image out = Image::Create(w, h);
     if (out.Empty()) return out;
     std::vector<Vec2> local(m_Texels.size());
-    for (size_t i = 0; i < m_Texels.size(); ++i) local[i] = (m_Texels[i] - m_Bounds.min()) * scale;
+    for (size_t i = 0; i < m_Texels.size(); ++i) local[i] = (m_Texels[i] - m_Bounds.Min()) * scale;
 
     const SDL_Surface* src = picture.Surface();
     SDL_Surface* dst = out.Surface();

@@ -40,7 +40,7 @@ void RenderSystem::Init(const EngineConfig& cfg) {
         if (!m_Device) Debug::LogWarning("no window (" + error + "); drawing headless");
     }
     if (!m_Device) {
-        m_Device = RenderDevice::CreateHeadless(std::max(1, Screen::width()), std::max(1, Screen::height()), error);
+        m_Device = RenderDevice::CreateHeadless(std::max(1, Screen::Width()), std::max(1, Screen::Height()), error);
         if (!m_Device) {
             Debug::LogError("cannot draw: " + error);
             return;
@@ -74,14 +74,14 @@ void RenderSystem::Render() {
     m_Cameras.assign(Camera::Enabled().begin(), Camera::Enabled().end());
     // An insertion sort: stable like std::stable_sort, without its buffer.
     auto before = [](const Camera* a, const Camera* b) {
-        const bool ta = a->targetTexture() != nullptr, tb = b->targetTexture() != nullptr;
+        const bool ta = a->TargetTexture() != nullptr, tb = b->TargetTexture() != nullptr;
         if (ta != tb) return ta;
-        return a->depth() < b->depth();
+        return a->Depth() < b->Depth();
     };
     for (size_t i = 1; i < m_Cameras.size(); ++i)
         for (size_t j = i; j > 0 && before(m_Cameras[j], m_Cameras[j - 1]); --j) std::swap(m_Cameras[j], m_Cameras[j - 1]);
     for (Camera* c : m_Cameras)
-        if (c->isActiveAndEnabled()) c->RenderWith(d);
+        if (c->IsActiveAndEnabled()) c->RenderWith(d);
     d.SetTarget(nullptr);
     if (OverlayHookSlot()) OverlayHookSlot()(d);
     d.Present();

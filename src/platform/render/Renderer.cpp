@@ -11,8 +11,8 @@
 namespace pb {
 
 RenderContext::RenderContext(RenderDevice& d, Camera& c)
-    : device(d), camera(c), width(c.pixelWidth()), height(c.pixelHeight()), m_WorldToCamera(c.worldToCameraMatrix()),
-      m_bOrtho(c.orthographic()), m_fNear(c.nearClipPlane()) {
+    : device(d), camera(c), width(c.PixelWidth()), height(c.PixelHeight()), m_WorldToCamera(c.WorldToCameraMatrix()),
+      m_bOrtho(c.IsOrthographic()), m_fNear(c.NearClipPlane()) {
     const Vec2 half = c.HalfExtent();
     m_fScaleX = half.x > 0 ? static_cast<float>(width) * 0.5f / half.x : 0.0f;
     m_fScaleY = half.y > 0 ? static_cast<float>(height) * 0.5f / half.y : 0.0f;
@@ -42,7 +42,7 @@ void Renderer::SetSharedMaterial(std::shared_ptr<Material> m) {
     m_bOwnMaterial = false;
 }
 
-Material& Renderer::material() {
+Material& Renderer::GetMaterial() {
     if (!m_bOwnMaterial) {
         m_Material = m_Material ? m_Material->Clone() : Material::Create();
         m_bOwnMaterial = true;
@@ -68,14 +68,14 @@ uint64_t Renderer::DrawSignature() const {
 }
 
 uint64_t Renderer::PlacementSignature() const {
-    const Mat4 m = transform().localToWorldMatrix();
+    const Mat4 m = GetTransform().LocalToWorldMatrix();
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const void* p, size_t n) {
         const auto* b = static_cast<const unsigned char*>(p);
         for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
     };
     mix(m.m, sizeof m.m);
-    const Color c = materialColor();
+    const Color c = MaterialColor();
     mix(&c, sizeof c);
     mix(&m_iSortingOrder, sizeof m_iSortingOrder);
     const Renderer* self = this;

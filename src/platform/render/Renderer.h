@@ -36,21 +36,21 @@ class Renderer : public Behaviour {
 public:
     ~Renderer() override;
 
-    int sortingOrder() const { return m_iSortingOrder; }
+    int SortingOrder() const { return m_iSortingOrder; }
     void SetSortingOrder(int order) { m_iSortingOrder = order; }
-    int layer() const { return m_iLayer; }
+    int Layer() const { return m_iLayer; }
     void SetLayer(int layer) { m_iLayer = layer; }
 
     // The material as authored, shared with other renderers.
-    const std::shared_ptr<Material>& sharedMaterial() const { return m_Material; }
+    const std::shared_ptr<Material>& SharedMaterial() const { return m_Material; }
     void SetSharedMaterial(std::shared_ptr<Material> m);
     // This renderer's own copy, made from the shared one on first use.
-    Material& material();
+    Material& GetMaterial();
     // The colour the material multiplies by (white without a material).
-    Color materialColor() const { return m_Material ? m_Material->color : Color::White(); }
+    Color MaterialColor() const { return m_Material ? m_Material->color : Color::White(); }
 
     // World-space axis-aligned box of what is drawn.
-    virtual Bounds bounds() const = 0;
+    virtual Bounds GetBounds() const = 0;
     virtual void Draw(RenderContext& ctx) = 0;
     // What this renderer would draw, as a number that changes whenever the
     // drawing would (placement, picture, colour). A camera keeps the

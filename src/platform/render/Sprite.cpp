@@ -41,7 +41,7 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<TextureAsset> texture, Re
                                        float pixelsPerUnit, std::string name) {
     std::shared_ptr<Sprite> s(new Sprite());
     if (texture) {
-        const float w = static_cast<float>(texture->width()), h = static_cast<float>(texture->height());
+        const float w = static_cast<float>(texture->Width()), h = static_cast<float>(texture->Height());
         rect.x = std::clamp(rect.x, 0.0f, w);
         rect.y = std::clamp(rect.y, 0.0f, h);
         rect.width = std::clamp(rect.width, 0.0f, w - rect.x);
@@ -55,8 +55,8 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<TextureAsset> texture, Re
     return s;
 }
 
-Bounds Sprite::bounds() const {
-    const Vec2 pv = pivotPixels();
+Bounds Sprite::GetBounds() const {
+    const Vec2 pv = PivotPixels();
     const Vec3 lo{-pv.x / m_fPixelsPerUnit, -pv.y / m_fPixelsPerUnit, 0};
     const Vec3 hi{(m_Rect.width - pv.x) / m_fPixelsPerUnit, (m_Rect.height - pv.y) / m_fPixelsPerUnit, 0};
     return Bounds::FromMinMax(lo, hi);
@@ -70,7 +70,7 @@ void Sprite::OverrideGeometry(std::span<const Vec2> vertices, std::span<const ui
             m_Triangles.insert(m_Triangles.end(), {triangles[i], triangles[i + 1], triangles[i + 2]});
     }
     // Texels of the picture with y down, as images are stored.
-    const float h = m_Texture ? static_cast<float>(m_Texture->height()) : 0.0f;
+    const float h = m_Texture ? static_cast<float>(m_Texture->Height()) : 0.0f;
     std::vector<Vec2> texels(m_Vertices.size());
     for (size_t i = 0; i < m_Vertices.size(); ++i)
         texels[i] = {m_Rect.x + m_Vertices[i].x, h - (m_Rect.y + m_Vertices[i].y)};
@@ -84,7 +84,7 @@ float Sprite::QuantizeScale(float scale) {
 }
 
 const MeshSprite* Sprite::Cut(RenderDevice& device, float scale) {
-    if (!hasOverriddenGeometry() || !m_Texture) return nullptr;
+    if (!HasOverriddenGeometry() || !m_Texture) return nullptr;
     const float want = QuantizeScale(scale);
     bool stale = m_bCutDirty || !device.Owns(m_Cut.Cache());
     if (!stale && want != m_Cut.BuiltScale()) {
@@ -134,15 +134,15 @@ std::shared_ptr<Sprite> Sprite::ReadField(const json& j, LoadContext& ctx, const
     auto texture = ReadTextureRef(*texJson, ctx, texJson == &j ? p : p + "/texture", ok);
     if (!texture) return nullptr;
     if (!hasRect) {
-        r[2] = static_cast<float>(texture->width());
-        r[3] = static_cast<float>(texture->height());
+        r[2] = static_cast<float>(texture->Width());
+        r[3] = static_cast<float>(texture->Height());
     }
     std::ostringstream key;
-    key << "sprite:" << texture->path();
+    key << "sprite:" << texture->Path();
     if (hasRect || hasPivot || ppu != DEFAULT_PIXELS_PER_UNIT)
         key << "#" << r[0] << "," << r[1] << "," << r[2] << "," << r[3] << "@" << pv[0] << "," << pv[1] << "/" << ppu;
     if (auto cached = std::dynamic_pointer_cast<Sprite>(Assets::FindCached(typeid(Sprite), key.str()))) return cached;
-    auto s = Create(texture, Rect(r[0], r[1], r[2], r[3]), Vec2(pv[0], pv[1]), ppu, texture->name());
+    auto s = Create(texture, Rect(r[0], r[1], r[2], r[3]), Vec2(pv[0], pv[1]), ppu, texture->Name());
     Assets::Insert(typeid(Sprite), key.str(), s);
     return s;
 }

@@ -28,25 +28,25 @@ public:
     static std::shared_ptr<Sprite> Create(std::shared_ptr<TextureAsset> texture, Rect rect, Vec2 pivot,
                                           float pixelsPerUnit = DEFAULT_PIXELS_PER_UNIT, std::string name = {});
 
-    const std::shared_ptr<TextureAsset>& texture() const { return m_Texture; }
-    Rect rect() const { return m_Rect; }
-    Vec2 pivot() const { return m_Pivot; }            // fraction of the rectangle
-    Vec2 pivotPixels() const { return {m_Pivot.x * m_Rect.width, m_Pivot.y * m_Rect.height}; }
-    float pixelsPerUnit() const { return m_fPixelsPerUnit; }
-    const std::string& name() const { return m_Name; }
+    const std::shared_ptr<TextureAsset>& GetTexture() const { return m_Texture; }
+    Rect GetRect() const { return m_Rect; }
+    Vec2 Pivot() const { return m_Pivot; }            // fraction of the rectangle
+    Vec2 PivotPixels() const { return {m_Pivot.x * m_Rect.width, m_Pivot.y * m_Rect.height}; }
+    float PixelsPerUnit() const { return m_fPixelsPerUnit; }
+    const std::string& Name() const { return m_Name; }
     void SetName(std::string n) { m_Name = std::move(n); }
     // The rectangle in local units around the pivot.
-    Bounds bounds() const;
+    Bounds GetBounds() const;
 
     // Vertices in the rectangle's pixel space ((0, 0) its lower-left corner),
     // three indices per triangle; triangles naming a missing vertex are dropped.
     void OverrideGeometry(std::span<const Vec2> vertices, std::span<const uint16_t> triangles);
-    bool hasOverriddenGeometry() const { return !m_Triangles.empty(); }
-    const std::vector<Vec2>& geometryVertices() const { return m_Vertices; }
-    const std::vector<uint16_t>& triangles() const { return m_Triangles; }
+    bool HasOverriddenGeometry() const { return !m_Triangles.empty(); }
+    const std::vector<Vec2>& GeometryVertices() const { return m_Vertices; }
+    const std::vector<uint16_t>& Triangles() const { return m_Triangles; }
 
     // The box the cut covers, in picture texels with y down (whole texels).
-    Rect cutBounds() const { return m_Cut.Bounds(); }
+    Rect CutBounds() const { return m_Cut.Bounds(); }
     // The cut for overridden geometry, made on first use at `scale` screen
     // pixels per texel, so that it shows as a plain copy; made again when the
     // scale changes much, or settles at a new value. Null when there is none.

@@ -12,9 +12,9 @@
 namespace pb {
 
 void SpriteRenderer::Corners(float left, float bottom, float right, float top, Vec3 out[4]) const {
-    const Vec2 pv = m_Sprite->pivotPixels();
-    const float k = 1.0f / m_Sprite->pixelsPerUnit();
-    const Mat4 m = transform().localToWorldMatrix();
+    const Vec2 pv = m_Sprite->PivotPixels();
+    const float k = 1.0f / m_Sprite->PixelsPerUnit();
+    const Mat4 m = GetTransform().LocalToWorldMatrix();
     auto at = [&](float x, float y) {
         float lx = (x - pv.x) * k, ly = (y - pv.y) * k;
         if (m_bFlipX) lx = -lx;
@@ -27,10 +27,10 @@ void SpriteRenderer::Corners(float left, float bottom, float right, float top, V
     out[3] = at(left, bottom);
 }
 
-Bounds SpriteRenderer::bounds() const {
-    if (!m_Sprite) return Bounds(transform().position(), {});
+Bounds SpriteRenderer::GetBounds() const {
+    if (!m_Sprite) return Bounds(GetTransform().Position(), {});
     Vec3 c[4];
-    const Rect r = m_Sprite->rect();
+    const Rect r = m_Sprite->GetRect();
     Corners(0, 0, r.width, r.height, c);
     Bounds b(c[0], {});
     for (int i = 1; i < 4; ++i) b.Encapsulate(c[i]);
@@ -39,7 +39,7 @@ Bounds SpriteRenderer::bounds() const {
 
 uint64_t SpriteRenderer::DrawSignature() const {
     // A picture a camera keeps drawing (a render texture) changes by itself.
-    if (m_Sprite && dynamic_cast<const RenderTexture*>(m_Sprite->texture().get())) return Renderer::DrawSignature();
+    if (m_Sprite && dynamic_cast<const RenderTexture*>(m_Sprite->GetTexture().get())) return Renderer::DrawSignature();
     uint64_t h = PlacementSignature();
     const Sprite* sp = m_Sprite.get();
     const uint64_t parts[] = {reinterpret_cast<uintptr_t>(sp), static_cast<uint64_t>(m_bFlipX) | (static_cast<uint64_t>(m_bFlipY) << 1)};
@@ -52,18 +52,18 @@ uint64_t SpriteRenderer::DrawSignature() const {
 }
 
 void SpriteRenderer::Draw(RenderContext& ctx) {
-    if (!m_Sprite || !m_Sprite->texture()) return;
-    TextureAsset& asset = *m_Sprite->texture();
-    const Color tint = m_Color * materialColor();
+    if (!m_Sprite || !m_Sprite->GetTexture()) return;
+    TextureAsset& asset = *m_Sprite->GetTexture();
+    const Color tint = m_Color * MaterialColor();
     if (tint.a <= 0) return;
-    const Rect r = m_Sprite->rect();
-    const float texH = static_cast<float>(asset.height());
+    const Rect r = m_Sprite->GetRect();
+    const float texH = static_cast<float>(asset.Height());
 
     Vec3 world[4];
-    const bool cut = m_Sprite->hasOverriddenGeometry();
+    const bool cut = m_Sprite->HasOverriddenGeometry();
     if (cut) {
         // The cut's box, from texels (y down) back to the rectangle's space.
-        const Rect b = m_Sprite->cutBounds();
+        const Rect b = m_Sprite->CutBounds();
         const float left = b.x - r.x, top = texH - b.y - r.y;
         Corners(left, top - b.height, left + b.width, top, world);
     } else {
@@ -83,7 +83,7 @@ void SpriteRenderer::Draw(RenderContext& ctx) {
 }
 
 void SpriteRenderer::DrawCut(RenderContext& ctx, const std::array<Vec2, 4>& screen, Color tint) {
-    const Rect b = m_Sprite->cutBounds();
+    const Rect b = m_Sprite->CutBounds();
     // Upright and unmirrored on the target (a jigsaw piece): cut at the size
     // it shows at, and show it with a plain copy.
     const Vec2 tl = screen[0], br = screen[2];

@@ -11,18 +11,18 @@ namespace pb {
 
 class SpriteRenderer final : public Renderer {
 public:
-    const std::shared_ptr<Sprite>& sprite() const { return m_Sprite; }
+    const std::shared_ptr<Sprite>& GetSprite() const { return m_Sprite; }
     void SetSprite(std::shared_ptr<Sprite> s) { m_Sprite = std::move(s); }
-    Color color() const { return m_Color; }
+    Color GetColor() const { return m_Color; }
     void SetColor(Color c) { m_Color = c; }
-    bool flipX() const { return m_bFlipX; }
-    bool flipY() const { return m_bFlipY; }
+    bool IsFlippedX() const { return m_bFlipX; }
+    bool IsFlippedY() const { return m_bFlipY; }
     void SetFlipX(bool b) { m_bFlipX = b; }
     void SetFlipY(bool b) { m_bFlipY = b; }
 
     // The sprite's whole rectangle, whatever its geometry (a jigsaw piece's
     // box includes its knobs).
-    Bounds bounds() const override;
+    Bounds GetBounds() const override;
     void Draw(RenderContext& ctx) override;
     uint64_t DrawSignature() const override;
 

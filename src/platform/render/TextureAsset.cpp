@@ -24,7 +24,7 @@ void Recycle(Texture& t) {
 
 } // namespace
 
-std::string TextureAsset::name() const { return std::filesystem::path(path()).stem().string(); }
+std::string TextureAsset::Name() const { return std::filesystem::path(Path()).stem().string(); }
 
 std::shared_ptr<Texture2D> Texture2D::FromImage(Image image, std::string path) {
     std::shared_ptr<Texture2D> t(new Texture2D());
@@ -80,11 +80,11 @@ std::shared_ptr<RenderTexture> RenderTexture::Create(int width, int height, std:
 
 RenderTexture::~RenderTexture() { Recycle(m_Texture); }
 
-int RenderTexture::width() const { return m_iWidth > 0 ? m_iWidth : Screen::width(); }
-int RenderTexture::height() const { return m_iHeight > 0 ? m_iHeight : Screen::height(); }
+int RenderTexture::Width() const { return m_iWidth > 0 ? m_iWidth : Screen::Width(); }
+int RenderTexture::Height() const { return m_iHeight > 0 ? m_iHeight : Screen::Height(); }
 
 Texture* RenderTexture::GetTexture(RenderDevice& device) {
-    const int w = width(), h = height();
+    const int w = Width(), h = Height();
     if (device.Owns(m_Texture) && m_Texture.Width() == w && m_Texture.Height() == h) return &m_Texture;
     if (device.Owns(m_Texture)) device.Recycle(std::move(m_Texture));
     m_Texture = device.CreateTexture(w, h, Texture::Kind::Target);

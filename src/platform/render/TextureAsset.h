@@ -20,15 +20,15 @@ class AssetCollector;
 
 class TextureAsset : public Asset {
 public:
-    virtual int width() const = 0;
-    virtual int height() const = 0;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
     // The texture on `device`; null when it cannot be made.
     virtual Texture* GetTexture(RenderDevice& device) = 0;
     // The texels (y down), for cutting meshes; read back from the device
     // for a render texture. Empty when there are none.
     virtual const Image& Pixels(RenderDevice& device) = 0;
     // The file's name without folder and extension ("page03" for "art/page03.png").
-    std::string name() const;
+    std::string Name() const;
 };
 
 class Texture2D final : public TextureAsset {
@@ -36,8 +36,8 @@ public:
     static std::shared_ptr<Texture2D> FromImage(Image image, std::string path);
     ~Texture2D() override;
 
-    int width() const override { return m_Image.Width(); }
-    int height() const override { return m_Image.Height(); }
+    int Width() const override { return m_Image.Width(); }
+    int Height() const override { return m_Image.Height(); }
     Texture* GetTexture(RenderDevice& device) override;
     const Image& Pixels(RenderDevice&) override { return m_Image; }
 
@@ -57,8 +57,8 @@ public:
     static std::shared_ptr<RenderTexture> Create(int width, int height, std::string name);
     ~RenderTexture() override;
 
-    int width() const override;
-    int height() const override;
+    int Width() const override;
+    int Height() const override;
     Texture* GetTexture(RenderDevice& device) override;
     const Image& Pixels(RenderDevice& device) override;
 

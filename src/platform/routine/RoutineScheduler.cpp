@@ -10,28 +10,28 @@ static constexpr double kTimeEpsilon = 1e-6;
 coro::suspend_always Routine::promise_type::await_transform(WaitSeconds w) {
     wait = Wait::Seconds;
     seconds = w.seconds;
-    waitStart = Time::timeAsDouble();
-    frameStarted = Time::frameCount();
+    waitStart = Time::TimeAsDouble();
+    frameStarted = Time::FrameCount();
     return {};
 }
 
 coro::suspend_always Routine::promise_type::await_transform(NextFrame) {
     wait = Wait::NextFrame;
-    frameStarted = Time::frameCount();
+    frameStarted = Time::FrameCount();
     return {};
 }
 
 coro::suspend_always Routine::promise_type::await_transform(EndOfFrame) {
     wait = Wait::EndOfFrame;
-    eofEpoch = RoutineScheduler::Get().endOfFrameEpoch();
+    eofEpoch = RoutineScheduler::Get().EndOfFrameEpoch();
     return {};
 }
 
 Routine::promise_type::AsyncAwaiter Routine::promise_type::await_transform(const AsyncOperation& o) {
-    if (!o.valid() || o.isDone()) return {true};
+    if (!o.IsValid() || o.IsDone()) return {true};
     wait = Wait::Async;
     op = o;
-    frameStarted = Time::frameCount();
+    frameStarted = Time::FrameCount();
     return {false};
 }
 
@@ -76,12 +76,12 @@ bool RoutineScheduler::Ready(const Record& r, bool endOfFrame) const {
     if (endOfFrame) return p.wait == Routine::Wait::EndOfFrame && p.eofEpoch < m_EofEpoch;
     switch (p.wait) {
     case Routine::Wait::NextFrame:
-        return Time::frameCount() > p.frameStarted;
+        return Time::FrameCount() > p.frameStarted;
     case Routine::Wait::Seconds:
-        return Time::frameCount() > p.frameStarted &&
-               Time::timeAsDouble() - p.waitStart + kTimeEpsilon >= static_cast<double>(p.seconds);
+        return Time::FrameCount() > p.frameStarted &&
+               Time::TimeAsDouble() - p.waitStart + kTimeEpsilon >= static_cast<double>(p.seconds);
     case Routine::Wait::Async:
-        return p.op.isDone();
+        return p.op.IsDone();
     default:
         return false;
     }

@@ -26,7 +26,7 @@ public:
     // Drops finished records; between frames.
     void Compact();
     void Reset();
-    uint64_t endOfFrameEpoch() const { return m_EofEpoch; }
+    uint64_t EndOfFrameEpoch() const { return m_EofEpoch; }
 
 private:
     struct Record {

@@ -5,13 +5,13 @@
 
 namespace pb {
 
-Graphic* Button::targetGraphic() const {
+Graphic* Button::TargetGraphic() const {
     if (Graphic* g = m_TargetGraphic.Get()) return g;
     return GetComponent<Graphic>();
 }
 
 void Button::SetTargetGraphic(Graphic* g) {
-    if (Graphic* old = targetGraphic()) old->SetTintColor(Color::White());
+    if (Graphic* old = TargetGraphic()) old->SetTintColor(Color::White());
     m_TargetGraphic = g;
     ApplyTint();
 }
@@ -23,7 +23,7 @@ void Button::SetInteractable(bool b) {
 }
 
 void Button::ApplyTint() {
-    Graphic* g = targetGraphic();
+    Graphic* g = TargetGraphic();
     if (!g) return;
     g->SetTintColor(!m_bInteractable ? m_DisabledColor : m_bPressed ? m_PressedColor : m_NormalColor);
 }
@@ -48,7 +48,7 @@ void Button::OnPointerUp(const PointerEventData& e) {
 }
 
 void Button::OnPointerClick(const PointerEventData& e) {
-    if (!m_bInteractable || !isActiveAndEnabled() || e.button != PointerEventData::InputButton::Left) return;
+    if (!m_bInteractable || !IsActiveAndEnabled() || e.button != PointerEventData::InputButton::Left) return;
     m_OnClick.Invoke();
 }
 

@@ -15,15 +15,15 @@ class Graphic;
 
 class Button final : public Behaviour, public PointerDownHandler, public PointerUpHandler, public PointerClickHandler {
 public:
-    HookList& onClick() { return m_OnClick; }
-    bool interactable() const { return m_bInteractable; }
+    HookList& OnClick() { return m_OnClick; }
+    bool IsInteractable() const { return m_bInteractable; }
     void SetInteractable(bool b);
-    bool isPressed() const { return m_bPressed; }
-    Graphic* targetGraphic() const;
+    bool IsPressed() const { return m_bPressed; }
+    Graphic* TargetGraphic() const;
     void SetTargetGraphic(Graphic* g);
-    Color normalColor() const { return m_NormalColor; }
-    Color pressedColor() const { return m_PressedColor; }
-    Color disabledColor() const { return m_DisabledColor; }
+    Color NormalColor() const { return m_NormalColor; }
+    Color PressedColor() const { return m_PressedColor; }
+    Color DisabledColor() const { return m_DisabledColor; }
 
     void OnPointerDown(const PointerEventData& e) override;
     void OnPointerUp(const PointerEventData& e) override;

@@ -26,10 +26,10 @@ Entry* Find(const Camera& c) {
 } // namespace
 
 Rect CameraDisplay::ScreenRect(const Camera& camera) {
-    const float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
-    if (!camera.targetTexture()) return {0, 0, sw, sh};
+    const float sw = static_cast<float>(Screen::Width()), sh = static_cast<float>(Screen::Height());
+    if (!camera.TargetTexture()) return {0, 0, sw, sh};
     if (const Entry* e = Find(camera)) return e->screen;
-    const float tw = static_cast<float>(camera.pixelWidth()), th = static_cast<float>(camera.pixelHeight());
+    const float tw = static_cast<float>(camera.PixelWidth()), th = static_cast<float>(camera.PixelHeight());
     if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0) return {0, 0, sw, sh};
     const float k = std::min(sw / tw, sh / th);
     const float w = tw * k, h = th * k;
@@ -53,7 +53,7 @@ void CameraDisplay::ClearAll() { Entries().clear(); }
 
 bool CameraDisplay::ScreenToCameraPixel(const Camera& camera, Vec2 screen, Vec2& pixel) {
     const Rect r = ScreenRect(camera);
-    const float pw = static_cast<float>(camera.pixelWidth()), ph = static_cast<float>(camera.pixelHeight());
+    const float pw = static_cast<float>(camera.PixelWidth()), ph = static_cast<float>(camera.PixelHeight());
     if (r.width <= 0 || r.height <= 0) {
         pixel = screen;
         return false;
@@ -64,7 +64,7 @@ bool CameraDisplay::ScreenToCameraPixel(const Camera& camera, Vec2 screen, Vec2&
 
 Vec2 CameraDisplay::CameraPixelToScreen(const Camera& camera, Vec2 pixel) {
     const Rect r = ScreenRect(camera);
-    const float pw = static_cast<float>(camera.pixelWidth()), ph = static_cast<float>(camera.pixelHeight());
+    const float pw = static_cast<float>(camera.PixelWidth()), ph = static_cast<float>(camera.PixelHeight());
     if (pw <= 0 || ph <= 0) return pixel;
     return {r.x + pixel.x * r.width / pw, r.y + pixel.y * r.height / ph};
 }

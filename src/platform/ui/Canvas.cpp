@@ -22,7 +22,7 @@ float SafeDiv(float a, float b) { return b != 0 ? a / b : 0.0f; }
 Canvas::~Canvas() { OnDisable(); }
 
 void Canvas::OnDestroy() {
-    if (RectTransform* rt = rectTransform()) rt->SetDriver(nullptr);
+    if (RectTransform* rt = GetRectTransform()) rt->SetDriver(nullptr);
 }
 
 void Canvas::OnEnable() {
@@ -42,49 +42,49 @@ void Canvas::OnDisable() {
 
 void Canvas::Awake() {
     // A canvas always has a rectangle, given in data or not.
-    if (!rectTransform()) gameObject()->AddComponent<RectTransform>();
+    if (!GetRectTransform()) GetGameObject()->AddComponent<RectTransform>();
     UpdateLayout();
 }
 
 const std::vector<Canvas*>& Canvas::Enabled() { return EnabledList(); }
 
-RectTransform* Canvas::rectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Canvas::GetRectTransform() const { return GetComponent<RectTransform>(); }
 
-bool Canvas::isRootCanvas() const {
-    for (Transform* p = transform().parent(); p; p = p->parent()) {
-        Canvas* c = p->gameObject()->GetComponent<Canvas>();
-        if (c && c->enabled()) return false;
+bool Canvas::IsRootCanvas() const {
+    for (Transform* p = GetTransform().Parent(); p; p = p->Parent()) {
+        Canvas* c = p->GetGameObject()->GetComponent<Canvas>();
+        if (c && c->IsEnabled()) return false;
     }
     return true;
 }
 
-Canvas* Canvas::rootCanvas() {
+Canvas* Canvas::RootCanvas() {
     Canvas* root = this;
-    for (Transform* p = transform().parent(); p; p = p->parent()) {
-        Canvas* c = p->gameObject()->GetComponent<Canvas>();
-        if (c && c->enabled()) root = c;
+    for (Transform* p = GetTransform().Parent(); p; p = p->Parent()) {
+        Canvas* c = p->GetGameObject()->GetComponent<Canvas>();
+        if (c && c->IsEnabled()) root = c;
     }
     return root;
 }
 
-Camera* Canvas::worldCamera() const { return m_Camera.Get(); }
+Camera* Canvas::WorldCamera() const { return m_Camera.Get(); }
 void Canvas::SetWorldCamera(Camera* c) { m_Camera = c; }
 
-Camera* Canvas::eventCamera() const {
+Camera* Canvas::EventCamera() const {
     if (m_eRenderMode == SCREEN_SPACE_OVERLAY) return nullptr;
     return m_Camera.Get();
 }
 
-Vec2 Canvas::targetSize() const {
-    if (const Camera* c = eventCamera())
-        return {static_cast<float>(c->pixelWidth()), static_cast<float>(c->pixelHeight())};
-    return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+Vec2 Canvas::TargetSize() const {
+    if (const Camera* c = EventCamera())
+        return {static_cast<float>(c->PixelWidth()), static_cast<float>(c->PixelHeight())};
+    return {static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
 }
 
-float Canvas::scaleFactor() const {
+float Canvas::ScaleFactor() const {
     if (m_eRenderMode == WORLD_SPACE) return 1.0f;
     if (m_ReferenceResolution.x <= 0 || m_ReferenceResolution.y <= 0) return 1.0f;
-    const Vec2 t = targetSize();
+    const Vec2 t = TargetSize();
     if (t.x <= 0 || t.y <= 0) return 1.0f;
     const float m = std::clamp(m_fMatchWidthOrHeight, 0.0f, 1.0f);
     const float rw = t.x / m_ReferenceResolution.x, rh = t.y / m_ReferenceResolution.y;
@@ -95,27 +95,27 @@ float Canvas::scaleFactor() const {
 }
 
 void Canvas::UpdateLayout() {
-    RectTransform* rt = rectTransform();
+    RectTransform* rt = GetRectTransform();
     if (!rt) return;
-    if (isRootCanvas() && m_eRenderMode != WORLD_SPACE) Drive(*rt);
+    if (IsRootCanvas() && m_eRenderMode != WORLD_SPACE) Drive(*rt);
     else rt->SetDriver(nullptr);
     rt->SyncTree();
 }
 
 void Canvas::Drive(RectTransform& rt) {
     rt.SetDriver(nullptr);
-    const float s = scaleFactor();
-    const Vec2 px = targetSize();
+    const float s = ScaleFactor();
+    const Vec2 px = TargetSize();
     rt.SetAnchors({0, 0});
     rt.SetPivot({0.5f, 0.5f});
     rt.SetSizeDelta({SafeDiv(px.x, s), SafeDiv(px.y, s)});
     rt.SetDriver(this);
 
-    Transform& t = transform();
-    const Transform* parent = t.parent();
-    const Vec3 ps = parent ? parent->lossyScale() : Vec3::One();
+    Transform& t = GetTransform();
+    const Transform* parent = t.Parent();
+    const Vec3 ps = parent ? parent->LossyScale() : Vec3::One();
     auto setScale = [&](float k) { t.SetLocalScale({SafeDiv(k, ps.x), SafeDiv(k, ps.y), SafeDiv(k, ps.z)}); };
-    const Camera* cam = eventCamera();
+    const Camera* cam = EventCamera();
     if (!cam) {
         // World units are screen pixels.
         t.SetPosition({px.x * 0.5f, px.y * 0.5f, 0});
@@ -123,14 +123,14 @@ void Canvas::Drive(RectTransform& rt) {
         setScale(s);
         return;
     }
-    const Transform& ct = cam->transform();
-    const Quat r = ct.rotation();
+    const Transform& ct = cam->GetTransform();
+    const Quat r = ct.Rotation();
     const float d = m_fPlaneDistance;
-    t.SetPosition(ct.position() + r * Vec3{0, 0, d});
+    t.SetPosition(ct.Position() + r * Vec3{0, 0, d});
     t.SetRotation(r);
-    const float halfHeight = cam->orthographic()
-                                 ? cam->orthographicSize()
-                                 : d * std::tan(cam->fieldOfView() * 0.5f * std::numbers::pi_v<float> / 180.0f);
+    const float halfHeight = cam->IsOrthographic()
+                                 ? cam->OrthographicSize()
+                                 : d * std::tan(cam->FieldOfView() * 0.5f * std::numbers::pi_v<float> / 180.0f);
     setScale(s * SafeDiv(2.0f * halfHeight, px.y));
 }
 

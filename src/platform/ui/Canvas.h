@@ -25,31 +25,31 @@ public:
 
     ~Canvas() override;
 
-    RENDER_MODE renderMode() const { return m_eRenderMode; }
+    RENDER_MODE RenderMode() const { return m_eRenderMode; }
     void SetRenderMode(RENDER_MODE m) { m_eRenderMode = m; }
-    Camera* worldCamera() const;
+    Camera* WorldCamera() const;
     void SetWorldCamera(Camera* c);
-    float planeDistance() const { return m_fPlaneDistance; }
+    float PlaneDistance() const { return m_fPlaneDistance; }
     void SetPlaneDistance(float d) { m_fPlaneDistance = d; }
-    int sortingOrder() const { return m_iSortingOrder; }
+    int SortingOrder() const { return m_iSortingOrder; }
     void SetSortingOrder(int o) { m_iSortingOrder = o; }
     // Zero: one layout unit is one pixel.
-    Vec2 referenceResolution() const { return m_ReferenceResolution; }
+    Vec2 ReferenceResolution() const { return m_ReferenceResolution; }
     void SetReferenceResolution(Vec2 r) { m_ReferenceResolution = r; }
     // 0 scales by width, 1 by height, between them geometrically.
-    float matchWidthOrHeight() const { return m_fMatchWidthOrHeight; }
+    float MatchWidthOrHeight() const { return m_fMatchWidthOrHeight; }
     void SetMatchWidthOrHeight(float m) { m_fMatchWidthOrHeight = m; }
 
     // The camera whose screen points reach this canvas: none for an overlay.
-    Camera* eventCamera() const;
+    Camera* EventCamera() const;
     // Target pixels per layout unit.
-    float scaleFactor() const;
+    float ScaleFactor() const;
     // Pixel size of what it is drawn into (the screen or the camera's target).
-    Vec2 targetSize() const;
+    Vec2 TargetSize() const;
     // A canvas below another canvas is part of that one.
-    bool isRootCanvas() const;
-    Canvas* rootCanvas();
-    RectTransform* rectTransform() const;
+    bool IsRootCanvas() const;
+    Canvas* RootCanvas();
+    RectTransform* GetRectTransform() const;
 
     // Sizes and places the root rectangle for the screen or camera as they are
     // now, then every rectangle below it.

@@ -18,18 +18,18 @@ std::vector<Canvas*>& Scratch() {
 }
 
 void DrawTree(GameObject* go, CanvasDrawContext& ctx) {
-    if (!go->activeInHierarchy()) return;
-    const auto& cs = go->components();
+    if (!go->IsActiveInHierarchy()) return;
+    const auto& cs = go->Components();
     for (size_t i = 0; i < cs.size(); ++i) {
         Behaviour* b = cs[i].get();
-        if (auto* g = dynamic_cast<Graphic*>(b); g && g->enabled()) g->Draw(ctx);
+        if (auto* g = dynamic_cast<Graphic*>(b); g && g->IsEnabled()) g->Draw(ctx);
         // A renderer among the graphics (sparkles over a picture) takes its
         // place in the hierarchy order, through the canvas's camera; an
         // overlay has no camera to draw it with.
-        else if (auto* r = dynamic_cast<Renderer*>(b); r && r->enabled() && ctx.camera) r->Draw(*ctx.camera);
+        else if (auto* r = dynamic_cast<Renderer*>(b); r && r->IsEnabled() && ctx.camera) r->Draw(*ctx.camera);
     }
-    const Transform& t = go->transform();
-    for (int i = 0; i < t.childCount(); ++i) DrawTree(t.GetChild(i)->gameObject(), ctx);
+    const Transform& t = go->GetTransform();
+    for (int i = 0; i < t.ChildCount(); ++i) DrawTree(t.GetChild(i)->GetGameObject(), ctx);
 }
 } // namespace
 
@@ -37,16 +37,16 @@ void CanvasRenderSystem::DrawCanvases(RenderDevice& device, const Camera* camera
     std::vector<Canvas*>& list = Scratch();
     list.clear();
     for (Canvas* c : Canvas::Enabled())
-        if (c->isActiveAndEnabled() && c->isRootCanvas() && c->eventCamera() == camera) list.push_back(c);
+        if (c->IsActiveAndEnabled() && c->IsRootCanvas() && c->EventCamera() == camera) list.push_back(c);
     if (list.empty()) return;
     // An insertion sort: stable, and without std::stable_sort's buffer.
     for (size_t i = 1; i < list.size(); ++i)
-        for (size_t j = i; j > 0 && list[j]->sortingOrder() < list[j - 1]->sortingOrder(); --j)
+        for (size_t j = i; j > 0 && list[j]->SortingOrder() < list[j - 1]->SortingOrder(); --j)
             std::swap(list[j], list[j - 1]);
     CanvasDrawContext ctx{device, rc, static_cast<float>(device.TargetHeight())};
     for (Canvas* c : list) {
         c->UpdateLayout();
-        DrawTree(c->gameObject(), ctx);
+        DrawTree(c->GetGameObject(), ctx);
     }
 }
 

@@ -10,12 +10,12 @@ namespace pb {
 
 class DropShadow final : public Behaviour {
 public:
-    Vec2 effectDistance() const { return m_EffectDistance; }
+    Vec2 EffectDistance() const { return m_EffectDistance; }
     void SetEffectDistance(Vec2 d) { m_EffectDistance = d; }
-    Color effectColor() const { return m_EffectColor; }
+    Color EffectColor() const { return m_EffectColor; }
     void SetEffectColor(Color c) { m_EffectColor = c; }
     // The shadow's alpha is multiplied by the graphic's.
-    bool useGraphicAlpha() const { return m_bUseGraphicAlpha; }
+    bool IsUsingGraphicAlpha() const { return m_bUseGraphicAlpha; }
     void SetUseGraphicAlpha(bool b) { m_bUseGraphicAlpha = b; }
 
     static void Reflect(TypeBuilder<DropShadow>& t);

@@ -36,11 +36,11 @@ struct CanvasRank {
 
 // The last hit in drawing order below `go`, depth first.
 void RaycastTree(GameObject* go, Vec3 o, Vec3 d, RaycastResult& hit) {
-    if (!go->activeInHierarchy()) return;
-    for (auto& c : go->components()) {
+    if (!go->IsActiveInHierarchy()) return;
+    for (auto& c : go->Components()) {
         auto* g = dynamic_cast<Graphic*>(c.get());
-        if (!g || !g->enabled() || !g->raycastTarget()) continue;
-        const RectTransform* rt = g->rectTransform();
+        if (!g || !g->IsEnabled() || !g->IsRaycastTarget()) continue;
+        const RectTransform* rt = g->GetRectTransform();
         Vec2 local;
         if (rt && RectTransformUtility::RayToLocalPoint(*rt, o, d, local) && g->Raycast(local)) {
             hit.gameObject = go;
@@ -48,30 +48,30 @@ void RaycastTree(GameObject* go, Vec3 o, Vec3 d, RaycastResult& hit) {
             hit.localPoint = local;
         }
     }
-    const Transform& t = go->transform();
-    for (int i = 0; i < t.childCount(); ++i) RaycastTree(t.GetChild(i)->gameObject(), o, d, hit);
+    const Transform& t = go->GetTransform();
+    for (int i = 0; i < t.ChildCount(); ++i) RaycastTree(t.GetChild(i)->GetGameObject(), o, d, hit);
 }
 
 template <class H> H* HandlerOn(GameObject* go) {
-    if (!go || !go->activeInHierarchy()) return nullptr;
-    for (auto& c : go->components())
-        if (auto* h = dynamic_cast<H*>(c.get()); h && c->isActiveAndEnabled()) return h;
+    if (!go || !go->IsActiveInHierarchy()) return nullptr;
+    for (auto& c : go->Components())
+        if (auto* h = dynamic_cast<H*>(c.get()); h && c->IsActiveAndEnabled()) return h;
     return nullptr;
 }
 
 // The nearest object from `go` upwards with a handler of the kind.
 template <class H> GameObject* HandlerObject(GameObject* go) {
-    for (Transform* t = go ? &go->transform() : nullptr; t; t = t->parent())
-        if (HandlerOn<H>(t->gameObject())) return t->gameObject();
+    for (Transform* t = go ? &go->GetTransform() : nullptr; t; t = t->Parent())
+        if (HandlerOn<H>(t->GetGameObject())) return t->GetGameObject();
     return nullptr;
 }
 
 // Every handler of the kind on the object, each called once.
 template <class H, class F> void Execute(GameObject* go, F&& call) {
-    if (!go || !go->activeInHierarchy()) return;
-    const auto& cs = go->components();
+    if (!go || !go->IsActiveInHierarchy()) return;
+    const auto& cs = go->Components();
     for (size_t i = 0; i < cs.size(); ++i)
-        if (auto* h = dynamic_cast<H*>(cs[i].get()); h && cs[i]->isActiveAndEnabled()) call(*h);
+        if (auto* h = dynamic_cast<H*>(cs[i].get()); h && cs[i]->IsActiveAndEnabled()) call(*h);
 }
 
 void Move(PressState& p, Vec2 pos, const RaycastResult& hit) {
@@ -133,20 +133,20 @@ void Up(PressState& p, Vec2 pos, const RaycastResult& hit) {
 bool ScreenPointOf(GameObject* go, Vec2& screen, std::string& error) {
     const RectTransform* rt = go ? go->GetComponent<RectTransform>() : nullptr;
     if (!rt) {
-        error = "\"" + (go ? go->name() : std::string("?")) + "\" is not a user-interface object";
+        error = "\"" + (go ? go->Name() : std::string("?")) + "\" is not a user-interface object";
         return false;
     }
     Canvas* canvas = nullptr;
-    for (Transform* t = &go->transform(); t; t = t->parent())
-        if (Canvas* c = t->gameObject()->GetComponent<Canvas>(); c && c->enabled()) canvas = c;
+    for (Transform* t = &go->GetTransform(); t; t = t->Parent())
+        if (Canvas* c = t->GetGameObject()->GetComponent<Canvas>(); c && c->IsEnabled()) canvas = c;
     if (!canvas) {
-        error = "\"" + go->name() + "\" is on no canvas";
+        error = "\"" + go->Name() + "\" is on no canvas";
         return false;
     }
     canvas->UpdateLayout();
-    const Rect r = rt->rect();
-    screen = RectTransformUtility::WorldToScreenPoint(canvas->eventCamera(),
-                                                      go->transform().TransformPoint(Vec3{r.center(), 0}));
+    const Rect r = rt->GetRect();
+    screen = RectTransformUtility::WorldToScreenPoint(canvas->EventCamera(),
+                                                      go->GetTransform().TransformPoint(Vec3{r.Center(), 0}));
     return true;
 }
 
@@ -159,17 +159,17 @@ bool EventSystem::Raycast(Vec2 screen, RaycastResult& hit) {
     const auto& canvases = Canvas::Enabled();
     for (size_t i = 0; i < canvases.size(); ++i) {
         Canvas* c = canvases[i];
-        if (!c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
-        Camera* cam = c->eventCamera();
-        if (cam && !cam->isActiveAndEnabled()) continue;
+        if (!c->IsActiveAndEnabled() || !c->IsRootCanvas()) continue;
+        Camera* cam = c->EventCamera();
+        if (cam && !cam->IsActiveAndEnabled()) continue;
         Vec2 px;
-        if (cam && cam->targetTexture() && !CameraDisplay::ScreenToCameraPixel(*cam, screen, px)) continue;
-        const CanvasRank rank{!cam ? 2 : cam->targetTexture() ? 0 : 1, cam ? cam->depth() : 0.0f, c->sortingOrder(), i};
+        if (cam && cam->TargetTexture() && !CameraDisplay::ScreenToCameraPixel(*cam, screen, px)) continue;
+        const CanvasRank rank{!cam ? 2 : cam->TargetTexture() ? 0 : 1, cam ? cam->Depth() : 0.0f, c->SortingOrder(), i};
         if (found && rank < best) continue;
         Vec3 o, d;
         RectTransformUtility::ScreenPointToRay(cam, screen, o, d);
         RaycastResult h;
-        RaycastTree(c->gameObject(), o, d, h);
+        RaycastTree(c->GetGameObject(), o, d, h);
         if (!h.gameObject) continue;
         h.canvas = c;
         h.camera = cam;
@@ -182,12 +182,12 @@ bool EventSystem::Raycast(Vec2 screen, RaycastResult& hit) {
 
 bool EventSystem::IsPointerOverGameObject() {
     RaycastResult hit;
-    return Raycast(Input::mousePosition(), hit);
+    return Raycast(Input::MousePosition(), hit);
 }
 
 void EventSystem::UpdateLayouts() {
     for (Canvas* c : Canvas::Enabled())
-        if (c->isActiveAndEnabled() && c->isRootCanvas()) c->UpdateLayout();
+        if (c->IsActiveAndEnabled() && c->IsRootCanvas()) c->UpdateLayout();
 }
 
 void EventSystem::Process(const InputEvent& ev) {

@@ -16,7 +16,7 @@ EventHookList<PointerEventData>& EventTrigger::Entry(EVENT_TYPE type) {
 }
 
 void EventTrigger::Fire(EVENT_TYPE type, const PointerEventData& e) {
-    if (isActiveAndEnabled()) Entry(type).Invoke(e);
+    if (IsActiveAndEnabled()) Entry(type).Invoke(e);
 }
 
 void EventTrigger::Reflect(TypeBuilder<EventTrigger>& t) {

@@ -12,7 +12,7 @@ namespace pb {
 class FontAsset final : public Asset {
 public:
     static std::shared_ptr<FontAsset> FromFont(std::shared_ptr<Font> font, std::string path);
-    const std::shared_ptr<Font>& font() const { return m_Font; }
+    const std::shared_ptr<Font>& GetFont() const { return m_Font; }
 
     // The book's typeface, for text that names none.
     static constexpr const char* DEFAULT_PATH = "fonts/Andika-Regular.ttf";

@@ -35,24 +35,24 @@ bool CanvasDrawContext::ProjectQuad(const Vec3 w[4], std::array<Vec2, 4>& q) con
     return Project(w[1], q[0]) && Project(w[2], q[1]) && Project(w[3], q[2]) && Project(w[0], q[3]);
 }
 
-RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Graphic::GetRectTransform() const { return GetComponent<RectTransform>(); }
 
-Canvas* Graphic::canvas() const {
+Canvas* Graphic::GetCanvas() const {
     Canvas* found = nullptr;
-    for (Transform* t = &transform(); t; t = t->parent()) {
-        Canvas* c = t->gameObject()->GetComponent<Canvas>();
-        if (c && c->enabled()) found = c;
+    for (Transform* t = &GetTransform(); t; t = t->Parent()) {
+        Canvas* c = t->GetGameObject()->GetComponent<Canvas>();
+        if (c && c->IsEnabled()) found = c;
     }
     return found;
 }
 
 bool Graphic::Raycast(Vec2 p) const {
-    const RectTransform* rt = rectTransform();
-    return rt && rt->rect().Contains(p);
+    const RectTransform* rt = GetRectTransform();
+    return rt && rt->GetRect().Contains(p);
 }
 
 bool Graphic::TargetQuad(CanvasDrawContext& ctx, std::array<Vec2, 4>& quad) const {
-    const RectTransform* rt = rectTransform();
+    const RectTransform* rt = GetRectTransform();
     if (!rt) return false;
     Vec3 w[4];
     rt->GetWorldCorners(w);
@@ -61,15 +61,15 @@ bool Graphic::TargetQuad(CanvasDrawContext& ctx, std::array<Vec2, 4>& quad) cons
 
 void Graphic::Draw(CanvasDrawContext& ctx) {
     const Color c = m_Color * m_Tint;
-    if (const DropShadow* s = GetComponent<DropShadow>(); s && s->isActiveAndEnabled()) {
+    if (const DropShadow* s = GetComponent<DropShadow>(); s && s->IsActiveAndEnabled()) {
         // The shadow's distance is in the graphic's own units; on the target
         // it is the difference of two projected points.
-        const Transform& t = transform();
+        const Transform& t = GetTransform();
         Vec2 a, b;
         if (ctx.Project(t.TransformPoint({0, 0, 0}), a) &&
-            ctx.Project(t.TransformPoint(Vec3{s->effectDistance(), 0}), b)) {
-            Color sc = s->effectColor();
-            if (s->useGraphicAlpha()) sc.a *= c.a;
+            ctx.Project(t.TransformPoint(Vec3{s->EffectDistance(), 0}), b)) {
+            Color sc = s->EffectColor();
+            if (s->IsUsingGraphicAlpha()) sc.a *= c.a;
             if (sc.a > 0) DrawGraphic(ctx, sc, b - a, true);
         }
     }

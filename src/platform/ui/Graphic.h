@@ -16,17 +16,17 @@ struct CanvasDrawContext;
 
 class Graphic : public Behaviour {
 public:
-    Color color() const { return m_Color; }
+    Color GetColor() const { return m_Color; }
     void SetColor(Color c) { m_Color = c; }
-    bool raycastTarget() const { return m_bRaycastTarget; }
+    bool IsRaycastTarget() const { return m_bRaycastTarget; }
     void SetRaycastTarget(bool b) { m_bRaycastTarget = b; }
     // Multiplies the colour when drawn, leaving it as set (a button's pressed look).
-    Color tintColor() const { return m_Tint; }
+    Color TintColor() const { return m_Tint; }
     void SetTintColor(Color c) { m_Tint = c; }
 
-    RectTransform* rectTransform() const;
+    RectTransform* GetRectTransform() const;
     // The root canvas above (or on) this object; null outside a canvas.
-    Canvas* canvas() const;
+    Canvas* GetCanvas() const;
 
     // Whether a point of the rectangle's local plane hits this graphic.
     virtual bool Raycast(Vec2 localPoint) const;

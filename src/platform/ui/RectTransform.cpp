@@ -11,48 +11,48 @@ namespace {
 constexpr float NOT_GIVEN = std::numeric_limits<float>::quiet_NaN();
 Vec2 Lerp(Vec2 a, Vec2 b, Vec2 t) { return {a.x + (b.x - a.x) * t.x, a.y + (b.y - a.y) * t.y}; }
 const RectTransform* ParentRectTransform(const Transform& t) {
-    Transform* p = t.parent();
-    return p ? p->gameObject()->GetComponent<RectTransform>() : nullptr;
+    Transform* p = t.Parent();
+    return p ? p->GetGameObject()->GetComponent<RectTransform>() : nullptr;
 }
 } // namespace
 
 void RectTransform::Awake() { Sync(); }
 
-Rect RectTransform::parentRect() const {
-    const RectTransform* p = ParentRectTransform(transform());
-    return p ? p->rect() : Rect{};
+Rect RectTransform::ParentRect() const {
+    const RectTransform* p = ParentRectTransform(GetTransform());
+    return p ? p->GetRect() : Rect{};
 }
 
-Vec2 RectTransform::size() const {
+Vec2 RectTransform::Size() const {
     FoldDataOffsets();
-    const RectTransform* p = ParentRectTransform(transform());
-    const Vec2 ps = p ? p->size() : Vec2{};
+    const RectTransform* p = ParentRectTransform(GetTransform());
+    const Vec2 ps = p ? p->Size() : Vec2{};
     return Vec2::Scale(ps, m_AnchorMax - m_AnchorMin) + m_SizeDelta;
 }
 
-Rect RectTransform::rect() const {
-    const Vec2 s = size();
+Rect RectTransform::GetRect() const {
+    const Vec2 s = Size();
     return {-m_Pivot.x * s.x, -m_Pivot.y * s.y, s.x, s.y};
 }
 
 void RectTransform::GetLocalCorners(Vec3 out[4]) const {
-    const Rect r = rect();
-    out[0] = {r.xMin(), r.yMin(), 0};
-    out[1] = {r.xMin(), r.yMax(), 0};
-    out[2] = {r.xMax(), r.yMax(), 0};
-    out[3] = {r.xMax(), r.yMin(), 0};
+    const Rect r = GetRect();
+    out[0] = {r.XMin(), r.YMin(), 0};
+    out[1] = {r.XMin(), r.YMax(), 0};
+    out[2] = {r.XMax(), r.YMax(), 0};
+    out[3] = {r.XMax(), r.YMin(), 0};
 }
 
 void RectTransform::GetWorldCorners(Vec3 out[4]) const {
     Sync();
     GetLocalCorners(out);
-    const Mat4 m = transform().localToWorldMatrix();
+    const Mat4 m = GetTransform().LocalToWorldMatrix();
     for (int i = 0; i < 4; ++i) out[i] = m.MultiplyPoint(out[i]);
 }
 
 Vec2 RectTransform::WorldToLocal(Vec3 world) const {
     Sync();
-    return transform().InverseTransformPoint(world).xy();
+    return GetTransform().InverseTransformPoint(world).XY();
 }
 
 void RectTransform::FoldDataOffsets() const {
@@ -76,34 +76,34 @@ void RectTransform::FoldDataOffsets() const {
 void RectTransform::Sync() const {
     FoldDataOffsets();
     if (m_Driver) return;
-    const Rect pr = parentRect();
-    const Vec2 ref = pr.min() + Vec2::Scale(pr.size(), Lerp(m_AnchorMin, m_AnchorMax, m_Pivot));
-    Transform& t = transform();
-    const Vec3 lp = t.localPosition();
+    const Rect pr = ParentRect();
+    const Vec2 ref = pr.Min() + Vec2::Scale(pr.Size(), Lerp(m_AnchorMin, m_AnchorMax, m_Pivot));
+    Transform& t = GetTransform();
+    const Vec3 lp = t.LocalPosition();
     // Someone moved the transform itself: that is the new anchored position.
-    if (m_bPlaced && (lp.x != m_Written.x || lp.y != m_Written.y)) m_AnchoredPosition = lp.xy() - m_AnchorRef;
+    if (m_bPlaced && (lp.x != m_Written.x || lp.y != m_Written.y)) m_AnchoredPosition = lp.XY() - m_AnchorRef;
     m_AnchorRef = ref;
     const Vec3 want{ref + m_AnchoredPosition, lp.z};
     if (!(want == lp)) t.SetLocalPosition(want);
-    m_Written = want.xy();
+    m_Written = want.XY();
     m_bPlaced = true;
 }
 
 void RectTransform::SyncTree() const {
     Sync();
-    const Transform& t = transform();
-    for (int i = 0; i < t.childCount(); ++i)
-        if (const RectTransform* c = t.GetChild(i)->gameObject()->GetComponent<RectTransform>()) c->SyncTree();
+    const Transform& t = GetTransform();
+    for (int i = 0; i < t.ChildCount(); ++i)
+        if (const RectTransform* c = t.GetChild(i)->GetGameObject()->GetComponent<RectTransform>()) c->SyncTree();
 }
 
-Vec2 RectTransform::anchoredPosition() const {
+Vec2 RectTransform::AnchoredPosition() const {
     Sync();
     return m_AnchoredPosition;
 }
 
-Vec2 RectTransform::offsetMin() const { return anchoredPosition() - Vec2::Scale(m_SizeDelta, m_Pivot); }
-Vec2 RectTransform::offsetMax() const {
-    return anchoredPosition() + Vec2::Scale(m_SizeDelta, Vec2{1, 1} - m_Pivot);
+Vec2 RectTransform::OffsetMin() const { return AnchoredPosition() - Vec2::Scale(m_SizeDelta, m_Pivot); }
+Vec2 RectTransform::OffsetMax() const {
+    return AnchoredPosition() + Vec2::Scale(m_SizeDelta, Vec2{1, 1} - m_Pivot);
 }
 
 void RectTransform::SetAnchorMin(Vec2 a) {
@@ -144,7 +144,7 @@ void RectTransform::SetSizeDelta(Vec2 s) {
 
 void RectTransform::SetOffsetMin(Vec2 o) {
     Sync();
-    const Vec2 d = o - offsetMin();
+    const Vec2 d = o - OffsetMin();
     m_SizeDelta -= d;
     m_AnchoredPosition += Vec2::Scale(d, Vec2{1, 1} - m_Pivot);
     Sync();
@@ -152,7 +152,7 @@ void RectTransform::SetOffsetMin(Vec2 o) {
 
 void RectTransform::SetOffsetMax(Vec2 o) {
     Sync();
-    const Vec2 d = o - offsetMax();
+    const Vec2 d = o - OffsetMax();
     m_SizeDelta += d;
     m_AnchoredPosition += Vec2::Scale(d, m_Pivot);
     Sync();

@@ -19,14 +19,14 @@ class Canvas;
 
 class RectTransform final : public Behaviour {
 public:
-    Vec2 anchorMin() const { return m_AnchorMin; }
-    Vec2 anchorMax() const { return m_AnchorMax; }
-    Vec2 pivot() const { return m_Pivot; }
-    Vec2 sizeDelta() const { return m_SizeDelta; }
-    Vec2 anchoredPosition() const;
+    Vec2 AnchorMin() const { return m_AnchorMin; }
+    Vec2 AnchorMax() const { return m_AnchorMax; }
+    Vec2 Pivot() const { return m_Pivot; }
+    Vec2 SizeDelta() const { return m_SizeDelta; }
+    Vec2 AnchoredPosition() const;
     // Edges of the rectangle relative to the anchors: lower-left and upper-right.
-    Vec2 offsetMin() const;
-    Vec2 offsetMax() const;
+    Vec2 OffsetMin() const;
+    Vec2 OffsetMax() const;
 
     void SetAnchorMin(Vec2 a);
     void SetAnchorMax(Vec2 a);
@@ -41,8 +41,8 @@ public:
     void SetOffsetMax(Vec2 o);
 
     // The rectangle in its own local space: the pivot is at the origin.
-    Rect rect() const;
-    Vec2 size() const;
+    Rect GetRect() const;
+    Vec2 Size() const;
     // World corners: bottom-left, top-left, top-right, bottom-right.
     void GetWorldCorners(Vec3 out[4]) const;
     void GetLocalCorners(Vec3 out[4]) const;
@@ -60,11 +60,11 @@ public:
     // The canvas that sizes and places this rectangle (a root canvas on the
     // same object): layout then leaves the transform to it.
     void SetDriver(const Canvas* canvas) { m_Driver = canvas; }
-    bool driven() const { return m_Driver != nullptr; }
+    bool IsDriven() const { return m_Driver != nullptr; }
 
     // The parent's rectangle (in the parent's local space); zero without a
     // parent rectangle.
-    Rect parentRect() const;
+    Rect ParentRect() const;
 
     void Awake() override;
 

@@ -16,20 +16,20 @@ void RectTransformUtility::ScreenPointToRay(const Camera* camera, Vec2 screen, V
     }
     Vec2 px;
     CameraDisplay::ScreenToCameraPixel(*camera, screen, px);
-    const float nearZ = camera->nearClipPlane();
+    const float nearZ = camera->NearClipPlane();
     origin = camera->ScreenToWorldPoint({px.x, px.y, nearZ});
     direction = (camera->ScreenToWorldPoint({px.x, px.y, nearZ + 1.0f}) - origin).Normalized();
 }
 
 bool RectTransformUtility::RayToLocalPoint(const RectTransform& rect, Vec3 origin, Vec3 direction, Vec2& local) {
     rect.Sync();
-    const Transform& t = rect.transform();
-    const Vec3 n = t.rotation() * Vec3{0, 0, 1};
+    const Transform& t = rect.GetTransform();
+    const Vec3 n = t.Rotation() * Vec3{0, 0, 1};
     const float denom = Vec3::Dot(direction, n);
     if (std::fabs(denom) < 1e-8f) return false;
-    const float dist = Vec3::Dot(t.position() - origin, n) / denom;
+    const float dist = Vec3::Dot(t.Position() - origin, n) / denom;
     if (dist < 0) return false;
-    local = t.InverseTransformPoint(origin + direction * dist).xy();
+    local = t.InverseTransformPoint(origin + direction * dist).XY();
     return true;
 }
 
@@ -42,13 +42,13 @@ bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransfor
 
 bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rect, Vec2 screen, const Camera* camera) {
     Vec2 local;
-    return ScreenPointToLocalPointInRectangle(rect, screen, camera, local) && rect.rect().Contains(local);
+    return ScreenPointToLocalPointInRectangle(rect, screen, camera, local) && rect.GetRect().Contains(local);
 }
 
 Vec2 RectTransformUtility::WorldToScreenPoint(const Camera* camera, Vec3 world) {
-    if (!camera) return world.xy();
+    if (!camera) return world.XY();
     const Vec3 px = camera->WorldToScreenPoint(world);
-    return CameraDisplay::CameraPixelToScreen(*camera, px.xy());
+    return CameraDisplay::CameraPixelToScreen(*camera, px.XY());
 }
 
 } // namespace pb

@@ -30,11 +30,11 @@ void Text::Awake() {
 }
 
 bool Text::Prepare(CanvasDrawContext& ctx) {
-    const RectTransform* rt = rectTransform();
+    const RectTransform* rt = GetRectTransform();
     if (!rt) return false;
     if (m_Font) m_Used = m_Font;
     else if (!m_Used) m_Used = DefaultFont();
-    if (!m_Used || !m_Used->font()) return false;
+    if (!m_Used || !m_Used->GetFont()) return false;
     std::array<Vec2, 4> q;
     if (!TargetQuad(ctx, q)) return false;
     float x0 = q[0].x, y0 = q[0].y, x1 = q[0].x, y1 = q[0].y;
@@ -42,7 +42,7 @@ bool Text::Prepare(CanvasDrawContext& ctx) {
         x0 = std::min(x0, v.x), y0 = std::min(y0, v.y);
         x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
     }
-    const float h = rt->rect().height;
+    const float h = rt->GetRect().height;
     if (h <= 0 || y1 <= y0) return false;
     TextStyle style;
     style.size = std::max(1, static_cast<int>(std::lround(m_fFontSize * (y1 - y0) / h)));
@@ -56,7 +56,7 @@ bool Text::Prepare(CanvasDrawContext& ctx) {
     style.wrap = m_bWrap;
     style.lineSpacing = m_fLineSpacing;
     if (!(m_Block.Style() == style)) m_Block.SetStyle(style);
-    m_Block.SetFont(m_Used->font());
+    m_Block.SetFont(m_Used->GetFont());
     m_Block.SetText(m_Text);
     m_Block.SetRect({x0, y0, x1 - x0, y1 - y0});
     return true;

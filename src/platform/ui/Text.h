@@ -20,22 +20,22 @@ public:
     PB_ENUM(ALIGNMENT, UPPER_LEFT, UPPER_CENTER, UPPER_RIGHT, MIDDLE_LEFT, MIDDLE_CENTER, MIDDLE_RIGHT, LOWER_LEFT,
             LOWER_CENTER, LOWER_RIGHT, ALIGNMENT_MAX)
 
-    const std::string& text() const { return m_Text; }
+    const std::string& GetText() const { return m_Text; }
     void SetText(std::string_view s) { m_Text.assign(s.data(), s.size()); }
-    float fontSize() const { return m_fFontSize; }
+    float FontSize() const { return m_fFontSize; }
     void SetFontSize(float s) { m_fFontSize = s; }
-    ALIGNMENT alignment() const { return m_eAlignment; }
+    ALIGNMENT Alignment() const { return m_eAlignment; }
     void SetAlignment(ALIGNMENT a) { m_eAlignment = a; }
-    bool wrap() const { return m_bWrap; }
+    bool IsWrapping() const { return m_bWrap; }
     void SetWrap(bool b) { m_bWrap = b; }
-    float lineSpacing() const { return m_fLineSpacing; }
+    float LineSpacing() const { return m_fLineSpacing; }
     void SetLineSpacing(float s) { m_fLineSpacing = s; }
     // Null: the book's typeface (FontAsset::DEFAULT_PATH).
-    const std::shared_ptr<FontAsset>& font() const { return m_Font; }
+    const std::shared_ptr<FontAsset>& GetFont() const { return m_Font; }
     void SetFont(std::shared_ptr<FontAsset> f) { m_Font = std::move(f); }
 
     // The layout as last drawn (target pixels), for tests and tools.
-    TextBlock& block() { return m_Block; }
+    TextBlock& Block() { return m_Block; }
 
     void Awake() override;
     static void Reflect(TypeBuilder<Text>& t);

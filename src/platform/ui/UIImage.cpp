@@ -11,12 +11,12 @@
 namespace pb {
 
 void UIImage::DrawGraphic(CanvasDrawContext& ctx, Color color, Vec2 offset, bool) {
-    const RectTransform* rt = rectTransform();
+    const RectTransform* rt = GetRectTransform();
     if (!rt) return;
-    Rect r = rt->rect();
-    if (m_Sprite && m_bPreserveAspect && r.width > 0 && r.height > 0 && m_Sprite->rect().height > 0) {
-        const float spriteAspect = m_Sprite->rect().width / m_Sprite->rect().height;
-        const Vec2 p = rt->pivot();
+    Rect r = rt->GetRect();
+    if (m_Sprite && m_bPreserveAspect && r.width > 0 && r.height > 0 && m_Sprite->GetRect().height > 0) {
+        const float spriteAspect = m_Sprite->GetRect().width / m_Sprite->GetRect().height;
+        const Vec2 p = rt->Pivot();
         if (spriteAspect > r.width / r.height) {
             const float h = r.width / spriteAspect;
             r.y += (r.height - h) * p.y;
@@ -27,15 +27,15 @@ void UIImage::DrawGraphic(CanvasDrawContext& ctx, Color color, Vec2 offset, bool
             r.width = w;
         }
     }
-    const Mat4 m = transform().localToWorldMatrix();
-    const Vec3 w[4] = {m.MultiplyPoint({r.xMin(), r.yMin(), 0}), m.MultiplyPoint({r.xMin(), r.yMax(), 0}),
-                       m.MultiplyPoint({r.xMax(), r.yMax(), 0}), m.MultiplyPoint({r.xMax(), r.yMin(), 0})};
+    const Mat4 m = GetTransform().LocalToWorldMatrix();
+    const Vec3 w[4] = {m.MultiplyPoint({r.XMin(), r.YMin(), 0}), m.MultiplyPoint({r.XMin(), r.YMax(), 0}),
+                       m.MultiplyPoint({r.XMax(), r.YMax(), 0}), m.MultiplyPoint({r.XMax(), r.YMin(), 0})};
     std::array<Vec2, 4> q;
     if (!ctx.ProjectQuad(w, q)) return;
     for (Vec2& v : q) v += offset;
 
     Texture* tex = nullptr;
-    if (m_Sprite && m_Sprite->texture()) tex = m_Sprite->texture()->GetTexture(ctx.device);
+    if (m_Sprite && m_Sprite->GetTexture()) tex = m_Sprite->GetTexture()->GetTexture(ctx.device);
     if (!tex) {
         if (m_Sprite) return;  // a sprite whose texture cannot be made draws nothing
         const bool axisAligned = q[0].y == q[1].y && q[3].y == q[2].y && q[0].x == q[3].x && q[1].x == q[2].x;
@@ -49,8 +49,8 @@ void UIImage::DrawGraphic(CanvasDrawContext& ctx, Color color, Vec2 offset, bool
         }
         return;
     }
-    const Rect sr = m_Sprite->rect();
-    const float texH = static_cast<float>(m_Sprite->texture()->height());
+    const Rect sr = m_Sprite->GetRect();
+    const float texH = static_cast<float>(m_Sprite->GetTexture()->Height());
     const Rect src(sr.x, texH - sr.y - sr.height, sr.width, sr.height);
     // A shadow is the picture multiplied by the shadow's colour: with the
     // usual dark colour, its silhouette.

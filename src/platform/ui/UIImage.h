@@ -12,9 +12,9 @@ namespace pb {
 
 class UIImage final : public Graphic {
 public:
-    const std::shared_ptr<Sprite>& sprite() const { return m_Sprite; }
+    const std::shared_ptr<Sprite>& GetSprite() const { return m_Sprite; }
     void SetSprite(std::shared_ptr<Sprite> s) { m_Sprite = std::move(s); }
-    bool preserveAspect() const { return m_bPreserveAspect; }
+    bool IsPreservingAspect() const { return m_bPreserveAspect; }
     void SetPreserveAspect(bool b) { m_bPreserveAspect = b; }
 
     static void Reflect(TypeBuilder<UIImage>& t);

@@ -7,7 +7,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Debug.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 #include "platform/fx/ParticleSystem.h"
 
 #include <chrono>

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/audio/AudioMixer.h"
+#include "platform/audio/detail/AudioMixer.h"
 
 namespace {
 

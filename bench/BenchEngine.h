@@ -3,8 +3,8 @@
 // thread, and the full-screen reference they measure against.
 #include "platform/app/Engine.h"
 #include "platform/core/Debug.h"
-#include "platform/render/RenderDevice.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/render/detail/RenderDevice.h"
+#include "platform/render/detail/RenderSystem.h"
 
 #include <string>
 

@@ -109,7 +109,7 @@ void BM_TriangulatorsAgree(benchmark::State& state) {
     std::vector<int> ref, got;
     int64_t wideEars = 0, earTests = 0;
     for (auto _ : state) {
-        testing::RandomOutlines source(20240601);
+        test::RandomOutlines source(20240601);
         for (int64_t i = 0; i < outlines + polygons; ++i) {
             if (i < outlines)
                 source.Next(pts);

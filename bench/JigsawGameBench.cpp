@@ -12,9 +12,9 @@
 #include "platform/app/Engine.h"
 #include "platform/core/Debug.h"
 #include "platform/core/SceneManager.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 #include "platform/render/Camera.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/render/detail/RenderSystem.h"
 #include "platform/render/SpriteRenderer.h"
 
 #include <benchmark/benchmark.h>

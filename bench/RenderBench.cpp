@@ -2,8 +2,8 @@
 // device the book runs on. Each benchmark reports `ratio`: its time over a
 // reference measured in the same run, so figures compare across machines.
 #include "platform/render/MeshSprite.h"
-#include "platform/render/RenderDevice.h"
-#include "platform/ui/TextBlock.h"
+#include "platform/render/detail/RenderDevice.h"
+#include "platform/ui/detail/TextBlock.h"
 
 #include <benchmark/benchmark.h>
 

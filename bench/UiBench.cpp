@@ -8,7 +8,7 @@
 
 #include "platform/app/Engine.h"
 #include "platform/core/Debug.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/render/detail/RenderSystem.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,10 @@
 #include "platform/app/Application.h"
 #include "platform/app/ContentCheck.h"
 #include "platform/app/Engine.h"
+#include "platform/app/FileSettingsStore.h"
 #include "platform/app/ScriptPlayer.h"
-#include "platform/audio/AudioSystem.h"
+#include "platform/audio/detail/AudioSystem.h"
+#include "platform/render/detail/RenderSystem.h"
 #include "platform/core/Debug.h"
 #include <SDL.h>
 #include <cstdio>
@@ -18,6 +20,7 @@ namespace {
 const char* kUsage =
     "usage: picturebook [--content DIR] [--window|--fullscreen] [--size WxH] [--headless]\n"
     "                   [--dt S] [--seed N] [--script FILE] [--record-audio FILE.wav]\n"
+    "                   [--data DIR] [--fresh]\n"
     "       picturebook --check DIR\n";
 
 int Usage(const std::string& msg) {
@@ -44,8 +47,8 @@ std::string DefaultContent(const char* argv0) {
 
 int main(int argc, char** argv) {
     pb::EngineConfig cfg;
-    std::string script, checkDir, content;
-    bool forceHeadless = false, windowGiven = false;
+    std::string script, checkDir, content, dataFolder;
+    bool forceHeadless = false, windowGiven = false, dataGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* what) -> const char* {
@@ -95,6 +98,13 @@ int main(int argc, char** argv) {
             const char* v = value("FILE");
             if (!v) return Usage("--script needs a file");
             script = v;
+        } else if (a == "--data") {
+            const char* v = value("DIR");
+            if (!v || !*v) return Usage("--data needs a folder");
+            dataFolder = v;
+            dataGiven = true;
+        } else if (a == "--fresh") {
+            cfg.freshSettings = true;
         } else if (a == "--record-audio") {
             const char* v = value("FILE");
             if (!v) return Usage("--record-audio needs a file");
@@ -124,6 +134,11 @@ int main(int argc, char** argv) {
     if (cfg.headless && !script.empty() && !windowGiven) cfg.fullscreen = false;
     cfg.contentRoot = content.empty() ? DefaultContent(argv[0]) : content;
     if (!cfg.headless && !windowGiven && !cfg.sizeGiven) cfg.fullscreen = true;
+    // Headless runs (scripts, the tour) repeat exactly and leave a family's
+    // settings alone, unless they are given a folder of their own.
+    std::string noFolder;
+    if (!dataGiven && !cfg.headless) dataFolder = pb::FileSettingsStore::DefaultFolder("picturebook", noFolder).string();
+    cfg.dataFolder = dataFolder;
 
     pb::ScriptPlayer player;
     if (!script.empty()) {
@@ -136,6 +151,16 @@ int main(int argc, char** argv) {
 
     pb::Engine& engine = pb::Engine::Get();
     engine.Init(cfg);
+    if (const pb::RenderDevice* d = pb::RenderSystem::Device(); !cfg.headless && d && d->IsHeadless()) {
+        // A display that fails to open a window is no display: the run goes
+        // on headless, as it would without one (the drawing has said why).
+        engine.Shutdown();
+        cfg.headless = true;
+        cfg.fullscreen = false;
+        if (!dataGiven) cfg.dataFolder.clear();
+        engine.Init(cfg);
+    }
+    if (!noFolder.empty()) pb::Debug::LogWarning("no folder for the settings (" + noFolder + "); they are not kept");
     if (const pb::AudioSystem* audio = pb::AudioSystem::Get(); audio && !audio->RecordingError().empty()) {
         std::fprintf(stderr, "picturebook: --record-audio: %s\n", audio->RecordingError().c_str());
         engine.Shutdown();

@@ -8,9 +8,9 @@
 #include "narration/NarrationElement.h"
 #include "platform/app/ContentCheck.h"
 #include "platform/core/Scene.h"
-#include "platform/core/World.h"
-#include "platform/data/Assets.h"
-#include "platform/data/SceneLoader.h"
+#include "platform/core/detail/World.h"
+#include "platform/data/detail/Assets.h"
+#include "platform/data/detail/SceneLoader.h"
 #include <algorithm>
 #include <filesystem>
 #include <map>

@@ -1,7 +1,9 @@
 // The book's part of the headless player's state dump: what a test needs to
 // see of the reading, the turns, the buttons and the page registry.
+#include "book/BookKeys.h"
 #include "book/MyCanvas.h"
 #include "book/NextPageButton.h"
+#include "book/ReadingMemory.h"
 #include "book/Page.h"
 #include "book/TheBook.h"
 #include "narration/Music.h"
@@ -9,6 +11,7 @@
 #include "narration/NarrationElement.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/StateDump.h"
+#include "platform/app/UserSettings.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -70,6 +73,14 @@ void Dump(json& root) {
                        {"JigsawButton", ButtonState(book->m_TheJigsawButton)}};
     const NextPageButton* throb = book->m_NextPageButtonScript.Get();
     root["nextPageThrob"] = throb && throb->IsThrobbing();
+    const BookKeys* keys = book->GetComponent<BookKeys>();
+    root["closeHint"] = keys && keys->IsCloseHintShown();
+    if (const ReadingMemory* memory = ReadingMemory::g_Inst.Get()) {
+        GameObject* cont = memory->m_ContinueButton.Get();
+        root["memory"] = {{"settings", UserSettings::IsEnabled() ? json(UserSettings::Where()) : json(nullptr)},
+                          {"remembered", json::parse(memory->Saved().ToText())},
+                          {"continueOffered", cont && cont->IsActiveInHierarchy()}};
+    }
     json reg = json::array();
     if (MySceneManager* m = MySceneManager::g_Inst.Get())
         for (int i = 0; i < TheBook::PAGE_COUNT; ++i)

@@ -3,7 +3,7 @@
 #include "platform/data/Reflect.h"
 #include "platform/math/Mathf.h"
 #include "platform/render/Camera.h"
-#include "platform/render/RenderDevice.h"
+#include "platform/render/detail/RenderDevice.h"
 #include "platform/render/Image.h"
 #include "platform/render/TextureAsset.h"
 #include <algorithm>

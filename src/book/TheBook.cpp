@@ -13,7 +13,6 @@
 #include "platform/core/Debug.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/data/Reflect.h"
-#include "platform/input/Input.h"
 #include "platform/core/Time.h"
 #include "platform/math/Mathf.h"
 #include "platform/math/Random.h"
@@ -132,10 +131,8 @@ void TheBook::Update() {
         m_eTurningState = TURNING_STATE::IDLE;
         return;
     }
-    if (Input::BackPressed()) {
-        Application::Quit();
-        return;
-    }
+    // Escape and the other keys are BookKeys', which answers none while a
+    // request waits, as this routine does.
     const ANIM_STATE previous = m_eCurrAnimState;
     const Animator* anim = m_TheAnimator.Get();
     const int hash = anim ? anim->GetCurrentStateShortNameHash(0) : m_iAnimStateIdleHash;

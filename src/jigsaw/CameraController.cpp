@@ -39,19 +39,35 @@ void CameraController::ZoomTo(const Bounds& xBounds) {
     const Camera* cam = m_TheCamera.Get();
     const float depth = cam ? cam->GetTransform().Position().z : m_DesiredCamPos.z;
     m_DesiredCamPos = {xBounds.center.x, xBounds.center.y, depth};
-    m_fDesiredCamOrthoSize = xBounds.extents.y;
+    m_ZoomBounds = xBounds;
+    m_uZoomGeneration = Screen::Generation();
+    m_fDesiredCamOrthoSize = OrthographicSizeToShow(xBounds);
+}
+
+float CameraController::OrthographicSizeToShow(const Bounds& xBounds) {
     const float aspect = static_cast<float>(Screen::Width()) / static_cast<float>(std::max(1, Screen::Height()));
-    if (xBounds.extents.x > m_fDesiredCamOrthoSize * aspect) m_fDesiredCamOrthoSize = xBounds.extents.x / aspect;
+    float size = xBounds.extents.y;
+    if (xBounds.extents.x > size * aspect) size = xBounds.extents.x / aspect;
+    return size;
 }
 
 void CameraController::LateUpdate() {
     Camera* cam = m_TheCamera.Get();
     if (!cam) return;
-    const float size = cam->OrthographicSize();
+    float size = cam->OrthographicSize();
     if (m_bUnderUserControl) {
         if (size > initialZoom + zoomLimits.x) cam->SetOrthographicSize(initialZoom + zoomLimits.x);
         else if (size < initialZoom + zoomLimits.y) cam->SetOrthographicSize(initialZoom + zoomLimits.y);
         return;
+    }
+    if (Screen::Generation() != m_uZoomGeneration) {
+        // The glide keeps its progress, and a finished one stays finished:
+        // the size moves at once by the ratio between the old and new fits.
+        m_uZoomGeneration = Screen::Generation();
+        const float fit = OrthographicSizeToShow(m_ZoomBounds);
+        if (m_fDesiredCamOrthoSize > 0) cam->SetOrthographicSize(size * fit / m_fDesiredCamOrthoSize);
+        m_fDesiredCamOrthoSize = fit;
+        size = cam->OrthographicSize();
     }
     const float t = Mathf::Clamp01(2.0f * Time::DeltaTime());
     Transform& ct = cam->GetTransform();

@@ -2,6 +2,7 @@
 #include "platform/core/Behaviour.h"
 #include "platform/math/Bounds.h"
 #include "platform/math/Vec.h"
+#include <cstdint>
 
 namespace pb {
 
@@ -19,8 +20,11 @@ public:
 
     // The camera's current size becomes the reference; back under user control.
     void SetInitialZoom();
-    // Glides to show the whole box on a screen of any shape.
+    // Glides to show the whole box on a screen of any shape, and keeps it
+    // shown when the screen changes shape on the way or after.
     void ZoomTo(const Bounds& xBounds);
+    // The orthographic size at which the box just fits the screen.
+    static float OrthographicSizeToShow(const Bounds& xBounds);
 
     Vec2 zoomLimits{1.0f, -6.0f};  // x: above the reference, y: below it (negative)
     float initialZoom = 0.0f;
@@ -28,6 +32,10 @@ public:
     bool m_bUnderUserControl = true;
     Vec3 m_DesiredCamPos;
     float m_fDesiredCamOrthoSize = 0.0f;
+
+private:
+    Bounds m_ZoomBounds;
+    uint32_t m_uZoomGeneration = 0;
 };
 
 } // namespace pb

@@ -134,15 +134,22 @@ void PuzzleController::CalculateBounds() {
     KeepScatterClearOfTheButtons();
 }
 
+void PuzzleController::Update() {
+    if (m_bHaveView && Screen::Generation() != m_uViewGeneration && !IsAssembled()) {
+        CamZoomToBounds(m_ViewBounds);
+        KeepScatterClearOfTheButtons();
+    }
+}
+
 void PuzzleController::CamZoomToBounds(const Bounds& xBounds) {
+    m_ViewBounds = xBounds;
+    m_bHaveView = true;
+    m_uViewGeneration = Screen::Generation();
     AppManager* app = AppManager::g_Inst.Get();
     if (Camera* cam = app ? app->m_JigsawCamera.Get() : nullptr) {
         Transform& ct = cam->GetTransform();
         ct.SetPosition({xBounds.center.x, xBounds.center.y, ct.Position().z});
-        const float aspect = static_cast<float>(Screen::Width()) / static_cast<float>(std::max(1, Screen::Height()));
-        float size = xBounds.extents.y;
-        if (aspect * size < xBounds.extents.x) size = xBounds.extents.x / aspect;
-        cam->SetOrthographicSize(size);
+        cam->SetOrthographicSize(CameraController::OrthographicSizeToShow(xBounds));
     }
     JigsawController* jc = JigsawController::g_Inst.Get();
     if (CameraController* cc = jc ? jc->m_JigsawCameraControllerScript.Get() : nullptr) cc->SetInitialZoom();

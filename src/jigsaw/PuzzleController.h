@@ -31,6 +31,9 @@ public:
     static void Reflect(TypeBuilder<PuzzleController>& t);
 
     void Prepare();
+    // Fits the camera again when the screen changed shape, until assembled
+    // (the camera's glide onto the picture then keeps itself fitted).
+    void Update() override;
     PuzzleState ProcessPuzzle(Vec3 _pointerPosition, bool _dragInput, bool _rotateInput);
     Vec2 GetPieceCenterOffset(int _id) const;
     // Sends every piece to a slot around the picture; only while nothing is
@@ -53,6 +56,7 @@ public:
     void SetPiecesActive(bool isActive);
     bool IsAssembled() const;
     void Shutdown();
+    // Remembered, to fit the same box again after a resize.
     void CamZoomToBounds(const Bounds& xBounds);
     // Within puzzleBounds, edges included.
     bool IsPointInside(float fX, float fY) const;
@@ -87,6 +91,9 @@ private:
     void KeepOnScreen(PuzzlePiece& xPiece);
     void BringToTop(PuzzlePiece& xPiece);
     int m_iTopOrder = 0;
+    Bounds m_ViewBounds;
+    bool m_bHaveView = false;
+    uint32_t m_uViewGeneration = 0;
 };
 
 } // namespace pb

@@ -20,7 +20,7 @@ public:
 
     // velocity carries over from the previous movement.
     void StartMovement(Vec3 _targetPosition, bool _inLocalSpace, float _movementTime);
-    // One frame of the movement (Time::deltaTime()); true while still
+    // One frame of the movement (Time::DeltaTime()); true while still
     // travelling. A piece that arrives at its home sinks 0.1 behind the loose
     // pieces, takes materialAssembled and gives up its place above them.
     bool Move();

@@ -22,6 +22,17 @@ float SetupCamera::FieldOfViewFor(int iWidth, int iHeight) {
 
 void SetupCamera::Start() {
     m_TheMainCamera = GetComponent<Camera>();
+    Fit();
+}
+
+// Before anything draws in the frame of a resize (the screen takes its new
+// size at the frame's start), also in the middle of a turn.
+void SetupCamera::Update() {
+    if (Screen::Generation() != m_uFittedGeneration) Fit();
+}
+
+void SetupCamera::Fit() {
+    m_uFittedGeneration = Screen::Generation();
     Camera* cam = m_TheMainCamera.Get();
     if (!cam) return;
     Vec3 p = cam->GetTransform().Position();

@@ -1,12 +1,13 @@
 #pragma once
 #include "platform/core/Behaviour.h"
+#include <cstdint>
 
 namespace pb {
 
 class Camera;
 
 // Fits the main camera above the book so that the book's 16:9 area fills the
-// screen, letterboxed on other shapes.
+// screen, letterboxed on other shapes; again whenever the screen changes size.
 class SetupCamera : public Behaviour {
 public:
     static constexpr float CAMERA_HEIGHT = 10.0f;
@@ -16,10 +17,15 @@ public:
 
     static void Reflect(TypeBuilder<SetupCamera>& t);
     void Start() override;
+    void Update() override;
     // The vertical field of view, in degrees, for a screen of that size.
     static float FieldOfViewFor(int iWidth, int iHeight);
 
     Ref<Camera> m_TheMainCamera;
+
+private:
+    void Fit();
+    uint32_t m_uFittedGeneration = 0;
 };
 
 } // namespace pb

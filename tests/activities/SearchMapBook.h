@@ -17,7 +17,7 @@
 #include "narration/NarrationElement.h"
 #include "platform/app/ScriptPlayer.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/audio/WavWriter.h"
+#include "platform/audio/detail/WavWriter.h"
 #include "platform/core/SceneManager.h"
 #include "platform/render/Image.h"
 #include "platform/render/Sprite.h"

@@ -1,4 +1,5 @@
 // The real executable, headless, driven by scripts.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <cstdio>
@@ -62,6 +63,25 @@ TEST_F(PlayerTest, TheFrameStepFollowsDt) {
     EXPECT_EQ(j["frame"], 10);
 }
 
+TEST_F(PlayerTest, AResizeChangesTheFrameAndF11AsksForFullScreen) {
+    fs::path after = m_Dir / "after.json", shot = m_Dir / "after.png", full = m_Dir / "full.json";
+    PlayerRun r = Play("frames 2\nresize 300 200\nframes 1\nstate " + after.string() + "\nscreenshot " + shot.string() +
+                       "\nkey f11\nstate " + full.string() + "\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    nlohmann::json j = nlohmann::json::parse(std::ifstream(after));
+    EXPECT_EQ(j["screen"]["width"], 300);
+    EXPECT_EQ(j["screen"]["height"], 200);
+    EXPECT_EQ(j["screen"]["fullScreen"], false);
+    SDL_Surface* png = IMG_Load(shot.string().c_str());
+    ASSERT_NE(png, nullptr) << IMG_GetError();
+    EXPECT_EQ(png->w, 300);
+    EXPECT_EQ(png->h, 200);
+    SDL_FreeSurface(png);
+    // F11 asks for full screen; a headless run keeps the choice.
+    j = nlohmann::json::parse(std::ifstream(full));
+    EXPECT_EQ(j["screen"]["fullScreen"], true);
+}
+
 struct BadLine {
     const char* script;
     const char* message;
@@ -80,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadLine{"frames 1\njump 3\n", "script.txt:2: unknown command \"jump\""},
                       BadLine{"frames x\n", "script.txt:1: frames needs a whole number"},
                       BadLine{"frames 1\n\ntap 10\n", "script.txt:3: usage: tap X Y"},
-                      BadLine{"key f1\n", "script.txt:1: unknown key \"f1\""},
+                      BadLine{"key f1\n", "script.txt:1: unknown key \"f1\" (known: escape, back, space"},
+                      BadLine{"resize 800\n", "script.txt:1: usage: resize WIDTH HEIGHT"},
+                      BadLine{"resize 800 8\n", "script.txt:1: resize needs a width and a height in whole pixels"},
+                      BadLine{"resize 80.5 60\n", "script.txt:1: resize needs a width and a height in whole pixels"},
                       BadLine{"frames 1\nclick Startup/Nobody\n", "script.txt:2: no object at \"Startup/Nobody\""},
                       // Beyond an int these once ran nothing, silently.
                       BadLine{"frames 3000000000\n", "script.txt:1: frames needs a whole number from 0 to 10000000"},

@@ -1,6 +1,6 @@
 // --record-audio through the real executable: a clip played at 0.5 s by an
 // animation event is silent before and audible from then on in the WAV.
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>

@@ -4,14 +4,14 @@
 #include <functional>
 
 #include "audio/AudioTestUtil.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 #include "platform/math/Random.h"
 
 namespace pb {
 namespace {
 
-using audiotest::MakeWav;
-using audiotest::WavSpec;
+using test::MakeWav;
+using test::WavSpec;
 
 std::vector<float> TestSignal(int frames, int channels) {
     std::vector<float> s;
@@ -163,7 +163,7 @@ TEST(AudioDecoderWav, RefusesBadFilesWithTheReason) {
 }
 
 std::vector<uint8_t> Fixture() {
-    return audiotest::ReadFile(PB_SOURCE_DIR "/tests/audio/data/sine441_left.ogg");
+    return test::ReadFile(PB_SOURCE_DIR "/tests/audio/data/sine441_left.ogg");
 }
 
 TEST(AudioDecoderOgg, DecodesTheFixture) {
@@ -178,9 +178,9 @@ TEST(AudioDecoderOgg, DecodesTheFixture) {
     EXPECT_EQ(got.sampleRate, 22050);
     EXPECT_EQ(got.samples.size(), 2u * 11025u);
     const std::span<const float> s(got.samples);
-    EXPECT_NEAR(audiotest::Rms(s, 2, 0), 0.5 / std::sqrt(2.0), 0.02);
-    EXPECT_LT(audiotest::Rms(s, 2, 1), 0.01);
-    EXPECT_NEAR(audiotest::Frequency(s, 22050, 2, 0), 441.0, 441.0 * 0.02);
+    EXPECT_NEAR(test::Rms(s, 2, 0), 0.5 / std::sqrt(2.0), 0.02);
+    EXPECT_LT(test::Rms(s, 2, 1), 0.01);
+    EXPECT_NEAR(test::Frequency(s, 22050, 2, 0), 441.0, 441.0 * 0.02);
     EXPECT_FLOAT_EQ(AudioClip("x", got).Length(), 0.5f);
 }
 

@@ -6,17 +6,17 @@
 #include <thread>
 
 #include "audio/AudioTestUtil.h"
-#include "platform/audio/AudioDecoder.h"
-#include "platform/audio/AudioMixer.h"
-#include "platform/audio/SdlAudioDevice.h"
-#include "platform/audio/VirtualAudioDevice.h"
+#include "platform/audio/detail/AudioDecoder.h"
+#include "platform/audio/detail/AudioMixer.h"
+#include "platform/audio/detail/SdlAudioDevice.h"
+#include "platform/audio/detail/VirtualAudioDevice.h"
 #include "platform/math/Random.h"
 
 namespace pb {
 namespace {
 
-using audiotest::Constant;
-using audiotest::Sine;
+using test::Constant;
+using test::Sine;
 using Clock = std::chrono::steady_clock;
 
 TEST(WavWriter, RecordsTheWholeMixOfARun) {
@@ -34,12 +34,12 @@ TEST(WavWriter, RecordsTheWholeMixOfARun) {
     ASSERT_TRUE(device.StopRecording(error)) << error;
 
     DecodedAudio got;
-    ASSERT_TRUE(AudioDecoder::Decode(audiotest::ReadFile(path), got, error)) << error;
+    ASSERT_TRUE(AudioDecoder::Decode(test::ReadFile(path), got, error)) << error;
     EXPECT_EQ(got.channels, 2);
     EXPECT_EQ(got.sampleRate, 44100);
     EXPECT_EQ(static_cast<int64_t>(got.samples.size()), 2 * device.FramesPulled());
     EXPECT_EQ(got.samples, heard);
-    EXPECT_NEAR(audiotest::Rms(std::span<const float>(got.samples).first(2 * 13230), 2, 1), 0.2 / std::sqrt(2.0), 0.002);
+    EXPECT_NEAR(test::Rms(std::span<const float>(got.samples).first(2 * 13230), 2, 1), 0.2 / std::sqrt(2.0), 0.002);
     std::remove(path.c_str());
 }
 
@@ -84,7 +84,7 @@ TEST(SdlAudioDevice, PlaysOnTheDeviceThread) {
     ASSERT_TRUE(WaitFor(
         [&] {
             v.GetOutputData(samples);
-            return audiotest::Rms(samples) > 0.3;
+            return test::Rms(samples) > 0.3;
         },
         2.0));
     EXPECT_TRUE(WaitFor([&] { return !v.IsPlaying(); }, 2.0)) << "the clip never ended";

@@ -7,16 +7,16 @@
 #include <cmath>
 
 #include "audio/AudioTestUtil.h"
-#include "platform/audio/AudioMixer.h"
-#include "platform/audio/VirtualAudioDevice.h"
+#include "platform/audio/detail/AudioMixer.h"
+#include "platform/audio/detail/VirtualAudioDevice.h"
 
 namespace pb {
 namespace {
 
-using audiotest::Constant;
-using audiotest::Ramp;
-using audiotest::Rms;
-using audiotest::Sine;
+using test::Constant;
+using test::Ramp;
+using test::Rms;
+using test::Sine;
 
 constexpr int RATE = 48000;
 constexpr double FRAME = 1.0 / 30.0;
@@ -101,7 +101,7 @@ TEST(AudioMixer, ResamplingKeepsTheTone) {
         v.SetPitch(pitch);
         v.Play();
         rig.device.Pull(1.0);
-        EXPECT_NEAR(audiotest::Frequency(rig.out, RATE, 2, 0), 441.0 * pitch, 441.0 * pitch * 0.01);
+        EXPECT_NEAR(test::Frequency(rig.out, RATE, 2, 0), 441.0 * pitch, 441.0 * pitch * 0.01);
         EXPECT_NEAR(Rms(rig.out, 2, 0), 0.5 / std::sqrt(2.0), 0.005);
     }
 }

@@ -7,13 +7,13 @@
 
 #include "audio/AudioTestUtil.h"
 #include "platform/app/StateDump.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/audio/AudioSystem.h"
+#include "platform/audio/detail/AudioSystem.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
-#include "platform/data/Assets.h"
+#include "platform/data/detail/Assets.h"
 #include "support/EngineFixture.h"
 
 namespace pb {
@@ -25,7 +25,7 @@ std::string Bytes(const std::vector<uint8_t>& b) { return std::string(b.begin(),
 
 // One second of a constant 0.5 at 48 kHz, 16-bit mono.
 std::string HalfSecondOfHalf() {
-    return Bytes(audiotest::MakeWav({1, 1, RATE, 16}, std::vector<float>(RATE, 0.5f)));
+    return Bytes(test::MakeWav({1, 1, RATE, 16}, std::vector<float>(RATE, 0.5f)));
 }
 
 class AudioSourceTest : public test::EngineFixture {
@@ -39,7 +39,7 @@ protected:
     static double OutputRms(const AudioSource& s) {
         std::array<float, 1024> samples{};
         s.GetOutputData(samples);
-        return audiotest::Rms(samples);
+        return test::Rms(samples);
     }
 };
 
@@ -121,7 +121,7 @@ TEST_F(AudioSourceTest, BadClipFilesAreReportedWithSceneFieldAndReason) {
 
 TEST_F(AudioSourceTest, ATemporarySoundObjectPlaysOutAndGoes) {
     Assets::Insert(typeid(AudioClip), "sounds/pop.wav",
-                   audiotest::Constant(0.5f, RATE / 10, RATE)); // 0.1 s
+                   test::Constant(0.5f, RATE / 10, RATE)); // 0.1 s
     std::string error;
     AudioClipRef clip = Assets::Load<AudioClip>("sounds/pop.wav", error);
     ASSERT_NE(clip, nullptr) << error;
@@ -153,7 +153,7 @@ TEST_F(AudioSourceTest, ATemporarySoundObjectPlaysOutAndGoes) {
 }
 
 TEST_F(AudioSourceTest, ActivationStopsAndPlaysOnAwakeAgain) {
-    Assets::Insert(typeid(AudioClip), "sounds/loop.wav", audiotest::Sine(375.f, 0.4f, 0.5f, RATE));
+    Assets::Insert(typeid(AudioClip), "sounds/loop.wav", test::Sine(375.f, 0.4f, 0.5f, RATE));
     WriteScene("Loop", R"({"objects": [{"name": "Steam", "components": [{"type": "AudioSource", "fields": {
         "m_Clip": "sounds/loop.wav", "m_bLoop": true}}]}]})");
     Scene* s = SceneManager::LoadScene("Loop", LoadSceneMode::Single);
@@ -194,7 +194,7 @@ TEST_F(AudioSourceTest, RunningOutOfVoicesIsSaid) {
     Frames(1);
     GameObject* again = GameObject::Create("Again");
     AudioSource* src = again->AddComponent<AudioSource>();
-    src->SetClip(audiotest::Constant(0.5f, RATE, RATE));
+    src->SetClip(test::Constant(0.5f, RATE, RATE));
     src->Play();
     EXPECT_TRUE(src->IsPlaying()) << "a destroyed source gives its voice back";
 }
@@ -215,7 +215,7 @@ TEST(AudioSystem, RecordsTheWholeRunOfAHeadlessEngine) {
     Engine::Get().RunFrame();
     GameObject* go = GameObject::Create("Beep");
     AudioSource* src = go->AddComponent<AudioSource>();
-    src->SetClip(audiotest::Constant(0.25f, RATE / 5, RATE));
+    src->SetClip(test::Constant(0.25f, RATE / 5, RATE));
     src->Play();
     for (int i = 0; i < 29; ++i) Engine::Get().RunFrame();
     Engine::Get().Shutdown();
@@ -223,7 +223,7 @@ TEST(AudioSystem, RecordsTheWholeRunOfAHeadlessEngine) {
 
     DecodedAudio got;
     std::string error;
-    ASSERT_TRUE(AudioDecoder::Decode(audiotest::ReadFile(wav), got, error)) << error;
+    ASSERT_TRUE(AudioDecoder::Decode(test::ReadFile(wav), got, error)) << error;
     EXPECT_EQ(got.sampleRate, RATE);
     ASSERT_EQ(got.samples.size(), 2u * (RATE + RATE / 30)) << "a frame of lead-in and 30 frames of 1/30 s";
     size_t first = 0, sounding = 0;

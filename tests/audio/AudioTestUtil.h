@@ -11,7 +11,7 @@
 
 #include "platform/audio/AudioClip.h"
 
-namespace pb::audiotest {
+namespace pb::test {
 
 inline void Put(std::vector<uint8_t>& b, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xff));
@@ -141,4 +141,4 @@ inline AudioClipRef Ramp(int frames, int rate) {
     return AudioClip::Make("ramp", std::move(pcm));
 }
 
-} // namespace pb::audiotest
+} // namespace pb::test

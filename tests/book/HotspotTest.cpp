@@ -10,7 +10,7 @@
 namespace pb {
 namespace {
 
-AudioClipRef SilentClip(float seconds) { return audiotest::Constant(0.0f, static_cast<int>(seconds * 8000), 8000); }
+AudioClipRef SilentClip(float seconds) { return test::Constant(0.0f, static_cast<int>(seconds * 8000), 8000); }
 
 class HotspotTest : public test::EngineFixture {
 protected:

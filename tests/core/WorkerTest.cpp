@@ -3,7 +3,7 @@
 // threads leave nothing behind.
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
-#include "platform/core/Worker.h"
+#include "platform/core/detail/Worker.h"
 #include "platform/data/Reflect.h"
 #include "platform/render/Image.h"
 #include "platform/render/TextureAsset.h"

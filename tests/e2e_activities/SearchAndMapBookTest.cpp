@@ -7,7 +7,7 @@
 #include "narration/NarrationContainer.h"
 #include "narration/NarrationElement.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/render/detail/RenderSystem.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"

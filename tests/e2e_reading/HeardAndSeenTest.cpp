@@ -4,7 +4,7 @@
 #include "BookRun.h"
 #include "Recording.h"
 #include "platform/audio/AudioClip.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 #include <SDL_image.h>
 #include <cmath>
 #include <filesystem>

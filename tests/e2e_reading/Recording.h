@@ -1,7 +1,7 @@
 #pragma once
 // A headless run's recorded mix read back, and what the mixer should have
 // made of a clip: for checking what the reader heard against the state dumps.
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/fx/ParticleSystem.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/render/detail/RenderSystem.h"
 #include "platform/render/TextureAsset.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIImage.h"

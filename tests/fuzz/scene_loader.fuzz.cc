@@ -3,7 +3,7 @@
 #include "platform/app/Engine.h"
 #include "platform/core/Debug.h"
 #include "platform/core/SceneManager.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

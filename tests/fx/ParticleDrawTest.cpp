@@ -2,10 +2,10 @@
 // tinted, and ordered with the other renderers.
 #include "platform/app/Engine.h"
 #include "platform/core/Debug.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 #include "platform/fx/ParticleSystem.h"
 #include "platform/render/Camera.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/render/detail/RenderSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include <gtest/gtest.h>
 #include <filesystem>

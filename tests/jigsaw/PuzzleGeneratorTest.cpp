@@ -5,7 +5,7 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/render/detail/RenderSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "render/GoldenImage.h"
 

@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-namespace pb::testing {
+namespace pb::test {
 
 class RandomOutlines {
 public:
@@ -89,4 +89,4 @@ private:
     std::mt19937_64 m_Rng;
 };
 
-} // namespace pb::testing
+} // namespace pb::test

@@ -17,7 +17,7 @@ namespace {
 // ears the fast one had to test against every point.
 template <class Next>
 int ExpectSameTriangles(int count, Next next) {
-    testing::RandomOutlines source(12345);
+    test::RandomOutlines source(12345);
     FastPolyLineTriangulator fast;  // one instance: buffers reused across sizes
     std::vector<Vec2> pts;
     std::vector<int> ref, got;
@@ -39,12 +39,12 @@ int ExpectSameTriangles(int count, Next next) {
 }
 
 TEST(FastPolyLineTriangulator, MatchesTheReferenceOnRandomJigsawOutlines) {
-    const int wide = ExpectSameTriangles(1200, [](testing::RandomOutlines& s, std::vector<Vec2>& p) { s.Next(p); });
+    const int wide = ExpectSameTriangles(1200, [](test::RandomOutlines& s, std::vector<Vec2>& p) { s.Next(p); });
     EXPECT_GT(wide, 0);  // the sliver path was taken
 }
 
 TEST(FastPolyLineTriangulator, MatchesTheReferenceOnOtherPolygons) {
-    ExpectSameTriangles(1000, [](testing::RandomOutlines& s, std::vector<Vec2>& p) { s.NextPolygon(p); });
+    ExpectSameTriangles(1000, [](test::RandomOutlines& s, std::vector<Vec2>& p) { s.NextPolygon(p); });
 }
 
 TEST(FastPolyLineTriangulator, PointOutsideASliverEarsBoxCanBlockIt) {

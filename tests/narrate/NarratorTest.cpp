@@ -5,7 +5,7 @@
 #include "narrate/Narrator.h"
 #include "narrate/Pcm16Wav.h"
 #include "platform/audio/AudioClip.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 // The theme tune's fades: 0.05 s steps, one more than the range times the
 // speed over a step, pausing at the end of a fade-out.
 #include "ReadingFixture.h"
-#include "platform/routine/RoutineScheduler.h"
+#include "platform/routine/detail/RoutineScheduler.h"
 
 namespace pb {
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/app/ScriptPlayer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/SceneManager.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 #include "platform/data/Reflect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"

@@ -23,6 +23,38 @@ TEST(RenderDeviceCreate, HeadlessHasTheGivenSizeAndRefusesBadSizes) {
     EXPECT_NE(error.find("0x10"), std::string::npos) << error;
 }
 
+TEST(RenderDeviceCreate, AHeadlessScreenResizesAndKeepsItsTextures) {
+    std::string error;
+    auto d = RenderDevice::CreateHeadless(64, 36, error);
+    ASSERT_TRUE(d) << error;
+    const Texture picture = d->Upload(test::Quadrants(8, 8), error);
+    Texture target = d->CreateTexture(8, 8, Texture::Kind::Target);
+    {
+        RenderDevice::TargetScope into(*d, target);
+        d->Clear(Color::FromBytes(0, 0, 255));
+    }
+    for (auto [w, h] : {std::pair{45, 45}, std::pair{128, 54}}) {
+        // Resized while a texture is the target: drawing there goes on, and
+        // the screen afterwards is the new one.
+        d->SetTarget(&target);
+        ASSERT_TRUE(d->ResizeHeadless(w, h, error)) << error;
+        EXPECT_EQ(d->TargetWidth(), 8);
+        d->BeginFrame(Color::FromBytes(10, 20, 30));
+        EXPECT_EQ(d->Width(), w);
+        EXPECT_EQ(d->Height(), h);
+        d->DrawTexture(picture, {0, 0, 8, 8});
+        d->DrawTexture(target, {static_cast<float>(w - 8), static_cast<float>(h - 8), 8, 8});
+        const Image f = d->ReadPixels();
+        ASSERT_EQ(f.Width(), w);
+        ASSERT_EQ(f.Height(), h);
+        EXPECT_EQ(f.Pixel(1, 1), (Rgba8{255, 0, 0, 255})) << "the picture's top-left quadrant";
+        EXPECT_EQ(f.Pixel(w - 1, h - 1), (Rgba8{0, 0, 255, 255})) << "what was drawn into the target";
+        EXPECT_EQ(f.Pixel(w / 2, h / 2), (Rgba8{10, 20, 30, 255}));
+    }
+    EXPECT_FALSE(d->ResizeHeadless(0, 10, error));
+    EXPECT_EQ(d->Width(), 128);
+}
+
 TEST_F(RenderTest, ClearFillAndScreenshotRoundTrip) {
     device->BeginFrame(Color::FromBytes(10, 20, 30));
     device->FillRect({8, 8, 16, 8}, Color::FromBytes(200, 100, 50));

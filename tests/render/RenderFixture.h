@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/render/RenderDevice.h"
+#include "platform/render/detail/RenderDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/ui/TextBlock.h"
-#include "platform/ui/TextMarkup.h"
+#include "platform/ui/detail/TextBlock.h"
+#include "platform/ui/detail/TextMarkup.h"
 #include "render/AllocationCounter.h"
 #include "render/GoldenImage.h"
 #include "render/RenderFixture.h"

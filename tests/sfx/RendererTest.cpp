@@ -3,7 +3,7 @@
 // what was rendered.
 #include "SfxTestUtil.h"
 #include "sfx/WavEncoder.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 
 #include <gtest/gtest.h>
 

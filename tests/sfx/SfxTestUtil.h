@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
-namespace pb::sfx::test {
+namespace pb::test {
+
+using sfx::Recipe;
+using sfx::RecipeParser;
 
 inline Recipe Parse(const std::string& json) {
     Recipe r;
@@ -21,7 +24,7 @@ inline Recipe Parse(const std::string& json) {
     return r;
 }
 
-inline DecodedAudio Render(const std::string& json) { return Renderer::Render(Parse(json)); }
+inline DecodedAudio Render(const std::string& json) { return sfx::Renderer::Render(Parse(json)); }
 
 // The messages a recipe is refused with, one a line.
 inline std::string Errors(const std::string& json) {
@@ -70,4 +73,4 @@ inline double Pitch(const DecodedAudio& a, double from, double to, double minHz 
     return 0;
 }
 
-} // namespace pb::sfx::test
+} // namespace pb::test

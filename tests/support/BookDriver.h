@@ -8,7 +8,7 @@
 #include "platform/app/ScriptPlayer.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Scene.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 #include "platform/input/Input.h"
 #include <gtest/gtest.h>
 #include <functional>
@@ -19,13 +19,17 @@ namespace pb::test {
 
 class BookDriver {
 public:
-    // recordAudio: a WAV file that gets the whole mix of the run.
-    explicit BookDriver(int width = 640, int height = 360, const std::string& recordAudio = "") {
+    // recordAudio: a WAV file that gets the whole mix of the run; dataFolder:
+    // where the settings live (none: nothing is read or written).
+    explicit BookDriver(int width = 640, int height = 360, const std::string& recordAudio = "",
+                        const std::string& dataFolder = "", bool bFreshSettings = false) {
         EngineConfig cfg;
         cfg.headless = true;
         cfg.width = width;
         cfg.height = height;
         cfg.recordAudioPath = recordAudio;
+        cfg.dataFolder = dataFolder;
+        cfg.freshSettings = bFreshSettings;
         cfg.contentRoot = std::string(PB_BINARY_DIR) + "/book";
         Debug::SetEcho(false);
         Engine::Get().Init(cfg);
@@ -70,6 +74,25 @@ public:
         ScriptPlayer::QueueRelease(p);
         Frame();
         return true;
+    }
+
+    // A key down for one frame and up again, as the script's `key` does.
+    void PressKey(Key k) {
+        InputEvent e{};
+        e.type = InputEvent::Type::KeyDown;
+        e.key = k;
+        Input::Queue(e);
+        Frame();
+        e.type = InputEvent::Type::KeyUp;
+        Input::Queue(e);
+    }
+    // A turn requested straight to a page (as the map's buttons do), in a
+    // mode; true once the book rests there.
+    bool GoTo(TheBook::PAGE_ID id, TheBook::BOOK_MODE mode = TheBook::BOOK_MODE::READ_ONLY) {
+        if (!Book()) return false;
+        Book()->m_eMode = mode;
+        Book()->RequestTurnToPage(id, true);
+        return RunUntil([&] { return AtRestOn(id); }, 300);
     }
 
     TheBook* Book() const { return TheBook::g_Inst.Get(); }

@@ -2,7 +2,7 @@
 // A headless engine per test, with a scratch content folder.
 #include "platform/app/Engine.h"
 #include "platform/core/Debug.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>

@@ -3,10 +3,10 @@
 // holding the book's typeface, and helpers to build canvases by code.
 #include "platform/app/Engine.h"
 #include "platform/core/Debug.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/render/detail/RenderSystem.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CameraDisplay.h"
 #include "platform/ui/FontAsset.h"

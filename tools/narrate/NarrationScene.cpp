@@ -1,6 +1,6 @@
 #include "NarrationScene.h"
 
-#include "platform/data/JsonReader.h"
+#include "platform/data/detail/JsonReader.h"
 
 namespace pb::narrate {
 

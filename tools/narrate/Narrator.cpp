@@ -6,7 +6,7 @@
 #include "NarrationText.h"
 #include "Pcm16Wav.h"
 #include "platform/audio/AudioClip.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "NoteName.h"
 #include "Rng.h"
 #include "Score.h"
-#include "platform/data/SceneLoader.h"
+#include "platform/data/detail/SceneLoader.h"
 
 #include <nlohmann/json.hpp>
 

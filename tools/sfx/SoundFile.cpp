@@ -2,7 +2,7 @@
 
 #include "RecipeParser.h"
 #include "WavEncoder.h"
-#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/detail/AudioDecoder.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -2,8 +2,8 @@
 #include "platform/core/Debug.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
-#include "platform/data/FieldTraits.h"
-#include "platform/data/TypeRegistry.h"
+#include "platform/data/detail/FieldTraits.h"
+#include "platform/data/detail/TypeRegistry.h"
 #include <algorithm>
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "AnimatorController.h"
-#include "platform/data/FieldTraits.h"
-#include "platform/data/LoadContext.h"
-#include "platform/data/SceneLoader.h"
-#include "platform/data/TypeRegistry.h"
+#include "platform/data/detail/FieldTraits.h"
+#include "platform/data/detail/LoadContext.h"
+#include "platform/data/detail/SceneLoader.h"
+#include "platform/data/detail/TypeRegistry.h"
 #include <algorithm>
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "BookManifest.h"
 #include "WebAddress.h"
-#include "platform/data/Assets.h"
-#include "platform/data/JsonReader.h"
+#include "platform/data/detail/Assets.h"
+#include "platform/data/detail/JsonReader.h"
 #include <nlohmann/json.hpp>
 
 namespace pb {

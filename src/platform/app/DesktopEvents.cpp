@@ -1,5 +1,6 @@
 // The window's events on the desktop (and on the phone): mouse, touch, keys,
-// quit. Headless runs have no window; their input comes from the script.
+// size, quit. Headless runs have no window; their input comes from the script.
+// F11 switches between full screen and a window, in both.
 #include "Application.h"
 #include "EngineConfig.h"
 #include "platform/input/Input.h"
@@ -21,6 +22,9 @@ public:
         if (!m_bActive) return;
         SDL_Event e;
         while (SDL_PollEvent(&e)) Translate(e);
+    }
+    void BeforeUpdate() override {
+        if (Input::GetKeyDown(Key::F11)) Application::SetFullScreen(!Application::IsFullScreen());
     }
 
 private:
@@ -52,6 +56,16 @@ private:
         InputEvent ev{};
         switch (e.type) {
         case SDL_QUIT: Application::Quit(); return;
+        case SDL_WINDOWEVENT:
+            // At once, so that the pointer events after it in this poll map
+            // onto the new size.
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+                if (SDL_Window* w = SDL_GetWindowFromID(e.window.windowID)) {
+                    int pw = 0, ph = 0;
+                    SDL_GetWindowSizeInPixels(w, &pw, &ph);
+                    if (pw > 0 && ph > 0) Screen::SetSize(pw, ph);
+                }
+            return;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
@@ -82,6 +96,11 @@ private:
             case SDL_SCANCODE_RETURN: ev.key = Key::Enter; break;
             case SDL_SCANCODE_LEFT: ev.key = Key::Left; break;
             case SDL_SCANCODE_RIGHT: ev.key = Key::Right; break;
+            case SDL_SCANCODE_PAGEUP: ev.key = Key::PageUp; break;
+            case SDL_SCANCODE_PAGEDOWN: ev.key = Key::PageDown; break;
+            case SDL_SCANCODE_BACKSPACE: ev.key = Key::Backspace; break;
+            case SDL_SCANCODE_HOME: ev.key = Key::Home; break;
+            case SDL_SCANCODE_F11: ev.key = Key::F11; break;
             case SDL_SCANCODE_F12: ev.key = Key::F12; break;
             default: return;
             }

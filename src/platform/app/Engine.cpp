@@ -1,15 +1,17 @@
 #include "Engine.h"
 #include "Application.h"
 #include "BookManifest.h"
+#include "FileSettingsStore.h"
+#include "UserSettings.h"
 #include "platform/core/Debug.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
-#include "platform/core/Worker.h"
-#include "platform/core/World.h"
-#include "platform/data/Assets.h"
+#include "platform/core/detail/Worker.h"
+#include "platform/core/detail/World.h"
+#include "platform/data/detail/Assets.h"
 #include "platform/input/Input.h"
 #include "platform/math/Random.h"
-#include "platform/routine/RoutineScheduler.h"
+#include "platform/routine/detail/RoutineScheduler.h"
 #include <SDL.h>
 #include <algorithm>
 #include <chrono>
@@ -50,6 +52,8 @@ void Engine::Init(const EngineConfig& cfg) {
     Input::Reset();
     Assets::SetRoot(cfg.contentRoot);
     Worker::Start(cfg.threadedWorker);
+    UserSettings::Open(cfg.dataFolder.empty() ? nullptr : std::make_unique<FileSettingsStore>(cfg.dataFolder, "settings.json"),
+                       cfg.freshSettings, cfg.threadedWorker && !(cfg.headless && cfg.deterministic));
     auto fs = factories();
     std::stable_sort(fs.begin(), fs.end(), [](const Factory& a, const Factory& b) { return a.order < b.order; });
     for (auto& f : fs) m_Systems.push_back(f.make());
@@ -69,6 +73,27 @@ bool Engine::LoadStartScene(std::string& error) {
     return true;
 }
 
+std::span<const FrameStep> Engine::FrameSteps() {
+    static constexpr FrameStep kSteps[] = {
+        {"PollEvents", [](Engine& e, double) { for (auto& s : e.m_Systems) s->PollEvents(); }},
+        {"Input", [](Engine&, double) { Input::BeginFrame(); }},
+        {"Worker", [](Engine& e, double) { Worker::Pump(e.m_Config.deterministic && e.m_Config.headless); }},
+        {"SceneLoads", [](Engine&, double) { SceneManager::ProcessLoads(); }},
+        {"BeforeUpdate", [](Engine& e, double) { for (auto& s : e.m_Systems) s->BeforeUpdate(); }},
+        {"Start", [](Engine&, double) { World::Get().RunStarts(); }},
+        {"Update", [](Engine&, double) { World::Get().RunUpdates(); }},
+        {"Routines", [](Engine&, double) { RoutineScheduler::Get().ResumeFrame(); }},
+        {"AfterRoutines", [](Engine& e, double) { for (auto& s : e.m_Systems) s->AfterRoutines(); }},
+        {"LateUpdate", [](Engine&, double) { World::Get().RunLateUpdates(); }},
+        {"EndOfFrame", [](Engine&, double) { RoutineScheduler::Get().ResumeEndOfFrame(); }},
+        {"Destroys", [](Engine&, double) { World::Get().ProcessDestroys(); }},
+        {"SceneUnloads", [](Engine&, double) { SceneManager::ProcessUnloads(); }},
+        {"Render", [](Engine& e, double) { for (auto& s : e.m_Systems) s->Render(); }},
+        {"Audio", [](Engine& e, double dt) { for (auto& s : e.m_Systems) s->Audio(dt); }},
+    };
+    return kSteps;
+}
+
 bool Engine::RunFrame() {
     if (Application::IsQuitRequested()) return false;
     double dt = m_Config.fixedDt;
@@ -78,24 +103,7 @@ bool Engine::RunFrame() {
         m_LastTicks = now;
     }
     Time::Advance(dt);
-    World& w = World::Get();
-    RoutineScheduler& routines = RoutineScheduler::Get();
-
-    for (auto& s : m_Systems) s->PollEvents();
-    Input::BeginFrame();
-    Worker::Pump(m_Config.deterministic && m_Config.headless);
-    SceneManager::ProcessLoads();
-    for (auto& s : m_Systems) s->BeforeUpdate();
-    w.RunStarts();
-    w.RunUpdates();
-    routines.ResumeFrame();
-    for (auto& s : m_Systems) s->AfterRoutines();
-    w.RunLateUpdates();
-    routines.ResumeEndOfFrame();
-    w.ProcessDestroys();
-    SceneManager::ProcessUnloads();
-    for (auto& s : m_Systems) s->Render();
-    for (auto& s : m_Systems) s->Audio(dt);
+    for (const FrameStep& step : FrameSteps()) step.run(*this, dt);
     return !Application::IsQuitRequested();
 }
 
@@ -114,6 +122,7 @@ void Engine::Shutdown() {
     if (!m_bInit) return;
     World::Get().Reset();
     SceneManager::Reset();
+    UserSettings::Close();
     for (auto it = m_Systems.rbegin(); it != m_Systems.rend(); ++it) (*it)->Shutdown();
     m_Systems.clear();
     Worker::Stop();

@@ -2,14 +2,28 @@
 #include "EngineConfig.h"
 #include <memory>
 #include <string>
+#include <span>
 #include <vector>
 
 namespace pb {
 
-// The frame loop. One call of RunFrame is one frame, in this order: input,
-// Start and Update of the behaviours, routines (frame waits, elapsed waits,
-// finished operations), animation, LateUpdate, end-of-frame routines,
-// destruction and unloads, drawing, audio.
+class Engine;
+
+// One step of a frame: RunFrame runs Engine::FrameSteps() in order. The
+// engine's map (src/platform/README.md) lists the same names in the same
+// order, and a test holds the two together.
+struct FrameStep {
+    const char* name;
+    void (*run)(Engine& engine, double dt);
+};
+
+// The frame loop, driven from outside one frame at a time:
+//
+//   Engine& e = Engine::Get();
+//   e.Init(config);
+//   if (!e.LoadStartScene(error)) ...;
+//   while (e.RunFrame()) {}   // or one call per browser animation frame
+//   e.Shutdown();
 class Engine {
 public:
     static Engine& Get();
@@ -19,6 +33,7 @@ public:
     bool LoadStartScene(std::string& error);
     // One frame; false once the application has been asked to quit.
     bool RunFrame();
+    static std::span<const FrameStep> FrameSteps();
     // Desktop: frames paced by the target frame rate until quit.
     void RunLoop();
     void Shutdown();

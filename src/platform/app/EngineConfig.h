@@ -19,6 +19,10 @@ struct EngineConfig {
     bool deterministic = true;
     bool threadedWorker = true;
     bool sizeGiven = false;
+    // Where the settings live between runs (see UserSettings); empty: nowhere,
+    // nothing is read or written.
+    std::string dataFolder;
+    bool freshSettings = false; // what was saved is ignored (and then overwritten)
 };
 
 // A subsystem the frame loop drives (drawing, audio, the window's events).

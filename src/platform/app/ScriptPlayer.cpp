@@ -4,7 +4,7 @@
 #include "StateDump.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Scene.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 #include "platform/input/Input.h"
 #include <cmath>
 #include <cstdlib>
@@ -95,10 +95,24 @@ bool ScriptPlayer::Parse(const std::string& text, const std::string& fileLabel, 
             c.op = Op::Click;
             c.text = w[1];
         } else if (cmd == "key") {
-            if (!wantArgs(1, "key escape")) return false;
-            if (w[1] != "escape" && w[1] != "back") return bad("unknown key \"" + w[1] + "\" (known: escape, back)");
+            if (!wantArgs(1, "key NAME")) return false;
+            Key k;
+            if (!Input::KeyFromName(w[1], k)) {
+                std::string known;
+                for (int i = 0; i < KEY_COUNT; ++i) known += std::string(i ? ", " : "") + Input::KeyName(static_cast<Key>(i));
+                return bad("unknown key \"" + w[1] + "\" (known: " + known + ")");
+            }
             c.op = Op::Key;
-            c.text = w[1];
+            c.number = static_cast<double>(k);
+        } else if (cmd == "resize") {
+            if (!wantArgs(2, "resize WIDTH HEIGHT")) return false;
+            double rw, rh;
+            if (!ParseNumber(w[1], rw) || !ParseNumber(w[2], rh) || rw != std::floor(rw) || rh != std::floor(rh) ||
+                rw < 16 || rh < 16 || rw > 16384 || rh > 16384)
+                return bad("resize needs a width and a height in whole pixels, 16 to 16384");
+            c.op = Op::Resize;
+            c.x = static_cast<float>(rw);
+            c.y = static_cast<float>(rh);
         } else if (cmd == "screenshot" || cmd == "state") {
             if (!wantArgs(1, (cmd + " FILE").c_str())) return false;
             c.op = cmd == "screenshot" ? Op::Screenshot : Op::State;
@@ -193,7 +207,6 @@ bool ScriptPlayer::ScreenPointOf(GameObject* go, Vec2& screen, std::string& erro
 int ScriptPlayer::Run(Engine& e) {
     m_Error.clear();
     m_bQuit = false;
-    const float h = static_cast<float>(Screen::Height());
     auto pointer = [&](InputEvent::Type t, Vec2 p) {
         InputEvent ev{};
         ev.type = t;
@@ -207,7 +220,8 @@ int ScriptPlayer::Run(Engine& e) {
         return Frames(e, 1);
     };
     for (const Command& c : m_Commands) {
-        const Vec2 p{c.x, h - c.y};
+        // Per command: a resize changes where the bottom is.
+        const Vec2 p{c.x, static_cast<float>(Screen::Height()) - c.y};
         bool ok = true;
         switch (c.op) {
         case Op::Frames: ok = Frames(e, static_cast<int64_t>(c.number)); break;
@@ -235,13 +249,17 @@ int ScriptPlayer::Run(Engine& e) {
         case Op::Key: {
             InputEvent ev{};
             ev.type = InputEvent::Type::KeyDown;
-            ev.key = c.text == "back" ? Key::Back : Key::Escape;
+            ev.key = static_cast<Key>(static_cast<int>(c.number));
             Input::Queue(ev);
             ok = Frames(e, 1);
             ev.type = InputEvent::Type::KeyUp;
             Input::Queue(ev);
             break;
         }
+        case Op::Resize:
+            // Taken up at the start of the next frame, as a window's resize is.
+            Screen::SetSize(static_cast<int>(c.x), static_cast<int>(c.y));
+            break;
         case Op::Screenshot: {
             std::string err;
             if (!ScriptHooks::screenshot) return Fail(c, "screenshots need the renderer"), 2;

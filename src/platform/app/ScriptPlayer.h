@@ -23,8 +23,10 @@ struct ScriptHooks {
 
 // Plays a script of commands, one a line, '#' starts a comment:
 //   frames N | wait SECONDS | tap X Y | press X Y | move X Y | release X Y
-//   click PATH | key escape | screenshot FILE.png | state FILE.json | quit
+//   click PATH | key NAME | resize W H | screenshot FILE.png | state FILE.json | quit
 // Pixel coordinates count from the top-left of the frame, as in a screenshot.
+// A key is pressed for one frame (names: Input::KeyName); a resize is the
+// window's: the screen has the new size from the next frame on.
 class ScriptPlayer {
 public:
     // A soak of a few days at 30 frames a second; a day of waiting.
@@ -36,7 +38,7 @@ public:
     bool Parse(const std::string& text, const std::string& fileLabel, std::string& error);
     bool LoadFile(const std::string& path, std::string& error);
     // Runs the script (and stops the engine at its end); 0 on success, and
-    // otherwise the error, naming the line, is in lastError().
+    // otherwise the error, naming the line, is in LastError().
     int Run(Engine& engine);
     const std::string& LastError() const { return m_Error; }
 
@@ -50,7 +52,7 @@ public:
     static bool ScreenPointOf(GameObject* go, Vec2& screen, std::string& error);
 
 private:
-    enum class Op { Frames, Wait, Tap, Press, Move, Release, Click, Key, Screenshot, State, Quit };
+    enum class Op { Frames, Wait, Tap, Press, Move, Release, Click, Key, Resize, Screenshot, State, Quit };
     struct Command {
         Op op;
         int line;

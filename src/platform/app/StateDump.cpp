@@ -1,8 +1,9 @@
 #include "StateDump.h"
+#include "Application.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 #include <nlohmann/json.hpp>
 #include <fstream>
 #include <map>
@@ -22,6 +23,7 @@ nlohmann::json StateDump::Build() {
     nlohmann::json root;
     root["frame"] = Time::FrameCount();
     root["time"] = Time::TimeAsDouble();
+    root["screen"] = {{"width", Screen::Width()}, {"height", Screen::Height()}, {"fullScreen", Application::IsFullScreen()}};
     auto& scenes = root["scenes"] = nlohmann::json::array();
     for (auto& s : World::Get().Scenes()) {
         nlohmann::json e;

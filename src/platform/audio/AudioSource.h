@@ -2,7 +2,7 @@
 #include <span>
 
 #include "platform/audio/AudioClip.h"
-#include "platform/audio/MixerVoice.h"
+#include "platform/audio/detail/MixerVoice.h"
 #include "platform/core/Behaviour.h"
 
 namespace pb {

@@ -1,6 +1,6 @@
 #include "Behaviour.h"
-#include "World.h"
-#include "platform/routine/RoutineScheduler.h"
+#include "platform/core/detail/World.h"
+#include "platform/routine/detail/RoutineScheduler.h"
 
 namespace pb {
 

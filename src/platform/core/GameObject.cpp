@@ -1,8 +1,8 @@
 #include "GameObject.h"
 #include "Behaviour.h"
 #include "Scene.h"
-#include "World.h"
-#include "platform/data/TypeRegistry.h"
+#include "platform/core/detail/World.h"
+#include "platform/data/detail/TypeRegistry.h"
 #include <unordered_map>
 
 namespace pb {

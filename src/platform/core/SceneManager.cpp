@@ -2,10 +2,10 @@
 #include "Behaviour.h"
 #include "Debug.h"
 #include "Scene.h"
-#include "Worker.h"
-#include "World.h"
-#include "platform/data/Assets.h"
-#include "platform/data/SceneLoader.h"
+#include "platform/core/detail/Worker.h"
+#include "platform/core/detail/World.h"
+#include "platform/data/detail/Assets.h"
+#include "platform/data/detail/SceneLoader.h"
 #include <cstdio>
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "Transform.h"
 #include "GameObject.h"
 #include "Scene.h"
-#include "World.h"
+#include "platform/core/detail/World.h"
 #include <algorithm>
 
 namespace pb {

@@ -1,7 +1,7 @@
 #include "HookList.h"
-#include "TypeRegistry.h"
+#include "platform/data/detail/TypeRegistry.h"
 #include "platform/core/Behaviour.h"
-#include "platform/core/World.h"
+#include "platform/core/detail/World.h"
 
 namespace pb {
 

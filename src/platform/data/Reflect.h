@@ -12,8 +12,8 @@
 // Animation drives properties: float, Color and asset fields are properties
 // under their field names; a value behind a setter is declared as
 //   t.Property("sprite", &Image::sprite, &Image::SetSprite);
-#include "FieldTraits.h"
-#include "TypeRegistry.h"
+#include "platform/data/detail/FieldTraits.h"
+#include "platform/data/detail/TypeRegistry.h"
 #include <type_traits>
 
 namespace pb {

@@ -1,6 +1,6 @@
 #include "ParticleSystem.h"
 #include "platform/render/Camera.h"
-#include "platform/render/RenderDevice.h"
+#include "platform/render/detail/RenderDevice.h"
 #include "platform/math/Mathf.h"
 #include "platform/math/Random.h"
 #include <algorithm>

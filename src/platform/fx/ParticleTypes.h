@@ -1,6 +1,6 @@
 #pragma once
 // Value types of particle systems and how scene data gives them.
-#include "platform/data/FieldTraits.h"
+#include "platform/data/detail/FieldTraits.h"
 #include "platform/math/Color.h"
 #include "platform/math/Vec.h"
 

@@ -4,12 +4,29 @@
 namespace pb {
 
 static bool InRange(int b) { return b >= 0 && b < 3; }
+static bool InRange(Key k) { return static_cast<int>(k) >= 0 && static_cast<int>(k) < KEY_COUNT; }
+
+namespace {
+constexpr const char* KEY_NAMES[KEY_COUNT] = {"escape", "back",     "space",     "enter", "left", "right",
+                                              "pageup", "pagedown", "backspace", "home",  "f11",  "f12"};
+} // namespace
+
+const char* Input::KeyName(Key k) { return InRange(k) ? KEY_NAMES[static_cast<int>(k)] : "?"; }
+
+bool Input::KeyFromName(std::string_view name, Key& out) {
+    for (int i = 0; i < KEY_COUNT; ++i)
+        if (name == KEY_NAMES[i]) {
+            out = static_cast<Key>(i);
+            return true;
+        }
+    return false;
+}
 
 bool Input::GetMouseButton(int b) { return InRange(b) && s.held[b]; }
 bool Input::GetMouseButtonDown(int b) { return InRange(b) && s.down[b]; }
 bool Input::GetMouseButtonUp(int b) { return InRange(b) && s.up[b]; }
-bool Input::GetKeyDown(Key k) { return s.keyDown[static_cast<int>(k)]; }
-bool Input::GetKey(Key k) { return s.keyHeld[static_cast<int>(k)]; }
+bool Input::GetKeyDown(Key k) { return InRange(k) && s.keyDown[static_cast<int>(k)]; }
+bool Input::GetKey(Key k) { return InRange(k) && s.keyHeld[static_cast<int>(k)]; }
 
 void Input::Queue(const InputEvent& e) { s.queue.push_back(e); }
 
@@ -46,10 +63,12 @@ void Input::BeginFrame() {
             s.pointer = e.position;
             break;
         case InputEvent::Type::KeyDown:
+            if (!InRange(e.key)) break;
             if (!s.keyHeld[static_cast<int>(e.key)]) s.keyDown[static_cast<int>(e.key)] = true;
             s.keyHeld[static_cast<int>(e.key)] = true;
             break;
         case InputEvent::Type::KeyUp:
+            if (!InRange(e.key)) break;
             s.keyHeld[static_cast<int>(e.key)] = false;
             break;
         }

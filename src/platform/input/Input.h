@@ -1,11 +1,14 @@
 #pragma once
 #include "platform/math/Vec.h"
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace pb {
 
-enum class Key { Escape, Back, Space, Enter, Left, Right, F12 };
+// The keys the book answers. Their names (KeyName) are the script's.
+enum class Key { Escape, Back, Space, Enter, Left, Right, PageUp, PageDown, Backspace, Home, F11, F12, COUNT };
+constexpr int KEY_COUNT = static_cast<int>(Key::COUNT);
 
 // One event from the device or from the headless player's script; both go
 // through the same queue, applied at the start of the next frame.
@@ -24,8 +27,8 @@ struct InputState {
     bool held[3] = {false, false, false};
     bool down[3] = {false, false, false};
     bool up[3] = {false, false, false};
-    bool keyHeld[8] = {};
-    bool keyDown[8] = {};
+    bool keyHeld[KEY_COUNT] = {};
+    bool keyDown[KEY_COUNT] = {};
     int touches = 0;
     std::vector<int64_t> fingers;
     std::vector<InputEvent> queue;
@@ -46,6 +49,9 @@ public:
     static bool GetKey(Key k);
     // The Escape key or the device's back key went down this frame.
     static bool BackPressed() { return GetKeyDown(Key::Escape) || GetKeyDown(Key::Back); }
+    // "escape", "pagedown", "f11", ...: lower case, as a script writes them.
+    static const char* KeyName(Key k);
+    static bool KeyFromName(std::string_view name, Key& out);
 
     // Engine side.
     static void Queue(const InputEvent& e);

@@ -1,10 +1,10 @@
 #include "platform/render/Camera.h"
 
-#include "platform/render/EnabledList.h"
+#include "platform/render/detail/EnabledList.h"
 
 #include "platform/app/Application.h"
 #include "platform/data/Reflect.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/render/detail/RenderSystem.h"
 #include "platform/render/Renderer.h"
 
 #include <algorithm>

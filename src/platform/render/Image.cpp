@@ -1,5 +1,5 @@
 #include "platform/render/Image.h"
-#include "platform/render/ImageHeader.h"
+#include "platform/render/detail/ImageHeader.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -1,7 +1,7 @@
 #include "platform/render/Material.h"
 
-#include "platform/data/Assets.h"
-#include "platform/data/FieldTraits.h"
+#include "platform/data/detail/Assets.h"
+#include "platform/data/detail/FieldTraits.h"
 
 namespace pb {
 

@@ -1,7 +1,7 @@
 #include "platform/render/MeshRenderer.h"
 
 #include "platform/data/Reflect.h"
-#include "platform/render/RenderDevice.h"
+#include "platform/render/detail/RenderDevice.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 // (shared edges counted once), and it then holds the picture's texel at the
 // same place. Everything else is transparent.
 #include "platform/math/Rect.h"
-#include "platform/render/RenderDevice.h"
+#include "platform/render/detail/RenderDevice.h"
 
 #include <array>
 #include <cstdint>

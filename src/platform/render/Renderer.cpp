@@ -1,6 +1,6 @@
 #include "platform/render/Renderer.h"
 
-#include "platform/render/EnabledList.h"
+#include "platform/render/detail/EnabledList.h"
 
 #include "platform/data/Reflect.h"
 #include "platform/render/Camera.h"

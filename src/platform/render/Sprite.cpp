@@ -1,8 +1,8 @@
 #include "platform/render/Sprite.h"
 
-#include "platform/data/Assets.h"
-#include "platform/data/FieldTraits.h"
-#include "platform/render/RenderDevice.h"
+#include "platform/data/detail/Assets.h"
+#include "platform/data/detail/FieldTraits.h"
+#include "platform/render/detail/RenderDevice.h"
 
 #include <algorithm>
 #include <sstream>

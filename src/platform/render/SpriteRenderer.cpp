@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/data/Reflect.h"
-#include "platform/render/RenderDevice.h"
+#include "platform/render/detail/RenderDevice.h"
 
 #include <array>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "platform/render/TextureAsset.h"
 
 #include "platform/app/Application.h"
-#include "platform/data/Assets.h"
-#include "platform/data/FieldTraits.h"
-#include "platform/render/RenderDevice.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/data/detail/Assets.h"
+#include "platform/data/detail/FieldTraits.h"
+#include "platform/render/detail/RenderDevice.h"
+#include "platform/render/detail/RenderSystem.h"
 
 #include <filesystem>
 

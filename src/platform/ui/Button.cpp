@@ -48,8 +48,11 @@ void Button::OnPointerUp(const PointerEventData& e) {
 }
 
 void Button::OnPointerClick(const PointerEventData& e) {
-    if (!m_bInteractable || !IsActiveAndEnabled() || e.button != PointerEventData::InputButton::Left) return;
-    m_OnClick.Invoke();
+    if (e.button == PointerEventData::InputButton::Left) Press();
+}
+
+void Button::Press() {
+    if (m_bInteractable && IsActiveAndEnabled()) m_OnClick.Invoke();
 }
 
 void Button::Reflect(TypeBuilder<Button>& t) {

@@ -16,6 +16,9 @@ class Graphic;
 class Button final : public Behaviour, public PointerDownHandler, public PointerUpHandler, public PointerClickHandler {
 public:
     HookList& OnClick() { return m_OnClick; }
+    // What a click on it does (its click hook list while it is interactable
+    // and active), for a key that stands for the button.
+    void Press();
     bool IsInteractable() const { return m_bInteractable; }
     void SetInteractable(bool b);
     bool IsPressed() const { return m_bPressed; }

@@ -1,6 +1,6 @@
 #include "platform/ui/FontAsset.h"
 
-#include "platform/data/Assets.h"
+#include "platform/data/detail/Assets.h"
 
 #include <cstring>
 

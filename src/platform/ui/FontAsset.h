@@ -2,7 +2,7 @@
 // A typeface as content: a font file of the book, cached like any asset and
 // named in scene data by its path ("fonts/Andika-Regular.ttf").
 #include "platform/data/Asset.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/detail/Font.h"
 
 #include <memory>
 #include <string>

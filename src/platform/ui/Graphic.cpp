@@ -3,7 +3,7 @@
 #include "platform/data/Reflect.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/CanvasDrawContext.h"
+#include "platform/ui/detail/CanvasDrawContext.h"
 #include "platform/ui/DropShadow.h"
 #include "platform/ui/RectTransform.h"
 

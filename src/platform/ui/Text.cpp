@@ -1,9 +1,9 @@
 #include "platform/ui/Text.h"
 
 #include "platform/core/Debug.h"
-#include "platform/data/Assets.h"
+#include "platform/data/detail/Assets.h"
 #include "platform/data/Reflect.h"
-#include "platform/ui/CanvasDrawContext.h"
+#include "platform/ui/detail/CanvasDrawContext.h"
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "platform/data/EnumTable.h"
 #include "platform/ui/FontAsset.h"
 #include "platform/ui/Graphic.h"
-#include "platform/ui/TextBlock.h"
+#include "platform/ui/detail/TextBlock.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #include "platform/ui/UIImage.h"
 
 #include "platform/data/Reflect.h"
-#include "platform/render/RenderDevice.h"
-#include "platform/ui/CanvasDrawContext.h"
+#include "platform/render/detail/RenderDevice.h"
+#include "platform/ui/detail/CanvasDrawContext.h"
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>

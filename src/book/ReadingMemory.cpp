@@ -1,0 +1,76 @@
+#include "book/ReadingMemory.h"
+#include "book/Page.h"
+#include "book/TheBook.h"
+#include "platform/app/UserSettings.h"
+#include "platform/data/ContentErrors.h"
+#include "platform/data/Reflect.h"
+
+namespace pb {
+
+void ReadingMemory::Reflect(TypeBuilder<ReadingMemory>& t) {
+    t.Field("m_ContinueButton", &ReadingMemory::m_ContinueButton).Method("ContinueReading", &ReadingMemory::ContinueReading);
+}
+PB_REGISTER_TYPE(ReadingMemory)
+
+void ReadingMemory::Awake() {
+    g_Inst = this;
+    std::string text;
+    if (UserSettings::Load(text)) {
+        ContentErrors problems;
+        m_Saved = SavedReading::FromText(text, UserSettings::Where(), problems);
+        if (!problems.IsEmpty()) UserSettings::Warn(problems.List().front().ToString() + "; the rest of the settings are kept");
+    }
+    // Before the book's first frame, which places the title's buttons and
+    // starts its narration by these two.
+    if (TheBook* book = GetComponent<TheBook>()) {
+        book->m_bWantText = m_Saved.wantText;
+        book->m_bWantVoice = m_Saved.wantVoice;
+    }
+    if (GameObject* b = m_ContinueButton.Get()) b->SetActive(CanContinue());
+}
+
+void ReadingMemory::OnDestroy() {
+    if (g_Inst.Get() == this) g_Inst.Reset();
+}
+
+SavedReading ReadingMemory::Now(const TheBook& book) const {
+    SavedReading now = m_Saved;
+    now.wantText = book.m_bWantText;
+    now.wantVoice = book.m_bWantVoice;
+    // The position is taken only at rest, when a turn has finished its visits.
+    const bool atRest = book.m_eTurningState == TheBook::TURNING_STATE::IDLE && !book.m_bTurningForward &&
+                        !book.m_bTurningBackward && !book.IsTurningPage();
+    const Page* page = book.GetCurrPage();
+    if (!atRest || !page) return now;
+    const TheBook::PAGE_ID id = page->m_ThisPageID;
+    if (SavedReading::IsPlaceToGoOnFrom(id)) {
+        now.position = SavedReading::Position{id, book.m_eMode, book.m_abHaveVisited, book.m_eTobbinLocationOnMap};
+    } else if (id != TheBook::PAGE_ID::TITLE) {
+        now.position.reset(); // read to the end: the next reading starts again
+    }
+    // Back on the title, the reading left is kept, to go on with.
+    return now;
+}
+
+void ReadingMemory::LateUpdate() {
+    const TheBook* book = GetComponent<TheBook>();
+    if (!book) return;
+    const SavedReading now = Now(*book);
+    if (now != m_Saved) {
+        m_Saved = now;
+        UserSettings::Save(m_Saved.ToText());
+    }
+    if (GameObject* b = m_ContinueButton.Get(); b && b->IsActiveSelf() != CanContinue()) b->SetActive(CanContinue());
+}
+
+void ReadingMemory::ContinueReading() {
+    TheBook* book = GetComponent<TheBook>();
+    if (!book || book->IsTurningPage() || !m_Saved.position) return;
+    const SavedReading::Position& p = *m_Saved.position;
+    book->m_eMode = p.mode;
+    book->m_abHaveVisited = p.visited;
+    book->m_eTobbinLocationOnMap = p.heroOnMap;
+    book->RequestTurnToPage(p.page, true);
+}
+
+} // namespace pb

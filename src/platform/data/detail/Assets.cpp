@@ -1,0 +1,299 @@
+#include "platform/data/detail/Assets.h"
+#include "platform/core/detail/Worker.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <atomic>
+#include <map>
+#include <utility>
+
+namespace pb {
+namespace fs = std::filesystem;
+namespace {
+struct State {
+    fs::path root = ".";
+    std::vector<AssetTypeInfo> types;
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> cache;
+    std::vector<AsyncOperation> pendingReleases;
+    // Assets whose reading and decoding overran: asked for again, they fail
+    // at once rather than wait once more.
+    std::map<std::pair<std::type_index, std::string>, std::string> overran;
+};
+State& st() {
+    static State s;
+    return s;
+}
+
+std::string Overran(const std::string& path, double seconds) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%.1f", seconds);
+    return "reading and decoding \"" + path + "\" took more than " + s + " s; going on without it";
+}
+
+// Safe on any thread.
+std::unique_ptr<DecodedAsset> ReadAndDecode(const AssetTypeInfo::Decode& decode, const std::string& path,
+                                            std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!Assets::ReadFile(path, bytes, error)) return nullptr;
+    std::unique_ptr<DecodedAsset> d = decode(std::move(bytes), path, error);
+    if (!d && error.empty()) error = "cannot decode \"" + path + "\"";
+    return d;
+}
+
+// On a thread of its own, so that a decoder that never returns holds up
+// only itself.
+std::unique_ptr<DecodedAsset> ReadAndDecodeWithin(std::type_index type, const AssetTypeInfo::Decode& decode,
+                                                  const std::string& path, std::string& error) {
+    struct Job {
+        AssetTypeInfo::Decode decode;
+        std::string path, error;
+        std::unique_ptr<DecodedAsset> decoded;
+    };
+    auto job = std::make_shared<Job>(Job{decode, path, {}, nullptr});
+    if (!Worker::RunWithin([job] { job->decoded = ReadAndDecode(job->decode, job->path, job->error); })) {
+        error = Overran(path, Worker::TimeLimit());
+        st().overran[{type, path}] = error;
+        return nullptr;
+    }
+    error = job->error;
+    return std::move(job->decoded);
+}
+} // namespace
+
+void Assets::SetRoot(fs::path root) { st().root = std::move(root); }
+const fs::path& Assets::Root() { return st().root; }
+
+bool Assets::ResolvePath(std::string_view rel, fs::path& out, std::string& error) {
+    if (rel.empty()) {
+        error = "empty asset path";
+        return false;
+    }
+    if (rel.front() == '/' || rel.front() == '\\' || rel.find(':') != std::string_view::npos ||
+        rel.find('\\') != std::string_view::npos) {
+        error = "asset path \"" + std::string(rel) + "\" is not relative to the content root";
+        return false;
+    }
+    fs::path p(rel);
+    for (auto& part : p)
+        if (part == "..") {
+            error = "asset path \"" + std::string(rel) + "\" leaves the content root";
+            return false;
+        }
+    fs::path full = st().root / p.lexically_normal();
+    // A link inside the folder may still point out of it.
+    std::error_code ec;
+    fs::path canonRoot = fs::weakly_canonical(st().root, ec);
+    fs::path canonFull = fs::weakly_canonical(full, ec);
+    if (!ec) {
+        auto r = canonFull.lexically_relative(canonRoot);
+        if (r.empty() || *r.begin() == "..") {
+            error = "asset path \"" + std::string(rel) + "\" leaves the content root";
+            return false;
+        }
+    }
+    out = full;
+    return true;
+}
+
+bool Assets::ReadFile(std::string_view rel, std::vector<uint8_t>& out, std::string& error) {
+    out.clear();
+    fs::path full;
+    if (!ResolvePath(rel, full, error)) return false;
+    const std::string name = "\"" + std::string(rel) + "\"";
+    // Only a regular file is opened: a folder reads as an endless size, and
+    // opening a named pipe would wait for a writer.
+    std::error_code ec;
+    const fs::file_status status = fs::status(full, ec);
+    if (status.type() == fs::file_type::not_found) {
+        error = "missing file " + name;
+        return false;
+    }
+    if (ec) {
+        error = "cannot read " + name + ": " + ec.message();
+        return false;
+    }
+    if (fs::is_directory(status)) {
+        error = name + " is a folder, not a file";
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
+        error = name + " is not a regular file";
+        return false;
+    }
+    const uintmax_t size = fs::file_size(full, ec);
+    if (ec) {
+        error = "cannot read " + name + ": " + ec.message();
+        return false;
+    }
+    if (size > MAX_FILE_BYTES) {
+        error = name + " is " + std::to_string(size) + " bytes, more than the limit of " +
+                std::to_string(MAX_FILE_BYTES >> 20) + " MiB for one file";
+        return false;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(full.c_str(), "rb"), &std::fclose);
+    if (!f) {
+        error = "cannot open " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    out.resize(static_cast<size_t>(size));
+    const size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), f.get());
+    if (got != out.size()) {
+        error = "cannot read " + name + ": " +
+                (std::ferror(f.get()) ? std::string(std::strerror(errno))
+                                      : "it ended after " + std::to_string(got) + " of " + std::to_string(size) + " bytes");
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+void Assets::RegisterType(AssetTypeInfo info) {
+    for (auto& t : st().types)
+        if (t.type == info.type) {
+            t = std::move(info);
+            return;
+        }
+    st().types.push_back(std::move(info));
+}
+
+const AssetTypeInfo* Assets::FindType(std::type_index t) {
+    for (auto& e : st().types)
+        if (e.type == t) return &e;
+    return nullptr;
+}
+
+std::shared_ptr<Asset> Assets::FindCached(std::type_index type, std::string_view rel) {
+    auto it = st().cache.find({type, std::string(rel)});
+    return it == st().cache.end() ? nullptr : it->second;
+}
+
+void Assets::Insert(std::type_index type, std::string rel, std::shared_ptr<Asset> a) {
+    if (a) a->SetPath(rel);
+    st().cache[{type, std::move(rel)}] = std::move(a);
+}
+
+std::shared_ptr<Asset> Assets::Load(std::type_index type, std::string_view rel, std::string& error) {
+    if (auto c = FindCached(type, rel)) return c;
+    if (auto o = st().overran.find({type, std::string(rel)}); o != st().overran.end()) {
+        error = o->second;
+        return nullptr;
+    }
+    const AssetTypeInfo* info = FindType(type);
+    if (!info) {
+        error = "no loader for this kind of asset";
+        return nullptr;
+    }
+    std::string path(rel);
+    std::unique_ptr<DecodedAsset> d = ReadAndDecodeWithin(type, info->decode, path, error);
+    if (!d) return nullptr;
+    std::shared_ptr<Asset> a = info->finalize(std::move(d), path, error);
+    if (!a) return nullptr;
+    Insert(type, path, a);
+    return a;
+}
+
+bool Assets::Verify(std::type_index type, std::string_view rel, std::string& error) {
+    const AssetTypeInfo* info = FindType(type);
+    std::string path(rel);
+    if (!info) {
+        // Nothing to decode with: that it reads is all we can tell.
+        std::vector<uint8_t> bytes;
+        return ReadFile(rel, bytes, error);
+    }
+    return ReadAndDecodeWithin(type, info->decode, path, error) != nullptr;
+}
+
+void Assets::Prefetch(std::vector<AssetKey> keys, std::function<void()> done) {
+    struct Item {
+        AssetKey key;
+        AssetTypeInfo::Decode decode; // a copy: the type table may change while an overrunning job runs on
+        std::unique_ptr<DecodedAsset> decoded;
+    };
+    struct Batch {
+        std::vector<Item> items;
+        std::atomic<size_t> finished{0}; // items before this one are the main thread's again
+        std::atomic<bool> givenUp{false};
+    };
+    auto batch = std::make_shared<Batch>();
+    for (auto& k : keys) {
+        const AssetTypeInfo* info = FindType(k.type);
+        if (!info || FindCached(k.type, k.path) || st().overran.count({k.type, k.path})) continue;
+        bool dup = false;
+        for (auto& it : batch->items) dup = dup || it.key == k;
+        if (!dup) batch->items.push_back({std::move(k), info->decode, nullptr});
+    }
+    if (batch->items.empty()) {
+        if (done) done();
+        return;
+    }
+    // Failures are left for Load to report, with the place that names the asset.
+    auto finalize = [](Item& it) {
+        const AssetTypeInfo* info = FindType(it.key.type);
+        if (!it.decoded || !info || FindCached(it.key.type, it.key.path)) return;
+        std::string err;
+        if (auto a = info->finalize(std::move(it.decoded), it.key.path, err)) Insert(it.key.type, it.key.path, a);
+    };
+    Worker::Submit(
+        [batch] {
+            for (size_t i = 0; i < batch->items.size() && !batch->givenUp; ++i) {
+                Item& it = batch->items[i];
+                std::string err;
+                it.decoded = ReadAndDecode(it.decode, it.key.path, err);
+                batch->finished.store(i + 1, std::memory_order_release);
+            }
+        },
+        [batch, finalize, done] {
+            for (auto& it : batch->items) finalize(it);
+            if (done) done();
+        },
+        [batch, finalize, done](double seconds) {
+            // The item being decoded is given up for good; those before it are
+            // kept and those after it go to the fresh thread.
+            batch->givenUp = true;
+            const size_t stuck = batch->finished.load(std::memory_order_acquire);
+            for (size_t i = 0; i < stuck; ++i) finalize(batch->items[i]);
+            if (stuck == batch->items.size()) { // it overran just as it finished
+                if (done) done();
+                return;
+            }
+            const AssetKey& key = batch->items[stuck].key;
+            st().overran[{key.type, key.path}] = Overran(key.path, seconds);
+            std::vector<AssetKey> rest;
+            for (size_t i = stuck + 1; i < batch->items.size(); ++i) rest.push_back(batch->items[i].key);
+            Prefetch(std::move(rest), done);
+        });
+}
+
+AsyncOperation Assets::UnloadUnusedAssets() {
+    AsyncOperation op = AsyncOperation::Make();
+    st().pendingReleases.push_back(op);
+    return op;
+}
+
+void Assets::ProcessPendingReleases() {
+    if (st().pendingReleases.empty()) return;
+    auto& cache = st().cache;
+    // Sprites hold textures: repeat until nothing more is freed.
+    for (bool freed = true; freed;) {
+        freed = false;
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (it->second.use_count() <= 1) {
+                it = cache.erase(it);
+                freed = true;
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& op : st().pendingReleases) op.Complete();
+    st().pendingReleases.clear();
+}
+
+size_t Assets::CachedCount() { return st().cache.size(); }
+void Assets::Clear() {
+    st().cache.clear();
+    st().overran.clear();
+    st().pendingReleases.clear();
+}
+
+} // namespace pb

@@ -1,0 +1,75 @@
+#pragma once
+// Internal implementation header: book code includes the public headers of
+// platform/data/ instead (see src/platform/README.md).
+#include "platform/data/Asset.h"
+#include "platform/core/AsyncOperation.h"
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+namespace pb {
+
+// How one kind of asset is made: decode (any thread: bytes in, payload out)
+// and finalize (main thread: e.g. upload a texture).
+struct AssetTypeInfo {
+    using Decode =
+        std::function<std::unique_ptr<DecodedAsset>(std::vector<uint8_t>&& bytes, const std::string& path, std::string& error)>;
+    std::string name;
+    std::type_index type = typeid(void);
+    Decode decode;
+    std::function<std::shared_ptr<Asset>(std::unique_ptr<DecodedAsset>, const std::string& path, std::string& error)>
+        finalize;
+};
+
+// The book's content folder and the cache of everything loaded from it.
+class Assets {
+public:
+    static void SetRoot(std::filesystem::path root);
+    static const std::filesystem::path& Root();
+
+    // A path relative to the content root, refused when it is absolute or
+    // would leave the root (through "..", or a link pointing outside).
+    static bool ResolvePath(std::string_view rel, std::filesystem::path& out, std::string& error);
+    // The whole file; refused, with the reason, when it is missing, a
+    // folder or anything else than a regular file, unreadable, or larger
+    // than MAX_FILE_BYTES.
+    static bool ReadFile(std::string_view rel, std::vector<uint8_t>& out, std::string& error);
+    // The longest narration clip and the largest picture are a few MiB.
+    static constexpr uintmax_t MAX_FILE_BYTES = 256u << 20;
+
+    static void RegisterType(AssetTypeInfo info);
+    static const AssetTypeInfo* FindType(std::type_index t);
+    template <class T> static const AssetTypeInfo* FindType() { return FindType(typeid(T)); }
+
+    // Cached, else read and decoded now (on a thread of its own, given up
+    // after Worker::TimeLimit()) and finalized on this thread.
+    static std::shared_ptr<Asset> Load(std::type_index type, std::string_view rel, std::string& error);
+    template <class T> static std::shared_ptr<T> Load(std::string_view rel, std::string& error) {
+        return std::dynamic_pointer_cast<T>(Load(typeid(T), rel, error));
+    }
+    // The content checker's test: the file is inside the root, exists and
+    // decodes (nothing is kept, nothing touches the device).
+    static bool Verify(std::type_index type, std::string_view rel, std::string& error);
+    static std::shared_ptr<Asset> FindCached(std::type_index type, std::string_view rel);
+    // Puts an asset made at run time (or by a test) into the cache.
+    static void Insert(std::type_index type, std::string rel, std::shared_ptr<Asset> a);
+
+    // Decodes on the worker what is not cached yet, finalizes on the main
+    // thread, then calls done there. Failures are left for Load to report;
+    // an asset whose decoding overruns is given up, and Load reports that.
+    static void Prefetch(std::vector<AssetKey> keys, std::function<void()> done);
+
+    // Drops every cached asset that nothing else holds. Completes at the end
+    // of the frame.
+    static AsyncOperation UnloadUnusedAssets();
+    static void ProcessPendingReleases();
+    static size_t CachedCount();
+    static void Clear();
+};
+
+} // namespace pb

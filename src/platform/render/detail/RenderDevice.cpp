@@ -1,0 +1,629 @@
+#include "platform/render/detail/RenderDevice.h"
+
+#include "platform/render/detail/TurnedCopyCache.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <numbers>
+#include <cmath>
+
+namespace pb {
+
+namespace {
+
+// Pooled textures kept for reuse; beyond this the oldest goes.
+constexpr size_t MAX_POOLED_TEXTURES = 16;
+
+SDL_Color ToSdl(Color c) {
+    return {Color::ToByte(c.r), Color::ToByte(c.g), Color::ToByte(c.b), Color::ToByte(c.a)};
+}
+
+// Edges rounded, not sizes: rectangles that share an edge keep sharing it.
+SDL_Rect ToSdlRect(Rect r) {
+    const long x0 = std::lround(r.x), y0 = std::lround(r.y);
+    return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(std::lround(r.x + r.width) - x0),
+            static_cast<int>(std::lround(r.y + r.height) - y0)};
+}
+
+// The software renderer truncates a blit's position and size separately,
+// which opens a gap between neighbours; whole pixels from rounded edges do not.
+SDL_FRect BlitRect(float x0, float y0, float x1, float y1, bool snap) {
+    if (!snap) return {x0, y0, x1 - x0, y1 - y0};
+    const float a = std::round(x0), b = std::round(y0);
+    return {a, b, std::round(x1) - a, std::round(y1) - b};
+}
+
+} // namespace
+
+void Texture::Deleter::operator()(SDL_Texture* t) const {
+    // The renderer frees its textures itself; after that the pointer is stale.
+    if (t && !alive.expired()) SDL_DestroyTexture(t);
+}
+
+void RenderDevice::WindowDeleter::operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+void RenderDevice::RendererDeleter::operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+RenderDevice::VideoSubsystem::~VideoSubsystem() {
+    if (bInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::unique_ptr<RenderDevice> RenderDevice::CreateHeadless(int width, int height, std::string& error) {
+    if (width <= 0 || height <= 0) {
+        error = "headless screen size must be positive, got " + std::to_string(width) + "x" + std::to_string(height);
+        return nullptr;
+    }
+    std::unique_ptr<RenderDevice> d(new RenderDevice());
+    d->m_Base = Image::Create(1, 1);
+    if (d->m_Base.Empty()) {
+        error = std::string("cannot create a headless screen: ") + SDL_GetError();
+        return nullptr;
+    }
+    d->m_Renderer.reset(SDL_CreateSoftwareRenderer(d->m_Base.Surface()));
+    if (!d->m_Renderer) {
+        error = std::string("cannot create the software renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (!d->InitRenderer(error)) return nullptr;
+    if (!d->ResizeHeadless(width, height, error)) return nullptr;
+    return d;
+}
+
+bool RenderDevice::ResizeHeadless(int width, int height, std::string& error) {
+    if (m_Window) {
+        error = "a window keeps the size its owner gives it";
+        return false;
+    }
+    if (width <= 0 || height <= 0) {
+        error = "headless screen size must be positive, got " + std::to_string(width) + "x" + std::to_string(height);
+        return false;
+    }
+    if (m_HeadlessScreen.Width() == width && m_HeadlessScreen.Height() == height && Owns(m_HeadlessScreen)) return true;
+    // Straight from SDL, not the pool: the pool's textures are for reuse by
+    // others, and the old screen is not handed to them either.
+    SDL_Texture* raw = SDL_CreateTexture(m_Renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!raw) {
+        error = std::string("cannot create a headless screen: ") + SDL_GetError();
+        return false;
+    }
+    Texture t;
+    t.m_Texture = std::unique_ptr<SDL_Texture, Texture::Deleter>(raw, Texture::Deleter{m_Alive});
+    t.m_DeviceAlive = m_Alive;
+    t.m_iWidth = width;
+    t.m_iHeight = height;
+    t.m_eKind = Texture::Kind::Target;
+    t.m_uId = ++m_uNextTextureId;
+    const bool onScreen = m_TargetTexture == nullptr;
+    m_HeadlessScreen = std::move(t);
+    if (onScreen) SDL_SetRenderTarget(m_Renderer.get(), m_HeadlessScreen.Sdl());
+    SDL_SetRenderDrawColor(m_Renderer.get(), 0, 0, 0, 255);
+    if (onScreen) SDL_RenderClear(m_Renderer.get());
+    return true;
+}
+
+void RenderDevice::SetFullScreen(bool bFullScreen) {
+    if (m_Window && bFullScreen != IsFullScreen())
+        SDL_SetWindowFullscreen(m_Window.get(), bFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    m_bFullScreen = bFullScreen;
+}
+
+bool RenderDevice::IsFullScreen() const {
+    if (!m_Window) return m_bFullScreen;
+    return (SDL_GetWindowFlags(m_Window.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+std::unique_ptr<RenderDevice> RenderDevice::CreateWindowed(const WindowSettings& settings, std::string& error) {
+    std::unique_ptr<RenderDevice> d(new RenderDevice());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot start video: ") + SDL_GetError();
+        return nullptr;
+    }
+    d->m_Video.bInit = true;
+    // Resizable also when it opens full-screen, so that leaving full screen
+    // gives a window the reader can size.
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    d->m_Window.reset(SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       std::max(1, settings.width), std::max(1, settings.height), flags));
+    if (!d->m_Window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    Uint32 rflags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (settings.vsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
+    d->m_Renderer.reset(SDL_CreateRenderer(d->m_Window.get(), -1, rflags));
+    if (!d->m_Renderer) {
+        // No GPU driver: the same drawing runs on the window's surface.
+        d->m_Renderer.reset(SDL_CreateRenderer(d->m_Window.get(), -1, SDL_RENDERER_SOFTWARE));
+    }
+    if (!d->m_Renderer) {
+        error = std::string("cannot create a renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (!d->InitRenderer(error)) return nullptr;
+    return d;
+}
+
+bool RenderDevice::InitRenderer(std::string& error) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(m_Renderer.get(), &info) != 0) {
+        error = std::string("renderer info: ") + SDL_GetError();
+        return false;
+    }
+    m_bSoftware = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (!SDL_RenderTargetSupported(m_Renderer.get())) {
+        error = std::string("renderer '") + info.name + "' cannot draw into textures";
+        return false;
+    }
+    m_Alive = std::make_shared<const int>(0);
+    SDL_SetRenderDrawBlendMode(m_Renderer.get(), SDL_BLENDMODE_BLEND);
+    return true;
+}
+
+RenderDevice::~RenderDevice() {
+    m_Pool.clear();
+    // Off the headless screen first: SDL tears a renderer down cleanly only
+    // while it draws to its own surface.
+    if (m_Renderer) SDL_SetRenderTarget(m_Renderer.get(), nullptr);
+    m_HeadlessScreen = Texture();
+    m_Alive.reset();
+}
+
+int RenderDevice::Width() const {
+    if (!m_Window) return m_HeadlessScreen.Width();
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(m_Window.get(), &w, &h);
+    return w;
+}
+
+int RenderDevice::Height() const {
+    if (!m_Window) return m_HeadlessScreen.Height();
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(m_Window.get(), &w, &h);
+    return h;
+}
+
+void RenderDevice::BeginFrame(Color clear) {
+    SetTarget(nullptr);
+    Clear(clear);
+    if (m_Turned) m_Turned->NewFrame();
+}
+
+void RenderDevice::Present() {
+    if (m_Window)
+        SDL_RenderPresent(m_Renderer.get());
+    else
+        SDL_RenderFlush(m_Renderer.get());
+}
+
+void RenderDevice::SetTarget(Texture* target) {
+    SDL_Texture* t = (target && target->IsTarget()) ? target->Sdl() : nullptr;
+    if (t) ++target->m_uVersion;  // whatever is drawn next changes it
+    SetTargetRaw(t, t ? target->Width() : 0, t ? target->Height() : 0);
+}
+
+void RenderDevice::SetTargetRaw(SDL_Texture* t, int width, int height) {
+    if (t == m_TargetTexture) return;
+    // Headless, the screen is a texture too; a window's is SDL's null target.
+    SDL_SetRenderTarget(m_Renderer.get(), t ? t : m_HeadlessScreen.Sdl());
+    m_TargetTexture = t;
+    m_iTargetWidth = width;
+    m_iTargetHeight = height;
+}
+
+RenderDevice::TargetScope::TargetScope(RenderDevice& device, Texture& target)
+    : m_Device(device), m_Previous(device.m_TargetTexture), m_iWidth(device.m_iTargetWidth),
+      m_iHeight(device.m_iTargetHeight) {
+    device.SetTarget(&target);
+}
+
+RenderDevice::TargetScope::~TargetScope() { m_Device.SetTargetRaw(m_Previous, m_iWidth, m_iHeight); }
+
+int RenderDevice::TargetWidth() const { return m_TargetTexture ? m_iTargetWidth : Width(); }
+int RenderDevice::TargetHeight() const { return m_TargetTexture ? m_iTargetHeight : Height(); }
+
+void RenderDevice::Clear(Color c) {
+    const SDL_Color s = ToSdl(c);
+    SDL_SetRenderDrawColor(m_Renderer.get(), s.r, s.g, s.b, s.a);
+    SDL_RenderClear(m_Renderer.get());
+}
+
+Texture RenderDevice::CreateTexture(int width, int height, Texture::Kind kind) {
+    for (size_t i = m_Pool.size(); i-- > 0;) {
+        Texture& p = m_Pool[i];
+        if (p.m_iWidth == width && p.m_iHeight == height && p.m_eKind == kind) {
+            Texture t = std::move(p);
+            m_Pool.erase(m_Pool.begin() + static_cast<ptrdiff_t>(i));
+            t.m_bOpaque = false;
+            t.m_uId = ++m_uNextTextureId;
+            t.m_uVersion = 0;
+            return t;
+        }
+    }
+    Texture t;
+    if (width <= 0 || height <= 0) return t;
+    SDL_Texture* raw = SDL_CreateTexture(m_Renderer.get(), SDL_PIXELFORMAT_ARGB8888,
+                                         kind == Texture::Kind::Target ? SDL_TEXTUREACCESS_TARGET
+                                                                       : SDL_TEXTUREACCESS_STATIC,
+                                         width, height);
+    if (!raw) return t;
+    t.m_Texture = std::unique_ptr<SDL_Texture, Texture::Deleter>(raw, Texture::Deleter{m_Alive});
+    t.m_DeviceAlive = m_Alive;
+    t.m_iWidth = width;
+    t.m_iHeight = height;
+    t.m_eKind = kind;
+    t.m_uId = ++m_uNextTextureId;
+    SDL_SetTextureBlendMode(raw, SDL_BLENDMODE_BLEND);
+    t.m_iAppliedBlend = SDL_BLENDMODE_BLEND;
+    // Smooth scaling where it is free (GPU); the software renderer samples the
+    // nearest texel, which keeps its copies within budget.
+    SDL_SetTextureScaleMode(raw, m_bSoftware ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    return t;
+}
+
+Texture RenderDevice::Upload(const Image& image, std::string& error) {
+    Texture t;
+    Upload(image, t, error);
+    return t;
+}
+
+bool RenderDevice::Upload(const Image& image, Texture& texture, std::string& error) {
+    if (image.Empty()) {
+        error = "cannot upload an empty image";
+        return false;
+    }
+    if (texture.Empty() || texture.IsTarget() || texture.Width() != image.Width() ||
+        texture.Height() != image.Height() || !Owns(texture)) {
+        if (!texture.Empty()) Recycle(std::move(texture));
+        texture = CreateTexture(image.Width(), image.Height(), Texture::Kind::Static);
+        if (texture.Empty()) {
+            error = std::string("cannot create a texture: ") + SDL_GetError();
+            return false;
+        }
+    }
+    SDL_Surface* s = image.Surface();
+    if (SDL_UpdateTexture(texture.Sdl(), nullptr, s->pixels, s->pitch) != 0) {
+        error = std::string("texture upload failed: ") + SDL_GetError();
+        return false;
+    }
+    texture.m_bOpaque = image.IsOpaque();
+    ++texture.m_uVersion;
+    return true;
+}
+
+bool RenderDevice::Owns(const Texture& texture) const {
+    return !texture.Empty() && texture.m_DeviceAlive.lock() == m_Alive;
+}
+
+void RenderDevice::Recycle(Texture&& texture) {
+    if (!Owns(texture)) return;
+    if (m_Pool.size() >= MAX_POOLED_TEXTURES) m_Pool.erase(m_Pool.begin());
+    m_Pool.push_back(std::move(texture));
+}
+
+// A texture state no draw asks for (black at 1/255 opacity): written where
+// the device no longer knows what a texture's mod is.
+constexpr uint32_t kUnknownMod = 0x00000001u;
+
+void RenderDevice::ApplyTexture(const Texture& t, Color tint) const {
+    const SDL_Color c = ToSdl(tint);
+    SDL_Texture* raw = t.Sdl();
+    const uint32_t mod = (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
+    if (mod != t.m_uAppliedMod) {
+        SDL_SetTextureColorMod(raw, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(raw, c.a);
+        t.m_uAppliedMod = mod;
+    }
+    SetBlend(t, (t.IsOpaque() && c.a == 255) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
+void RenderDevice::SetBlend(const Texture& t, int mode) const {
+    if (mode == t.m_iAppliedBlend) return;
+    SDL_SetTextureBlendMode(t.Sdl(), static_cast<SDL_BlendMode>(mode));
+    t.m_iAppliedBlend = mode;
+}
+
+void RenderDevice::DrawTexture(const Texture& texture, Rect dst, Color tint) {
+    DrawTexture(texture, Rect(0, 0, static_cast<float>(texture.Width()), static_cast<float>(texture.Height())), dst,
+                tint);
+}
+
+void RenderDevice::DrawTexture(const Texture& texture, Rect src, Rect dst, Color tint) {
+    if (texture.Empty()) return;
+    DrawQuad(texture, {{{dst.x, dst.y}, {dst.x + dst.width, dst.y}, {dst.x + dst.width, dst.y + dst.height},
+                        {dst.x, dst.y + dst.height}}},
+             src, tint);
+}
+
+void RenderDevice::DrawQuad(const Texture& texture, const std::array<Vec2, 4>& c, Rect src, Color tint) {
+    if (texture.Empty()) return;
+    const bool axisAligned = c[0].y == c[1].y && c[3].y == c[2].y && c[0].x == c[3].x && c[1].x == c[2].x;
+    int flip = SDL_FLIP_NONE;
+    if (axisAligned) {
+        if (c[1].x < c[0].x) flip |= SDL_FLIP_HORIZONTAL;
+        if (c[3].y < c[0].y) flip |= SDL_FLIP_VERTICAL;
+    }
+    if (axisAligned) {
+        const SDL_FRect d = BlitRect(std::min(c[0].x, c[1].x), std::min(c[0].y, c[3].y), std::max(c[0].x, c[1].x),
+                                     std::max(c[0].y, c[3].y), m_bSoftware);
+        if (d.w <= 0 || d.h <= 0) return;
+        SDL_Rect s = ToSdlRect(src);
+        const Texture* from = &texture;
+        if (flip != SDL_FLIP_NONE && m_bSoftware) {
+            // The software renderer's mirrored blit makes temporary surfaces on
+            // every call (and two triangles would be taken for an unmirrored
+            // blit): blit from a mirrored copy instead.
+            from = Mirrored(texture, flip);
+            if (!from) return;
+            if (flip & SDL_FLIP_HORIZONTAL) s.x = texture.Width() - s.x - s.w;
+            if (flip & SDL_FLIP_VERTICAL) s.y = texture.Height() - s.y - s.h;
+            flip = SDL_FLIP_NONE;
+        }
+        const bool scaled = static_cast<float>(s.w) != d.w || static_cast<float>(s.h) != d.h;
+        if (m_bSoftware && flip == SDL_FLIP_NONE) {
+            from = SoftwareBlitSource(*from, scaled);
+            if (!from) return;
+        }
+        ApplyTexture(*from, tint);
+        if (flip == SDL_FLIP_NONE && m_bSoftware && scaled) {
+            // The software renderer makes temporary surfaces for a scaled blit
+            // that it has to clip: clip here, to whole texels.
+            SDL_Rect cs;
+            SDL_FRect cd;
+            if (!ClipScaled(s, d, cs, cd)) return;
+            SDL_RenderCopyF(m_Renderer.get(), from->Sdl(), &cs, &cd);
+        } else if (flip == SDL_FLIP_NONE)
+            SDL_RenderCopyF(m_Renderer.get(), from->Sdl(), &s, &d);
+        else
+            SDL_RenderCopyExF(m_Renderer.get(), from->Sdl(), &s, &d, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        return;
+    }
+    const float iw = 1.0f / static_cast<float>(texture.Width()), ih = 1.0f / static_cast<float>(texture.Height());
+    const float u0 = src.x * iw, v0 = src.y * ih, u1 = (src.x + src.width) * iw, v1 = (src.y + src.height) * ih;
+    const SDL_Color col = ToSdl(tint);
+    const SDL_Vertex v[4] = {
+        {{c[0].x, c[0].y}, col, {u0, v0}},
+        {{c[1].x, c[1].y}, col, {u1, v0}},
+        {{c[2].x, c[2].y}, col, {u1, v1}},
+        {{c[3].x, c[3].y}, col, {u0, v1}},
+    };
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    ApplyTexture(texture, Color::White());
+    if (col.a != 255) SetBlend(texture, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(m_Renderer.get(), texture.Sdl(), v, 4, idx, 6);
+}
+
+void RenderDevice::DrawTurnedQuad(const Texture& texture, const std::array<Vec2, 4>& c, Rect src, Color tint) {
+    if (!m_bSoftware || texture.Empty() || src.width <= 0 || src.height <= 0) return DrawQuad(texture, c, src, tint);
+    const Vec2 across = c[1] - c[0], down = c[3] - c[0];
+    const float lx = std::sqrt(across.x * across.x + across.y * across.y);
+    const float ly = std::sqrt(down.x * down.x + down.y * down.y);
+    if (lx <= 0 || ly <= 0) return;
+    // Only a turned rectangle the same scale both ways, and unmirrored: the
+    // rest (skewed, stretched, in perspective) keeps its exact triangles. A
+    // copy is made at most four times its texels' size: a tiny picture drawn
+    // large would fade across a whole texel at its edges.
+    const Vec2 far = c[0] + across + down - c[2];
+    const float kx = lx / src.width, ky = ly / src.height;
+    const bool turnedRectangle = std::abs(far.x) + std::abs(far.y) <= 0.5f &&
+                                 std::abs(across.x * down.x + across.y * down.y) <= 0.01f * lx * ly &&
+                                 across.x * down.y - across.y * down.x > 0 && std::abs(kx - ky) <= 0.02f * kx;
+    if (!turnedRectangle || src.width < 8 || src.height < 8 || kx > 4.0f) return DrawQuad(texture, c, src, tint);
+    const int scale = kx > 2.5f ? 4 : kx > 1.25f ? 2 : 1;
+    const float turn = std::atan2(across.y, across.x) * TurnedCopyCache::STEPS / (2.0f * std::numbers::pi_v<float>);
+    const int step = static_cast<int>(std::lround(turn));
+    const Vec2 centre = (c[0] + c[2]) * 0.5f;
+    if (!m_Turned) m_Turned = std::make_unique<TurnedCopyCache>();
+    const Texture* copy = m_Turned->Get(*this, texture, static_cast<int>(src.x), static_cast<int>(src.y),
+                                        static_cast<int>(src.width), static_cast<int>(src.height), step, scale);
+    if (!copy) return DrawQuad(texture, c, src, tint);
+    const Rect rect(0, 0, static_cast<float>(copy->Width()), static_cast<float>(copy->Height()));
+    const float k = kx / static_cast<float>(scale);
+    const float hw = rect.width * k * 0.5f, hh = rect.height * k * 0.5f;
+    const float x0 = centre.x - hw, y0 = centre.y - hh, y1 = centre.y + hh;
+    float x1 = centre.x + hw;
+    const SDL_FRect d = BlitRect(x0, y0, x1, y1, true);
+    if (d.w == rect.width && d.h == rect.height) x1 += 1.0f;
+    // Across the target's edge the renderer clips a blit to whole pixels, and
+    // a clipped part can come out at its own size: there the triangles.
+    if (d.x < 0 || d.y < 0 || std::round(x1) > static_cast<float>(TargetWidth()) ||
+        d.y + d.h > static_cast<float>(TargetHeight()))
+        return DrawQuad(texture, c, src, tint);
+    // SDL keeps one blit mapping per texture, for one kind of blit (plain or
+    // modulated, scaled or not), and rebuilds it, allocating, at every switch.
+    // So every blit here comes from a copy (the picture itself is only ever
+    // drawn as triangles), a copy is only ever blitted scaled (a pixel wider
+    // where it would come out at its own size), and its tint stays a level
+    // short of full opacity and of white, which particles pass through as
+    // they fade.
+    constexpr float NEARLY = 254.0f / 255.0f;
+    tint.a = std::min(tint.a, NEARLY);
+    if (tint.r > NEARLY && tint.g > NEARLY && tint.b > NEARLY) tint.b = NEARLY;
+    DrawQuad(*copy, {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}, rect, tint);
+}
+
+void RenderDevice::DrawTriangles(const Texture* texture, std::span<const Vertex> vertices,
+                                 std::span<const uint16_t> indices, Blend blend) {
+    if (vertices.empty() || indices.size() < 3) return;
+    m_Scratch.resize(vertices.size());
+    bool translucent = false;
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const Vertex& s = vertices[i];
+        m_Scratch[i] = SDL_Vertex{{s.position.x, s.position.y}, ToSdl(s.color), {s.uv.x, s.uv.y}};
+        translucent = translucent || m_Scratch[i].color.a != 255;
+    }
+    if (!texture || texture->Empty()) {
+        // Flat colour as a texture of one white texel: the software renderer
+        // makes temporary surfaces for every blended untextured triangle.
+        if (!Owns(m_White)) {
+            Image white = Image::Create(1, 1);
+            white.Fill({255, 255, 255, 255});
+            std::string error;
+            Upload(white, m_White, error);
+        }
+        texture = &m_White;
+        for (SDL_Vertex& v : m_Scratch) v.tex_coord = {0.5f, 0.5f};
+    }
+    SDL_Texture* raw = nullptr;
+    if (!texture->Empty()) {
+        ApplyTexture(*texture, Color::White());
+        raw = texture->Sdl();
+        if (blend == Blend::Replace)
+            SetBlend(*texture, SDL_BLENDMODE_NONE);
+        else if (translucent)
+            SetBlend(*texture, SDL_BLENDMODE_BLEND);
+    }
+    // One stride for all three streams: SDL's software path reads texture
+    // coordinates with the colour stride.
+    const SDL_Vertex* v = m_Scratch.data();
+    const int stride = static_cast<int>(sizeof(SDL_Vertex));
+    SDL_RenderGeometryRaw(m_Renderer.get(), raw, &v->position.x, stride, &v->color, stride, &v->tex_coord.x, stride,
+                          static_cast<int>(m_Scratch.size()), indices.data(),
+                          static_cast<int>(indices.size() / 3 * 3), static_cast<int>(sizeof(uint16_t)));
+    // SDL's software renderer tints a textured triangle by setting the
+    // texture's colour and alpha mod to the vertex colour and leaves them so;
+    // forget what we applied so the next draw of this texture sets its own.
+    if (m_bSoftware && !texture->Empty()) texture->m_uAppliedMod = kUnknownMod;
+}
+
+void RenderDevice::DrawTriangles(const Texture* texture, std::span<const SDL_Vertex> vertices,
+                                 std::span<const int> indices) {
+    if (vertices.empty()) return;
+    SDL_Texture* raw = nullptr;
+    if (texture && !texture->Empty()) {
+        ApplyTexture(*texture, Color::White());
+        raw = texture->Sdl();
+    }
+    SDL_RenderGeometry(m_Renderer.get(), raw, vertices.data(), static_cast<int>(vertices.size()),
+                       indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size() / 3 * 3));
+}
+
+void RenderDevice::FillRect(Rect r, Color c) {
+    const SDL_Color s = ToSdl(c);
+    SDL_SetRenderDrawBlendMode(m_Renderer.get(), s.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(m_Renderer.get(), s.r, s.g, s.b, s.a);
+    const SDL_FRect f{r.x, r.y, r.width, r.height};
+    SDL_RenderFillRectF(m_Renderer.get(), &f);
+    SDL_SetRenderDrawBlendMode(m_Renderer.get(), SDL_BLENDMODE_BLEND);
+}
+
+Image RenderDevice::ReadPixels() const {
+    Image img = Image::Create(TargetWidth(), TargetHeight());
+    if (img.Empty()) return img;
+    SDL_Surface* s = img.Surface();
+    if (SDL_RenderReadPixels(m_Renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0)
+        return {};
+    img.RecomputeOpaque();
+    return img;
+}
+
+bool RenderDevice::ClipScaled(const SDL_Rect& s, const SDL_FRect& d, SDL_Rect& cs, SDL_FRect& cd) const {
+    cs = s;
+    cd = d;
+    const float W = static_cast<float>(TargetWidth()), H = static_cast<float>(TargetHeight());
+    if (d.w <= 0 || d.h <= 0 || s.w <= 0 || s.h <= 0) return false;
+    if (d.x >= W || d.y >= H || d.x + d.w <= 0 || d.y + d.h <= 0) return false;
+    if (d.x >= 0 && d.y >= 0 && d.x + d.w <= W && d.y + d.h <= H) return true;
+    const float kx = d.w / static_cast<float>(s.w), ky = d.h / static_cast<float>(s.h);
+    // Texels wholly inside the target; a sliver of a texel at the edge is left out.
+    const float x0 = std::max(0.0f, d.x), y0 = std::max(0.0f, d.y);
+    const float x1 = std::min(W, d.x + d.w), y1 = std::min(H, d.y + d.h);
+    const int tx0 = static_cast<int>(std::ceil((x0 - d.x) / kx - 1e-3f)), ty0 = static_cast<int>(std::ceil((y0 - d.y) / ky - 1e-3f));
+    const int tx1 = static_cast<int>(std::floor((x1 - d.x) / kx + 1e-3f)), ty1 = static_cast<int>(std::floor((y1 - d.y) / ky + 1e-3f));
+    if (tx1 <= tx0 || ty1 <= ty0) return false;
+    cs = {s.x + tx0, s.y + ty0, tx1 - tx0, ty1 - ty0};
+    cd = {std::max(0.0f, d.x + static_cast<float>(tx0) * kx), std::max(0.0f, d.y + static_cast<float>(ty0) * ky),
+          static_cast<float>(tx1 - tx0) * kx, static_cast<float>(ty1 - ty0) * ky};
+    cd.w = std::min(cd.w, W - cd.x);
+    cd.h = std::min(cd.h, H - cd.y);
+    return true;
+}
+
+const Texture* RenderDevice::Mirrored(const Texture& t, int flip) {
+    ++m_uMirrorClock;
+    Mirror* slot = nullptr;
+    for (Mirror& m : m_Mirrors)
+        if (m.source == t.m_uId && m.flip == flip && Owns(m.texture)) slot = &m;
+    if (slot && slot->version == t.m_uVersion) {
+        slot->lastUse = m_uMirrorClock;
+        return &slot->texture;
+    }
+    // Slots are reused in place, never moved: t may itself be a copy held in
+    // one, and as the most recently used it is never the one taken.
+    if (!slot)
+        slot = &*std::min_element(m_Mirrors.begin(), m_Mirrors.end(),
+                                  [](const Mirror& a, const Mirror& b) { return a.lastUse < b.lastUse; });
+    if (!Owns(slot->texture) || slot->texture.Width() != t.Width() || slot->texture.Height() != t.Height()) {
+        if (Owns(slot->texture)) Recycle(std::move(slot->texture));
+        slot->texture = CreateTexture(t.Width(), t.Height(), Texture::Kind::Target);
+        if (slot->texture.Empty()) return nullptr;
+    }
+    {
+        TargetScope into(*this, slot->texture);
+        Clear(Color::Clear());
+        ApplyTexture(t, Color::White());
+        SetBlend(t, SDL_BLENDMODE_NONE);
+        if (flip == SDL_FLIP_NONE)
+            SDL_RenderCopy(m_Renderer.get(), t.Sdl(), nullptr, nullptr);
+        else
+            SDL_RenderCopyEx(m_Renderer.get(), t.Sdl(), nullptr, nullptr, 0.0, nullptr,
+                             static_cast<SDL_RendererFlip>(flip));
+    }
+    slot->source = t.m_uId;
+    slot->flip = flip;
+    slot->version = t.m_uVersion;
+    slot->lastUse = m_uMirrorClock;
+    slot->texture.m_bOpaque = t.IsOpaque();
+    slot->texture.m_bBlitScaled = false;
+    return &slot->texture;
+}
+
+// SDL's software blitter keeps one blit mapping per source surface, marked for
+// scaled or for plain copies; every switch between the two rebuilds it, and
+// each rebuild allocates. Four sheep from one sprite, one of them at its own
+// size, would allocate four times a frame. Once a texture has been drawn
+// scaled, its unscaled draws come from a plain copy of it instead, so each
+// keeps its mapping. Camera targets are left alone: they change every frame,
+// and the copy would cost a full blit where the rebuild costs a few bytes.
+const Texture* RenderDevice::SoftwareBlitSource(const Texture& t, bool bScaled) {
+    if (t.IsTarget() && !IsMirror(t)) return &t;
+    if (bScaled) {
+        t.m_bBlitScaled = true;
+        return &t;
+    }
+    if (!t.m_bBlitScaled) return &t;
+    return Mirrored(t, SDL_FLIP_NONE);
+}
+
+bool RenderDevice::IsMirror(const Texture& t) const {
+    for (const Mirror& m : m_Mirrors)
+        if (&m.texture == &t) return true;
+    return false;
+}
+
+Image RenderDevice::ReadTexture(const Texture& texture) {
+    if (texture.Empty()) return {};
+    Texture target = CreateTexture(texture.Width(), texture.Height(), Texture::Kind::Target);
+    if (target.Empty()) return {};
+    Image img;
+    {
+        TargetScope into(*this, target);
+        Clear(Color::Clear());
+        ApplyTexture(texture, Color::White());
+        SetBlend(texture, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(m_Renderer.get(), texture.Sdl(), nullptr, nullptr);
+        img = ReadPixels();
+    }
+    Recycle(std::move(target));
+    return img;
+}
+
+bool RenderDevice::SaveScreenshot(const std::string& path, std::string& error) const {
+    Image img = ReadPixels();
+    if (img.Empty()) {
+        error = path + ": cannot read the frame: " + SDL_GetError();
+        return false;
+    }
+    return img.SavePng(path, error);
+}
+
+} // namespace pb

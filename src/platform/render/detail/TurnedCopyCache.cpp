@@ -1,0 +1,152 @@
+#include "platform/render/detail/TurnedCopyCache.h"
+
+#include "platform/render/detail/RenderDevice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace pb {
+
+Image TurnedCopyCache::Turn(const Image& source, int x, int y, int w, int h, int step, int scale) {
+    scale = std::max(scale, 1);
+    const double angle = 2.0 * std::numbers::pi * step / STEPS;
+    const float c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
+    // The turned rectangle's bounds, and a texel of margin for the fading edge.
+    const float sw = static_cast<float>(w * scale), sh = static_cast<float>(h * scale), inv = 1.0f / scale;
+    const int W = static_cast<int>(std::ceil(std::abs(sw * c) + std::abs(sh * s) - 1e-4f)) + 2;
+    const int H = static_cast<int>(std::ceil(std::abs(sw * s) + std::abs(sh * c) - 1e-4f)) + 2;
+    Image out = Image::Create(W, H);
+    if (out.Empty()) return out;
+    // The rectangle premultiplied, with a transparent border so that every
+    // tap lands inside: (w + 2) x (h + 2) texels of r, g, b, a.
+    const int pw = w + 2, ph = h + 2;
+    std::vector<std::array<float, 4>> pre(static_cast<size_t>(pw) * static_cast<size_t>(ph), {0, 0, 0, 0});
+    for (int v = 0; v < h; ++v)
+        for (int u = 0; u < w; ++u) {
+            const Rgba8 t = source.Pixel(x + u, y + v);
+            const float a = t.a;
+            pre[static_cast<size_t>(v + 1) * static_cast<size_t>(pw) + static_cast<size_t>(u + 1)] = {t.r * a, t.g * a,
+                                                                                                    t.b * a, a};
+        }
+    const float cx = W / 2.0f, cy = H / 2.0f, hw = w / 2.0f, hh = h / 2.0f;
+    // Enlarged, each texel stays a sharp square, as the renderer draws it
+    // enlarged; at its own size, bilinear weights keep the turned edges smooth.
+    const bool nearest = scale > 1;
+    // A premultiplied texel written back as it is stored.
+    auto put = [&out](int X, int Y, float r, float g, float b, float a) {
+        auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
+        const float unmul = 1.0f / a;
+        out.SetPixel(X, Y, {byte(r * unmul), byte(g * unmul), byte(b * unmul), byte(a)});
+    };
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            // Back from the copy's texel centre into the source rectangle (y down,
+            // so a positive step turns clockwise on screen); +1 for the border.
+            const float dx = static_cast<float>(X) + 0.5f - cx, dy = static_cast<float>(Y) + 0.5f - cy;
+            const float u = (c * dx + s * dy) * inv + hw + 0.5f, v = (-s * dx + c * dy) * inv + hh + 0.5f;
+            if (u < 0 || v < 0 || u >= static_cast<float>(pw - 1) || v >= static_cast<float>(ph - 1)) continue;
+            const int u0 = static_cast<int>(u), v0 = static_cast<int>(v);
+            if (nearest) {
+                // The texel whose square holds the point: u and v count from a
+                // texel's centre, so the square reaches half a texel further.
+                const int un = static_cast<int>(u + 0.5f), vn = static_cast<int>(v + 0.5f);
+                if (un < 1 || vn < 1 || un >= pw - 1 || vn >= ph - 1) continue;
+                const auto& t = pre[static_cast<size_t>(vn) * static_cast<size_t>(pw) + static_cast<size_t>(un)];
+                if (t[3] > 0) put(X, Y, t[0], t[1], t[2], t[3]);
+                continue;
+            }
+            const float fu = u - static_cast<float>(u0), fv = v - static_cast<float>(v0);
+            const auto* row0 = &pre[static_cast<size_t>(v0) * static_cast<size_t>(pw) + static_cast<size_t>(u0)];
+            const auto* row1 = row0 + pw;
+            const float k00 = (1 - fu) * (1 - fv), k10 = fu * (1 - fv), k01 = (1 - fu) * fv, k11 = fu * fv;
+            float px[4];
+            for (int ch = 0; ch < 4; ++ch)
+                px[ch] = k00 * row0[0][ch] + k10 * row0[1][ch] + k01 * row1[0][ch] + k11 * row1[1][ch];
+            if (px[3] > 0.5f) put(X, Y, px[0], px[1], px[2], px[3]);
+        }
+    return out;
+}
+
+const Image* TurnedCopyCache::SourcePixels(RenderDevice& device, const Texture& texture) {
+    Source* slot = nullptr;
+    for (Source& s : m_Sources)
+        if (s.id == texture.m_uId && !s.pixels.Empty()) slot = &s;
+    if (slot && slot->version == texture.m_uVersion) {
+        slot->lastUse = m_uClock;
+        return &slot->pixels;
+    }
+    if (!slot)
+        slot = &*std::min_element(m_Sources.begin(), m_Sources.end(),
+                                  [](const Source& a, const Source& b) { return a.lastUse < b.lastUse; });
+    slot->pixels = device.ReadTexture(texture);
+    if (slot->pixels.Empty()) return nullptr;
+    slot->id = texture.m_uId;
+    slot->version = texture.m_uVersion;
+    slot->lastUse = m_uClock;
+    return &slot->pixels;
+}
+
+TurnedCopyCache::Entry* TurnedCopyCache::Find(RenderDevice& device, const Texture& texture, const Key& key,
+                                               Entry*& replace) {
+    const auto u = [](int v) { return static_cast<uint64_t>(static_cast<uint32_t>(v)); };
+    const uint64_t hash = (texture.m_uId * 0x9E3779B97F4A7C15ull) ^ (u(key.step * 8 + key.scale) * 0xC2B2AE3D27D4EB4Full) ^
+                          (u(key.x) * 73856093u) ^ (u(key.y) * 19349663u) ^ (u(key.w) * 83492791u) ^
+                          (u(key.h) * 2654435761u);
+    const size_t set = static_cast<size_t>((hash >> 29) % (m_Entries.size() / WAYS)) * WAYS;
+    replace = &m_Entries[set];
+    for (int k = 0; k < WAYS; ++k) {
+        Entry& e = m_Entries[set + static_cast<size_t>(k)];
+        if (e.id == texture.m_uId && e.key == key && device.Owns(e.texture)) {
+            if (e.version == texture.m_uVersion) return &e;
+            replace = &e; // the same picture, changed: made again in its place
+            return nullptr;
+        }
+        if (e.lastUse < replace->lastUse) replace = &e;
+    }
+    return nullptr;
+}
+
+const Texture* TurnedCopyCache::Make(RenderDevice& device, const Texture& texture, const Key& key, Entry& into) {
+    if (m_iMadeThisFrame >= MAX_MADE_PER_FRAME) return nullptr;
+    ++m_iMadeThisFrame;
+    const Image* pixels = SourcePixels(device, texture);
+    if (!pixels) return nullptr;
+    const Image turned = Turn(*pixels, key.x, key.y, key.w, key.h, key.step, key.scale);
+    std::string error;
+    if (turned.Empty() || !device.Upload(turned, into.texture, error)) return nullptr;
+    into.id = texture.m_uId;
+    into.version = texture.m_uVersion;
+    into.key = key;
+    into.lastUse = m_uClock;
+    return &into.texture;
+}
+
+const Texture* TurnedCopyCache::Get(RenderDevice& device, const Texture& texture, int x, int y, int w, int h,
+                                    int step, int scale) {
+    if (texture.Empty() || w <= 0 || h <= 0) return nullptr;
+    ++m_uClock;
+    const Key key{x, y, w, h, ((step % STEPS) + STEPS) % STEPS, std::max(scale, 1)};
+    Entry* replace = nullptr;
+    if (Entry* hit = Find(device, texture, key, replace)) {
+        hit->lastUse = m_uClock;
+        return &hit->texture;
+    }
+    const Texture* made = Make(device, texture, key, *replace);
+    // While the frame allows, the neighbouring turns too: particles ask for
+    // turns at random, and the last few of them would otherwise go on being
+    // made, one now and then, for seconds.
+    for (int d = 1; made && d <= NEIGHBOURS && m_iMadeThisFrame < MAX_MADE_PER_FRAME; ++d)
+        for (int sign : {1, -1}) {
+            Key near = key;
+            near.step = (key.step + sign * d + STEPS) % STEPS;
+            Entry* slot = nullptr;
+            if (!Find(device, texture, near, slot) && slot != nullptr && slot->texture.Sdl() != made->Sdl())
+                Make(device, texture, near, *slot);
+        }
+    return made;
+}
+
+} // namespace pb

@@ -1,0 +1,73 @@
+#pragma once
+// Internal implementation header: book code includes the public headers of
+// platform/render/ instead (see src/platform/README.md).
+// Copies of texture rectangles turned about their centres by whole steps of
+// a full turn, for the software renderer: a blit of a turned copy costs a
+// fraction of rasterising the two triangles of a turned quad. Each copy is
+// made once, from a read-back of its texture, and kept while the texture is
+// unchanged; the least recently used copy makes room for a new one.
+#include "platform/render/Image.h"
+#include "platform/render/Texture.h"
+
+#include <array>
+#include <cstdint>
+
+namespace pb {
+
+class RenderDevice;
+
+class TurnedCopyCache {
+public:
+    static constexpr int STEPS = 64;
+    // Copies made in one frame at most; past that Get answers null and the
+    // quad is drawn exactly, so a burst of new particles costs no spike.
+    static constexpr int MAX_MADE_PER_FRAME = 8;
+    // Turns on either side made along with one that is asked for.
+    static constexpr int NEIGHBOURS = 8;
+
+    void NewFrame() { m_iMadeThisFrame = 0; }
+
+    // The texel rectangle (x, y, w, h from the top-left) of `texture` turned
+    // clockwise on screen by step * 360 / STEPS degrees and enlarged `scale`
+    // times, centred in a texture just large enough to hold it; null when it
+    // cannot be made (or no more may be made this frame).
+    const Texture* Get(RenderDevice& device, const Texture& texture, int x, int y, int w, int h, int step,
+                       int scale = 1);
+
+    // The turn made by sampling the source with bilinear weights on
+    // premultiplied texels, so that edges fade without dark fringes; enlarged,
+    // by the nearest texel, as the renderer enlarges.
+    static Image Turn(const Image& source, int x, int y, int w, int h, int step, int scale = 1);
+
+private:
+    struct Source {
+        uint64_t id = 0;
+        uint32_t version = 0;
+        uint64_t lastUse = 0;
+        Image pixels;
+    };
+    struct Key {
+        int x = 0, y = 0, w = 0, h = 0, step = -1, scale = 1;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        uint64_t id = 0;
+        uint32_t version = 0;
+        Key key;
+        uint64_t lastUse = 0;
+        Texture texture;
+    };
+    static constexpr int WAYS = 4;
+    const Image* SourcePixels(RenderDevice& device, const Texture& texture);
+    // The entry holding `key` for the texture as it is now, or null and in
+    // `replace` the entry to make it in.
+    Entry* Find(RenderDevice& device, const Texture& texture, const Key& key, Entry*& replace);
+    const Texture* Make(RenderDevice& device, const Texture& texture, const Key& key, Entry& into);
+
+    std::array<Source, 8> m_Sources;
+    std::array<Entry, 1024> m_Entries; // sets of WAYS entries, chosen by a hash of the key
+    uint64_t m_uClock = 0;
+    int m_iMadeThisFrame = 0;
+};
+
+} // namespace pb

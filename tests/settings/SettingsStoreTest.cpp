@@ -1,0 +1,169 @@
+// The settings file itself: where it lives, that a write replaces it whole
+// or not at all, and that the app's settings are written off the frame loop,
+// the newest text winning, with one warning a run when they cannot be.
+#include "platform/app/FileSettingsStore.h"
+#include "platform/app/UserSettings.h"
+#include "platform/core/Debug.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace pb {
+namespace {
+
+namespace fs = std::filesystem;
+using Read = SettingsStore::ReadResult;
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Dir = fs::temp_directory_path() / ("pb-settings-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir);
+        Debug::SetEcho(false);
+        Debug::Clear();
+    }
+    void TearDown() override {
+        UserSettings::Close();
+        Debug::SetEcho(true);
+        fs::remove_all(m_Dir);
+    }
+    static std::string Contents(const fs::path& p) {
+        std::stringstream ss;
+        ss << std::ifstream(p).rdbuf();
+        return ss.str();
+    }
+    static int Warnings() {
+        int n = 0;
+        for (const Debug::Line& l : Debug::Lines()) n += l.level == Debug::Level::Warning;
+        return n;
+    }
+    fs::path m_Dir;
+};
+
+TEST_F(SettingsStoreTest, AWriteMakesTheFolderAndReplacesTheFileWhole) {
+    FileSettingsStore store(m_Dir / "a" / "b", "settings.json");
+    std::string text, error;
+    EXPECT_EQ(store.Read(text, error), Read::Missing) << "nothing kept yet";
+    ASSERT_TRUE(store.Write("first, and longer than the second", error)) << error;
+    ASSERT_TRUE(store.Write("second", error)) << error;
+    ASSERT_EQ(store.Read(text, error), Read::Found) << error;
+    EXPECT_EQ(text, "second");
+    // Nothing is left beside it.
+    int files = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(m_Dir / "a" / "b")) ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteLeavesTheOldFile) {
+    FileSettingsStore store(m_Dir, "settings.json");
+    std::string text, error;
+    ASSERT_TRUE(store.Write("old", error)) << error;
+    // The file written aside cannot be made: the write fails before the rename.
+    fs::create_directories(m_Dir / ("settings.json." + std::to_string(::getpid()) + ".new"));
+    EXPECT_FALSE(store.Write("new", error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    ASSERT_EQ(store.Read(text, error), Read::Found);
+    EXPECT_EQ(text, "old");
+}
+
+TEST_F(SettingsStoreTest, WhatIsNotASettingsFileIsNotRead) {
+    std::string text, error;
+    fs::create_directories(m_Dir / "folder" / "settings.json");
+    FileSettingsStore folder(m_Dir / "folder", "settings.json");
+    EXPECT_EQ(folder.Read(text, error), Read::Failed);
+    EXPECT_NE(error.find("not a file"), std::string::npos) << error;
+    EXPECT_FALSE(folder.Write("x", error));
+    EXPECT_TRUE(fs::is_directory(m_Dir / "folder" / "settings.json")) << "the folder is left alone";
+
+    std::ofstream(m_Dir / "big.json") << std::string(FileSettingsStore::MAX_BYTES + 1, ' ');
+    FileSettingsStore big(m_Dir, "big.json");
+    EXPECT_EQ(big.Read(text, error), Read::Failed);
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+
+    // A folder that cannot be made (here its parent is a file): nothing to
+    // read there, and no way to write.
+    std::ofstream(m_Dir / "plain") << "x";
+    FileSettingsStore under(m_Dir / "plain" / "picturebook", "settings.json");
+    EXPECT_EQ(under.Read(text, error), Read::Missing);
+    EXPECT_FALSE(under.Write("x", error));
+    EXPECT_NE(error.find("cannot make the folder"), std::string::npos) << error;
+}
+
+TEST_F(SettingsStoreTest, TheDefaultFolderFollowsTheDataHome) {
+    struct Env {
+        const char* xdg;
+        const char* home;
+        const char* expect; // empty: none, with an error
+    };
+    const Env cases[] = {{"/data/home", "/home/kid", "/data/home/picturebook"},
+                         // A relative XDG_DATA_HOME is to be ignored.
+                         {"relative/data", "/home/kid", "/home/kid/.local/share/picturebook"},
+                         {nullptr, "/home/kid", "/home/kid/.local/share/picturebook"},
+                         {nullptr, nullptr, ""}};
+    const char* savedXdg = std::getenv("XDG_DATA_HOME");
+    const char* savedHome = std::getenv("HOME");
+    const std::string keepXdg = savedXdg ? savedXdg : "", keepHome = savedHome ? savedHome : "";
+    for (const Env& c : cases) {
+        if (c.xdg) ::setenv("XDG_DATA_HOME", c.xdg, 1);
+        else ::unsetenv("XDG_DATA_HOME");
+        if (c.home) ::setenv("HOME", c.home, 1);
+        else ::unsetenv("HOME");
+        std::string error;
+        EXPECT_EQ(FileSettingsStore::DefaultFolder("picturebook", error).string(), c.expect);
+        EXPECT_EQ(error.empty(), *c.expect != '\0') << error;
+    }
+    if (savedXdg) ::setenv("XDG_DATA_HOME", keepXdg.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+    if (savedHome) ::setenv("HOME", keepHome.c_str(), 1);
+    else ::unsetenv("HOME");
+}
+
+TEST_F(SettingsStoreTest, TheNewestTextIsWrittenOnTheWriterThread) {
+    UserSettings::Open(std::make_unique<FileSettingsStore>(m_Dir, "settings.json"), false, true);
+    for (int i = 0; i < 200; ++i) UserSettings::Save("text " + std::to_string(i));
+    UserSettings::Flush();
+    EXPECT_EQ(Contents(m_Dir / "settings.json"), "text 199");
+    std::string text;
+    EXPECT_TRUE(UserSettings::Load(text));
+    EXPECT_EQ(text, "text 199");
+
+    // --fresh: what was saved is not read, and the next save replaces it.
+    UserSettings::Open(std::make_unique<FileSettingsStore>(m_Dir, "settings.json"), true, true);
+    EXPECT_FALSE(UserSettings::Load(text));
+    UserSettings::Save("fresh");
+    UserSettings::Close();
+    EXPECT_EQ(Contents(m_Dir / "settings.json"), "fresh");
+    EXPECT_EQ(Warnings(), 0);
+}
+
+TEST_F(SettingsStoreTest, SettingsThatCannotBeKeptAreToldOnceARun) {
+    std::ofstream(m_Dir / "plain") << "x";
+    for (bool threaded : {false, true}) {
+        Debug::Clear();
+        UserSettings::Open(std::make_unique<FileSettingsStore>(m_Dir / "plain", "settings.json"), false, threaded);
+        std::string text;
+        EXPECT_FALSE(UserSettings::Load(text));
+        for (int i = 0; i < 5; ++i) {
+            UserSettings::Save("again");
+            UserSettings::Flush();
+        }
+        UserSettings::Close();
+        ASSERT_EQ(Warnings(), 1) << (threaded ? "threaded" : "at once");
+        EXPECT_NE(Debug::Lines().back().text.find(m_Dir.string() + "/plain"), std::string::npos) << Debug::Lines().back().text;
+    }
+    // Without a store, nothing is read or written, and nothing is said.
+    Debug::Clear();
+    UserSettings::Open(nullptr, false, true);
+    std::string text;
+    EXPECT_FALSE(UserSettings::IsEnabled());
+    EXPECT_FALSE(UserSettings::Load(text));
+    UserSettings::Save("nowhere");
+    EXPECT_EQ(Warnings(), 0);
+}
+
+} // namespace
+} // namespace pb

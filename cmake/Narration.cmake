@@ -2,9 +2,10 @@
 #
 # tools/narrate makes every clip the source scenes name (synthesised speech,
 # or a recording with its label file) and writes the scenes into the built
-# book with their word start times. It runs when a source scene, a recording
-# or the tool changes; inside, a clip is only made again when its text or the
-# voice changed.
+# book with their word start times. It runs when a source scene, a recording,
+# the lexicon, book.json or the tool changes; inside, a clip is only made
+# again when its text, its words' lexicon entries or the voice changed.
+# festival runs as up to four processes side by side (two on a two-core machine).
 
 pkg_check_modules(ESPEAK_NG REQUIRED IMPORTED_TARGET espeak-ng)
 
@@ -14,14 +15,14 @@ file(GLOB PB_NARRATE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/narrate
 list(FILTER PB_NARRATE_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 add_library(narrate_core OBJECT ${PB_NARRATE_SOURCES})
 target_include_directories(narrate_core PUBLIC ${CMAKE_SOURCE_DIR}/tools)
-target_link_libraries(narrate_core PUBLIC pb_engine nlohmann_json::nlohmann_json PkgConfig::ESPEAK_NG)
+target_link_libraries(narrate_core PUBLIC pb_engine tools_audio nlohmann_json::nlohmann_json PkgConfig::ESPEAK_NG)
 
 add_executable(narrate ${CMAKE_SOURCE_DIR}/tools/narrate/main.cpp)
-target_link_libraries(narrate PRIVATE narrate_core pb_engine)
+target_link_libraries(narrate PRIVATE narrate_core tools_audio pb_engine)
 
 function(pb_narrate_link_tests)
   if(TARGET test_narrate)
-    target_link_libraries(test_narrate PRIVATE narrate_core)
+    target_link_libraries(test_narrate PRIVATE narrate_core tools_audio)
   endif()
 endfunction()
 # The test executables are made after this file is read.
@@ -30,7 +31,9 @@ cmake_language(DEFER CALL pb_narrate_link_tests)
 if(PB_CONTENT)
   set(PB_BOOK_SOURCE content/book)
   file(GLOB_RECURSE PB_NARRATE_SCENES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${PB_BOOK_SOURCE}/scenes/*.json)
-  file(GLOB_RECURSE PB_NARRATE_RECORDED CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${PB_BOOK_SOURCE}/narration/recorded/*)
+  # The recordings with their labels and the book's lexicon; book.json chooses the voice.
+  file(GLOB_RECURSE PB_NARRATE_RECORDED CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${PB_BOOK_SOURCE}/narration/*)
+  list(APPEND PB_NARRATE_RECORDED ${CMAKE_SOURCE_DIR}/${PB_BOOK_SOURCE}/book.json)
   set(PB_NARRATE_BUILT_SCENES "")
   foreach(s ${PB_NARRATE_SCENES})
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/${PB_BOOK_SOURCE} ${s})

@@ -10,19 +10,14 @@ namespace {
 
 using json = nlohmann::json;
 
-template <class E> json Name(E e) {
-    const char* n = PbEnumTable(static_cast<E*>(nullptr)).ToName(static_cast<int>(e));
-    return n ? json(n) : json(static_cast<int>(e));
-}
-
 json Garment(const DragClothes& c) {
     const Vec3 p = c.GetTransform().Position();
     const Transform* parent = c.GetTransform().Parent();
     const GameObject* piece = c.m_ItemToReplace.Get();
     const UIImage* pieceImage = c.m_ItemToReplaceImage.Get();
     return {{"name", c.GetGameObject()->Name()},
-            {"item", Name(c.m_eItem)},
-            {"state", Name(c.m_eState)},
+            {"item", EnumValue(c.m_eItem)},
+            {"state", EnumValue(c.m_eState)},
             {"position", {p.x, p.y, p.z}},
             {"parent", parent ? json(parent->GetGameObject()->Name()) : json(nullptr)},
             {"pyjamaShown", piece && piece->IsActiveSelf()},
@@ -34,7 +29,7 @@ void Dump(json& root) {
     if (!c) return;
     json items = json::array();
     for (auto& item : c->m_aItems) items.push_back(item ? Garment(*item) : json(nullptr));
-    root["dressUp"] = {{"state", Name(c->m_eState)},
+    root["dressUp"] = {{"state", EnumValue(c->m_eState)},
                        {"dressed", c->AreAllClothesInCorrectPos()},
                        {"noVoiceTimer", c->m_fNoVoiceAnimTimer},
                        {"items", std::move(items)}};

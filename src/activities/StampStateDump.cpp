@@ -43,9 +43,8 @@ json Ear(const ParticleSystem* p) {
 }
 
 json Sprite(const SpriteJump& j) {
-    const char* type = PbEnumTable(static_cast<SpriteJump::SPRITE_TYPE*>(nullptr)).ToName(j.m_eType);
     return {{"name", j.GetGameObject()->Name()},
-            {"type", type ? type : "?"},
+            {"type", EnumNameOr(j.m_eType, "?")},
             {"jumping", j.m_bJumping},
             {"height", j.GetTransform().Position().z - j.xInitPos.z},
             {"frame", j.m_iCurrFrameIndex},

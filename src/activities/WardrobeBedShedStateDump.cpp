@@ -13,10 +13,8 @@ using json = nlohmann::json;
 json Figure(const Ref<AnimateTobbinTransform>& ref) {
     const AnimateTobbinTransform* f = ref.Get();
     if (!f) return nullptr;
-    const char* state =
-        PbEnumTable(static_cast<AnimateTobbinTransform::STATE*>(nullptr)).ToName(static_cast<int>(f->m_eState));
     const Vec3 at = f->GetGameObject()->GetTransform().Position();
-    return {{"state", state ? state : "?"}, {"at", {at.x, at.y, at.z}}};
+    return {{"state", EnumNameOr(f->m_eState, "?")}, {"at", {at.x, at.y, at.z}}};
 }
 
 void Dump(json& root) {

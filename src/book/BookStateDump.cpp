@@ -25,11 +25,6 @@ namespace {
 
 using json = nlohmann::json;
 
-template <class E> json Name(E e) {
-    const char* n = PbEnumTable(static_cast<E*>(nullptr)).ToName(static_cast<int>(e));
-    return n ? json(n) : json(static_cast<int>(e));
-}
-
 json ObjectName(const Behaviour* b) {
     if (!b) return nullptr;
     std::string n = b->GetGameObject()->Name();
@@ -55,10 +50,10 @@ void Dump(json& root) {
     TheBook* book = TheBook::g_Inst.Get();
     if (!book) return;
     Page* cur = book->m_CurrPage.Get();
-    root["page"] = cur ? Name(cur->m_ThisPageID) : json(nullptr);
-    root["mode"] = Name(book->m_eMode);
-    root["turningState"] = Name(book->m_eTurningState);
-    root["animState"] = Name(book->m_eCurrAnimState);
+    root["page"] = cur ? EnumValue(cur->m_ThisPageID) : json(nullptr);
+    root["mode"] = EnumValue(book->m_eMode);
+    root["turningState"] = EnumValue(book->m_eTurningState);
+    root["animState"] = EnumValue(book->m_eCurrAnimState);
     const Animator* anim = book->m_TheAnimator.Get();
     root["animatorState"] = anim ? json(std::string(anim->GetCurrentStateName(0))) : json(nullptr);
     MyCanvas* canvas = MyCanvas::g_Inst.Get();
@@ -66,7 +61,7 @@ void Dump(json& root) {
     root["visited"] = {{"FARM", book->HaveVisited(TheBook::MAP_LOCATIONS::FARM)},
                        {"FLORIST", book->HaveVisited(TheBook::MAP_LOCATIONS::FLORIST)},
                        {"SHOP", book->HaveVisited(TheBook::MAP_LOCATIONS::SHOP)}};
-    root["heroOnMap"] = Name(book->m_eTobbinLocationOnMap);
+    root["heroOnMap"] = EnumValue(book->m_eTobbinLocationOnMap);
     root["buttons"] = {{"NextPageButton", ButtonState(book->m_NextPageButton)},
                        {"PrevPageButton", ButtonState(book->m_PrevPageButton)},
                        {"HomeButton", ButtonState(book->m_HomeButton)},
@@ -85,7 +80,7 @@ void Dump(json& root) {
     if (MySceneManager* m = MySceneManager::g_Inst.Get())
         for (int i = 0; i < TheBook::PAGE_COUNT; ++i)
             if (SceneAndPageData* e = m->GetEntry(i))
-                reg.push_back({{"page", Name(static_cast<TheBook::PAGE_ID>(i))},
+                reg.push_back({{"page", EnumValue(static_cast<TheBook::PAGE_ID>(i))},
                                {"scene", e->m_SceneName},
                                {"loaded", e->IsLoaded()},
                                {"loading", e->IsLoading()}});
@@ -117,7 +112,7 @@ void Dump(json& root) {
                          {"clip", src ? ClipName(src->Clip()) : json(nullptr)},
                          {"position", book->GetNarrationSamplePlayPosition()},
                          {"volume", src ? src->Volume() : 0.0f}};
-    root["autoContinue"] = Name(book->m_eAutoContinueState);
+    root["autoContinue"] = EnumValue(book->m_eAutoContinueState);
     root["hint"] = {{"timeDoingNothing", book->m_fTimeDoingNothing},
                     {"shown", book->m_bHaveShownHint},
                     {"allowed", book->m_bAllowHint}};

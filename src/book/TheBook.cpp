@@ -25,6 +25,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"
 #include "scenes/MySceneManager.h"
+#include <string_view>
 
 namespace pb {
 
@@ -76,10 +77,7 @@ void TheBook::Reflect(TypeBuilder<TheBook>& t) {
 }
 PB_REGISTER_TYPE(TheBook)
 
-const char* TheBook::PageName(PAGE_ID ePage) {
-    const char* n = PbEnumTable(static_cast<PAGE_ID*>(nullptr)).ToName(static_cast<int>(ePage));
-    return n ? n : "?";
-}
+const char* TheBook::PageName(PAGE_ID ePage) { return EnumNameOr(ePage, "?"); }
 
 TheBook::TheBook()
     : m_iAnimStateIdleHash(Animator::StringToHash("Idle")),
@@ -379,27 +377,35 @@ Vec2 ScaledSize(RectTransform& rt) {
     Rect r = rt.GetRect();
     return {r.width * s.x, r.height * s.y};
 }
+
+// Puts a button at a place named like the three button enumerations name
+// theirs (TOP_LEFT, MID_RIGHT, BOTTOM_RIGHT, ...): anchored at that corner or
+// edge, and moved inwards by `inset` from each edge it sits on. NONE leaves it
+// at the bottom-left corner (the button is hidden then).
+void PlaceButton(RectTransform& rt, std::string_view place, Vec2 inset, bool bPivotOnAnchor) {
+    Vec2 anchor{0, 0}, at{0, 0};
+    if (place != "NONE") {
+        anchor.x = place.ends_with("RIGHT") ? 1.0f : 0.0f;
+        anchor.y = place.starts_with("TOP") ? 1.0f : place.starts_with("MID") ? 0.5f : 0.0f;
+        at.x = anchor.x == 1.0f ? -inset.x : inset.x;
+        at.y = anchor.y == 1.0f ? -inset.y : anchor.y == 0.0f ? inset.y : 0.0f;
+    }
+    rt.SetAnchors(anchor);
+    if (bPivotOnAnchor) rt.SetPivot(anchor);
+    rt.SetAnchoredPosition(at);
+}
+
+// How far in from the edges the buttons stand, in layout units.
+constexpr float BUTTON_INSET = 0.3f;
 } // namespace
 
 void TheBook::SetJigsawButtonPosition(Page* p) {
     GameObject* button = m_TheJigsawButton.Get();
     if (!button || !p) return;
-    using J = Page::JIGSAW_BUTTON;
-    const J pos = p->m_eJigsawButtonPos;
-    button->SetActive(pos != J::NONE && m_eMode != BOOK_MODE::READ_ONLY);
-    RectTransform* rt = RectOf(m_TheJigsawButton);
-    if (!rt) return;
-    Vec2 anchor{0, 0}, at{0, 0};
-    switch (pos) {
-    case J::TOP_LEFT: anchor = {0, 1}; at = {0.3f, -0.3f}; break;
-    case J::TOP_RIGHT: anchor = {1, 1}; at = {-0.3f, -0.3f}; break;
-    case J::BOTTOM_RIGHT: anchor = {1, 0}; at = {-0.3f, 0.3f}; break;
-    case J::BOTTOM_LEFT: anchor = {0, 0}; at = {0.3f, 0.3f}; break;
-    case J::NONE: break;
-    }
-    rt->SetAnchors(anchor);
-    rt->SetPivot(anchor);
-    rt->SetAnchoredPosition(at);
+    const Page::JIGSAW_BUTTON pos = p->m_eJigsawButtonPos;
+    button->SetActive(pos != Page::JIGSAW_BUTTON::NONE && m_eMode != BOOK_MODE::READ_ONLY);
+    if (RectTransform* rt = RectOf(m_TheJigsawButton))
+        PlaceButton(*rt, EnumNameOr(pos, "NONE"), {BUTTON_INSET, BUTTON_INSET}, true);
 }
 
 void TheBook::SetNextPageButtonPosition(Page* p) {
@@ -410,17 +416,9 @@ void TheBook::SetNextPageButtonPosition(Page* p) {
     button->SetActive(kind != N::NONE);
     RectTransform* rt = RectOf(m_NextPageButton);
     if (!rt) return;
+    // Its pivot is its centre, so the inset counts half its size too.
     const Vec2 wh = ScaledSize(*rt);
-    const float W = wh.x, H = wh.y;
-    Vec2 anchor{0, 0}, at{0, 0};
-    switch (kind) {
-    case N::TOP_RIGHT: anchor = {1, 1}; at = {-0.3f - W / 2, -0.3f - H / 2}; break;
-    case N::MID_RIGHT: anchor = {1, 0.5f}; at = {-0.3f - W / 2, 0}; break;
-    case N::BOTTOM_RIGHT: anchor = {1, 0}; at = {-0.3f - W / 2, 0.3f + H / 2}; break;
-    case N::NONE: break;
-    }
-    rt->SetAnchors(anchor);
-    rt->SetAnchoredPosition(at);
+    PlaceButton(*rt, EnumNameOr(kind, "NONE"), {BUTTON_INSET + wh.x / 2, BUTTON_INSET + wh.y / 2}, false);
 }
 
 void TheBook::SetPrevPageButtonPosition(Page* p) {
@@ -429,18 +427,8 @@ void TheBook::SetPrevPageButtonPosition(Page* p) {
     using P = Page::PREV_PAGE_BUTTON;
     const P kind = m_bWantText ? p->m_PrevPageButtonWithText : p->m_PrevPageButtonNoText;
     button->SetActive(kind != P::NONE);
-    RectTransform* rt = RectOf(m_PrevPageButton);
-    if (!rt) return;
-    Vec2 anchor{0, 0}, at{0, 0};
-    switch (kind) {
-    case P::TOP_LEFT: anchor = {0, 1}; at = {0.3f, -0.3f}; break;
-    case P::MID_LEFT: anchor = {0, 0.5f}; at = {0.3f, 0}; break;
-    case P::BOTTOM_LEFT: anchor = {0, 0}; at = {0.3f, 0.3f}; break;
-    case P::NONE: break;
-    }
-    rt->SetAnchors(anchor);
-    rt->SetPivot(anchor);
-    rt->SetAnchoredPosition(at);
+    if (RectTransform* rt = RectOf(m_PrevPageButton))
+        PlaceButton(*rt, EnumNameOr(kind, "NONE"), {BUTTON_INSET, BUTTON_INSET}, true);
 }
 
 void TheBook::SetHomeButtonPosition(Page* p) {

@@ -26,7 +26,7 @@ json Puzzle(const PuzzleController& p) {
                               {"home", Vec(p.GetTransform().TransformPoint(piece.startPosition))}});
         }
     return {{"name", p.GetGameObject()->Name()},
-            {"state", PbEnumTable(static_cast<PuzzleState*>(nullptr)).ToName(static_cast<int>(p.state))},
+            {"state", EnumName(p.state)},
             {"assembled", p.IsAssembled()},
             {"loose", p.movedPieces ? json(*p.movedPieces) : json(nullptr)},
             {"moving", p.piecesInMovement ? json(p.piecesInMovement->size()) : json(nullptr)},

@@ -12,8 +12,7 @@ void Dump(nlohmann::json& root) {
     if (!t) return;
     int shown = 0;
     for (const auto& l : t->m_aLetters) shown += l && l->IsActiveSelf();
-    const char* state = PbEnumTable(static_cast<TitleLetters::STATE*>(nullptr)).ToName(static_cast<int>(t->m_eState));
-    root["title"] = {{"state", state ? state : "?"}, {"timer", t->m_fTimer}, {"lettersShown", shown}};
+    root["title"] = {{"state", EnumNameOr(t->m_eState, "?")}, {"timer", t->m_fTimer}, {"lettersShown", shown}};
 }
 
 const bool registered = (StateDump::AddProvider("title", Dump), true);

@@ -28,8 +28,10 @@ std::vector<std::string> Section(const std::vector<std::string>& lines, const st
     std::vector<std::string> out;
     bool inside = false;
     for (const std::string& l : lines) {
-        if (l.rfind("## ", 0) == 0) inside = l == "## " + title;
-        else if (inside) out.push_back(l);
+        if (l.rfind("## ", 0) == 0)
+            inside = l == "## " + title;
+        else if (inside)
+            out.push_back(l);
     }
     return out;
 }

@@ -105,7 +105,7 @@ TEST_F(SearchAndMapBookTest, ReadAndPlayTheSearchIsFoundByTaps) {
     for (const Ref<GameObject>* go : FourThings(*s)) EXPECT_TRUE(Shown(*go)) << (*go ? (*go)->Name() : "?");
     EXPECT_TRUE(Shown(s->m_SearchingButtonWand));
     EXPECT_EQ(Text(), "What a messy room! Can you help Tobbin look?");
-    EXPECT_TRUE(Until([&] { return Clip() == "narration/search_opening_1.wav"; }, 5));
+    EXPECT_TRUE(Until([&] { return Clip() == "narration/search_opening_1.ogg"; }, 5));
     d->Frames(30);
     const Image sparkling = Screen();
     WriteActual(sparkling, "e2e_activities", "search-markers.png");
@@ -117,13 +117,13 @@ TEST_F(SearchAndMapBookTest, ReadAndPlayTheSearchIsFoundByTaps) {
         const char* text;
     };
     const Thing things[] = {
-        {"CandleButton", &s->m_CandleStickParticleSystemContainer, "narration/search_candle.wav",
+        {"CandleButton", &s->m_CandleStickParticleSystemContainer, "narration/search_candle.ogg",
          "A candle! Good for reading in bed. But it is not a wand."},
-        {"PotionButton", &s->m_PotionBottleParticleSystemContainer, "narration/search_potion.wav",
+        {"PotionButton", &s->m_PotionBottleParticleSystemContainer, "narration/search_potion.ogg",
          "A potion! It smells of strawberries. But it is not a wand."},
-        {"SpellBookButton", &s->m_SpellBookParticleSystemContainer, "narration/search_spell_book.wav",
+        {"SpellBookButton", &s->m_SpellBookParticleSystemContainer, "narration/search_spell_book.ogg",
          "A spell book, with a spell for cake. Yum! But it is not a wand."},
-        {"PantsButton", &s->m_PantsParticleSystemContainer, "narration/search_pants.wav",
+        {"PantsButton", &s->m_PantsParticleSystemContainer, "narration/search_pants.ogg",
          "Pants! Tobbin's spotty pants! Oh, Tobbin!"}};
     for (const Thing& t : things) {
         SCOPED_TRACE(t.button);
@@ -148,7 +148,7 @@ TEST_F(SearchAndMapBookTest, ReadAndPlayTheSearchIsFoundByTaps) {
     EXPECT_FALSE(Shown(s->m_SearchingButtonWand));
     EXPECT_EQ(Override(), "FoundWand");
     EXPECT_EQ(Text(), "The wand! Hooray! Now Tobbin is ready to go.");
-    ASSERT_TRUE(Until([&] { return Clip() == "narration/search_wand.wav"; }, 12));
+    ASSERT_TRUE(Until([&] { return Clip() == "narration/search_wand.ogg"; }, 12));
     // Sampled between frames: the clip has ended in the mix after the last
     // frame that heard it; the book finds it silent on the next frame and
     // steps on the one after.
@@ -157,9 +157,9 @@ TEST_F(SearchAndMapBookTest, ReadAndPlayTheSearchIsFoundByTaps) {
     EXPECT_TRUE(Clip().empty() && !Throbbing()) << "one silent frame";
     EXPECT_EQ(book->m_eAutoContinueState, TheBook::AUTO_CONTINUE_STATE::FINISHED_SAMPLE);
     d->Frame();
-    EXPECT_EQ(Clip(), "narration/search_1.wav") << "two frames after the wand's clip";
+    EXPECT_EQ(Clip(), "narration/search_1.ogg") << "two frames after the wand's clip";
     EXPECT_EQ(Text(), "Tobbin looks all round his messy room.");
-    ASSERT_TRUE(Until([&] { return Clip() == "narration/search_3.wav"; }, 900));
+    ASSERT_TRUE(Until([&] { return Clip() == "narration/search_3.ogg"; }, 900));
     bool throbbedEarly = false;
     ASSERT_TRUE(Until([&] {
         throbbedEarly = throbbedEarly || (Throbbing() && !Clip().empty());
@@ -185,7 +185,7 @@ TEST_F(SearchAndMapBookTest, ReadOnlyOnlyTheWandIsThereToFind) {
     ScriptPlayer::QueueRelease({452.0f / 3, 360 - 370.0f / 3});
     d->Frame();
     EXPECT_EQ(Text().find("candle! Good"), std::string::npos);
-    ASSERT_TRUE(Until([&] { return Clip() == "narration/search_3.wav"; }, 900));
+    ASSERT_TRUE(Until([&] { return Clip() == "narration/search_3.ogg"; }, 900));
     ASSERT_TRUE(Until([&] { return Clip().empty(); }, 600));
     d->Frames(4 * 30);
     EXPECT_FALSE(Throbbing()) << "the wand is still to find";
@@ -194,7 +194,7 @@ TEST_F(SearchAndMapBookTest, ReadOnlyOnlyTheWandIsThereToFind) {
     ASSERT_TRUE(d->Click("WandButton"));
     EXPECT_EQ(Override(), "FoundWand");
     EXPECT_FALSE(book->m_QueuedNarrationContainer);
-    ASSERT_TRUE(Until([&] { return Clip() == "narration/search_wand.wav"; }, 12));
+    ASSERT_TRUE(Until([&] { return Clip() == "narration/search_wand.ogg"; }, 12));
     ASSERT_TRUE(Until([&] { return Throbbing(); }, 300));
     EXPECT_TRUE(Clip().empty());
     EXPECT_EQ(Override(), "FoundWand") << "nothing follows the wand";
@@ -242,7 +242,7 @@ TEST_F(SearchAndMapBookTest, ReadAndPlayTheMapFollowsTheMorning) {
         EXPECT_NE(book->GetPage(PID::MAP), nullptr);
         EXPECT_EQ(MyCanvas::g_Inst->m_MapScreenBackgroudImage->GetSprite(), book->GetPage(PID::MAP)->m_PageImage);
     };
-    check({"the first showing", true, true, true, "flower_stall", "shop", T::HOME, "Narration1", "narration/map_1.wav"});
+    check({"the first showing", true, true, true, "flower_stall", "shop", T::HOME, "Narration1", "narration/map_1.ogg"});
 
     // Each place: its button, on to its last page (which records the visit), and on.
     auto visit = [&](const char* button, PID first, PID last, PID then) {
@@ -253,10 +253,10 @@ TEST_F(SearchAndMapBookTest, ReadAndPlayTheMapFollowsTheMorning) {
     };
     visit("FloristButton", PID::FLORIST_1, PID::FLORIST_2, PID::MAP);
     check({"the florist", true, false, true, "flower_stall_grey", "shop", T::FLORIST, "Narration2",
-           "narration/map_2.wav"});
+           "narration/map_2.ogg"});
     visit("ShopButton", PID::SHOP_ARRIVAL, PID::SHOP_2, PID::MAP);
     check({"the florist and the shop", true, false, false, "flower_stall_grey", "shop_grey", T::SHOP, "Narration3",
-           "narration/map_3.wav"});
+           "narration/map_3.ogg"});
     d->Frames(10);
     WriteActual(Screen(), "e2e_activities", "map-after-two.png");
     visit("FarmButton", PID::FARMER_1, PID::FARMER_2, PID::STAMP_FRUSTRATION);
@@ -264,7 +264,7 @@ TEST_F(SearchAndMapBookTest, ReadAndPlayTheMapFollowsTheMorning) {
     book->TurnToPrevPage();
     Turned(PID::MAP);
     check({"paging back with all three done", true, true, true, "flower_stall", "shop", T::HOME, "Narration1",
-           "narration/map_1.wav"});
+           "narration/map_1.ogg"});
     EXPECT_FALSE(book->HaveVisited(TheBook::MAP_LOCATIONS::FARM));
 }
 

@@ -234,9 +234,9 @@ TEST_F(DressUpBookTest, InReadAndPlayTheReaderDragsEachGarmentOntoTobbin) {
     EXPECT_EQ(sounds, 4) << "a swish for each garment";
     EXPECT_TRUE(RunUntil([&] { return Throbbing(); }, 300)) << "dressed, and the closing read";
     EXPECT_EQ(passages, (std::vector<std::string>{"SayHat", "SayBoots", "SayRobe", "SayOutro"}));
-    EXPECT_EQ(heard, (std::vector<std::string>{"narration/dress_up_1.wav", "narration/dress_up_hat.wav",
-                                               "narration/dress_up_boots.wav", "narration/dress_up_robe.wav",
-                                               "narration/dress_up_outro.wav"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"narration/dress_up_1.ogg", "narration/dress_up_hat.ogg",
+                                               "narration/dress_up_boots.ogg", "narration/dress_up_robe.ogg",
+                                               "narration/dress_up_outro.ogg"}));
     EXPECT_FALSE(d->Book()->m_NarrationAudioSource->IsPlaying()) << "the throb waits for the end of the closing";
     EXPECT_FALSE(d->Book()->m_bHaveShownHint) << "the reader was busy";
     const Rgb after = Shown({900, 786});
@@ -257,7 +257,7 @@ TEST_F(DressUpBookTest, InReadOnlyTobbinDressesHimselfInTimeWithTheNarration) {
     OpenDressUp("ReadOnlyButton", /*bWords*/ false);
     const AudioSource& src = *d->Book()->m_NarrationAudioSource;
     ASSERT_TRUE(src.IsPlaying());
-    EXPECT_EQ(src.Clip()->Name(), "narration/dress_up_read_only.wav");
+    EXPECT_EQ(src.Clip()->Name(), "narration/dress_up_read_only.ogg");
     EXPECT_EQ(src.Clip(), controller->m_NormalNarration);
 
     std::string err;
@@ -331,7 +331,7 @@ TEST_F(DressUpBookTest, TurningAwayDuringAnAnswerLeavesNoNarrationBehind) {
     OpenDressUp("ReadAndPlayButton");
     RunUntil([&] { return !d->Book()->m_NarrationAudioSource->IsPlaying(); }, 300);
     DragOntoHim(*items[0]);
-    ASSERT_TRUE(RunUntil([&] { return heard.back() == "narration/dress_up_hat.wav"; }, 30));
+    ASSERT_TRUE(RunUntil([&] { return !heard.empty() && heard.back() == controller->m_NarrationElementHat->m_TheSample->Name(); }, 30));
     ASSERT_EQ(d->Book()->m_OverrideNarration.Get(), controller->m_NarrationElementHat.Get());
     Turn("NextPageButton", PID::SEARCHING);
     const TheBook& book = *d->Book();

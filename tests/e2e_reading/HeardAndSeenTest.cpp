@@ -143,7 +143,7 @@ TEST_F(HeardAndSeenTest, APictureMidSentenceShowsTheSpokenWordsColoured) {
     const Ink turning = shootWhen("turning.png", [](const json& d) { return d["animState"] != "IDLE"; });
     const Ink early = shootWhen("early.png", [&](const json& d) { return d["page"] == "BED" && word(d) >= 3; });
     const Ink late = shootWhen("late.png", [&](const json& d) { return word(d) >= 7; });
-    EXPECT_EQ(Last()["narration"]["clip"], "narration/bed_1.wav");
+    EXPECT_EQ(Last()["narration"]["clip"], "narration/bed_1.ogg");
     const std::string box = Last()["textBox"]["text"];
     EXPECT_EQ(box, "<color=#345adc>This is Tobbin. Tobbin is a little</color> wizard. ");
     std::printf("ink (spoken, own colour): turning %d, %d; early %d, %d; late %d, %d\n", turning.spoken,
@@ -154,6 +154,50 @@ TEST_F(HeardAndSeenTest, APictureMidSentenceShowsTheSpokenWordsColoured) {
     EXPECT_GT(late.spoken, early.spoken * 3 / 2);
     EXPECT_LT(late.unspoken, early.unspoken / 2);
 }
+
+// The title's tune and popping letters, then the first page read aloud with
+// its pictures tapped while the voice speaks: the mix never needs the
+// limiter, so nothing is ever turned down under the voice.
+TEST_F(HeardAndSeenTest, TheMixStaysBelowFullScaleOnTheTitleAndAReadingPage) {
+    const fs::path wav = m_Dir / "mix.wav";
+    StartBook(wav.string());
+    Frames(6 * 30);
+    Click("ReadAndPlayButton");
+    auto narrating = [&] {
+        for (const json& p : Last()["audio"]["playing"])
+            if (p["object"] == "NarrationSource") return true;
+        return false;
+    };
+    for (int i = 0; i < 10 * 30 && !(Last()["page"] == "BED" && narrating()); ++i) Frame();
+    ASSERT_TRUE(narrating());
+    // The clock, the calendar and the bed (1920x1080 picture pixels over three, at 640x360), together and apart.
+    const Vec2 clock{473, 223}, calendar{520, 112}, bed{358, 258};
+    auto tap = [&](Vec2 p) {
+        ScriptPlayer::QueuePress(p);
+        Frame();
+        ScriptPlayer::QueueRelease(p);
+        Frame();
+    };
+    for (const auto& round : {std::vector<Vec2>{clock, calendar, bed}, std::vector<Vec2>{bed, clock},
+                              std::vector<Vec2>{calendar}, std::vector<Vec2>{clock, bed, calendar}}) {
+        for (Vec2 p : round) tap(p);
+        Frames(20);
+    }
+    int touches = 0;
+    for (const json& d : m_Dumps)
+        for (const json& p : d["audio"]["playing"]) touches += p["clip"].is_string() && p["clip"].get<std::string>().rfind("sounds/", 0) == 0 && p["object"] != "NarrationSource";
+    EXPECT_GT(touches, 0) << "the pictures answered";
+    Frames(5 * 30);
+    StopBook();
+
+    const DecodedAudio mix = Decode(wav);
+    float peak = 0;
+    for (float v : mix.samples) peak = std::max(peak, std::abs(v));
+    std::printf("peak of the title and the first page with touches: %.3f (%.1f dBFS)\n", peak, 20 * std::log10(peak));
+    EXPECT_LT(peak, 0.99f);
+    EXPECT_GT(peak, 0.3f) << "the voice and the sounds were heard";
+}
+
 
 } // namespace
 } // namespace pb

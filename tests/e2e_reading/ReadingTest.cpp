@@ -194,14 +194,14 @@ TEST_P(ReadingTest, TheBedPageIsReadAsTheSwitchesSay) {
         // Auto-continue: after each clip, two silent dumps (the one whose mix
         // ended it and the first silent frame), then the next passage.
         ASSERT_EQ(runs.size(), 3u);
-        EXPECT_EQ(runs[0].first, "narration/bed_1.wav");
-        EXPECT_EQ(runs[1], (std::pair<std::string, int>{"narration/bed_2.wav", 2}));
-        EXPECT_EQ(runs[2], (std::pair<std::string, int>{"narration/bed_3.wav", 2}));
+        EXPECT_EQ(runs[0].first, "narration/bed_1.ogg");
+        EXPECT_EQ(runs[1], (std::pair<std::string, int>{"narration/bed_2.ogg", 2}));
+        EXPECT_EQ(runs[2], (std::pair<std::string, int>{"narration/bed_3.ogg", 2}));
         EXPECT_EQ(throb, lastVoiced + 2) << "read on the first silent frame after the last clip";
         EXPECT_EQ(Last()["autoContinue"], "WAITING_FOR_NEXT");
     } else if (s.voice) {
         ASSERT_EQ(runs.size(), 1u);
-        EXPECT_EQ(runs[0].first, "narration/bed_page.wav");
+        EXPECT_EQ(runs[0].first, "narration/bed_page.ogg");
         EXPECT_EQ(throb, lastVoiced + 2);
         EXPECT_EQ(Last()["autoContinue"], "IDLE");
     } else {
@@ -216,8 +216,8 @@ TEST_P(ReadingTest, TheBedPageIsReadAsTheSwitchesSay) {
     if (s.words && !s.voice) {
         EXPECT_EQ(m_Clicks, 2) << "two steps of the next-text button";
         // Read once the last passage is up: the dump of the second click's release.
-        EXPECT_EQ(m_Dumps[throb]["textBox"]["text"], passages.at("narration/bed_3.wav").text);
-        EXPECT_EQ(m_Dumps[throb - 1]["textBox"]["text"], passages.at("narration/bed_2.wav").text);
+        EXPECT_EQ(m_Dumps[throb]["textBox"]["text"], passages.at("narration/bed_3.ogg").text);
+        EXPECT_EQ(m_Dumps[throb - 1]["textBox"]["text"], passages.at("narration/bed_2.ogg").text);
         bool flashed = false;
         for (size_t i = m_From; i < throb; ++i)
             flashed = flashed || m_Dumps[i]["nextTextButton"]["colour"][0].get<float>() < 0.5f;

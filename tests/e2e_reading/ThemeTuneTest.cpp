@@ -10,7 +10,7 @@ using ThemeTuneTest = test::BookRun;
 TEST_F(ThemeTuneTest, FadesInOnThemedPagesAndOutOnTheOthers) {
     StartBook();
     Frames(70); // 31 steps of 0.05 s, two frames each
-    EXPECT_EQ(Last()["music"]["clip"], "sounds/theme_tune.wav");
+    EXPECT_EQ(Last()["music"]["clip"], "sounds/theme_tune.ogg");
     EXPECT_EQ(Last()["music"]["playing"], true);
     EXPECT_FLOAT_EQ(Last()["music"]["volume"].get<float>(), 1.0f);
     Click("ReadOnlyButton");

@@ -70,7 +70,7 @@ TEST(NarrationScene, WritesTheTimesAndChangesNothingElse) {
         {"narration/bed_1.wav", {0.0, 0.312, 0.75}},
         {"narration/bed_2.wav", {0.0, 0.2, 0.41, 0.6, 0.9}},
         {"narration/bed_hint.wav", {0.0, 0.3, 0.5}}};
-    ojson out = ojson::parse(s.Write(times, {}));
+    ojson out = ojson::parse(s.Write(times));
     const auto& kids = out["objects"][0]["children"];
     EXPECT_EQ(kids[1]["components"][1]["fields"]["m_WordStartTimes"], ojson(times.at("narration/bed_1.wav")));
     EXPECT_EQ(kids[0]["components"][0]["fields"]["m_WordStartTimes"], ojson(times.at("narration/bed_2.wav")));
@@ -80,15 +80,6 @@ TEST(NarrationScene, WritesTheTimesAndChangesNothingElse) {
     // Everything else as it was, keys in their order.
     DropTimes(out);
     EXPECT_EQ(out.dump(), ojson::parse(BED).dump());
-}
-
-TEST(NarrationScene, ARenamedClipIsRenamedEverywhere) {
-    NarrationScene s;
-    ContentErrors errors;
-    ASSERT_TRUE(s.Parse(BED, "scenes/Bed.json", errors));
-    const ojson out = ojson::parse(s.Write({}, {{"narration/bed_1.wav", "narration/bed_1.ogg"}}));
-    EXPECT_EQ(out["objects"][0]["children"][1]["components"][1]["fields"]["m_TheSample"], "narration/bed_1.ogg");
-    EXPECT_EQ(out["objects"][0]["children"][0]["components"][0]["fields"]["m_TheSample"], "narration/bed_2.wav");
 }
 
 struct BadScene {
@@ -119,11 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "scenes/X.json: /objects/0/components/0/fields/m_WordStartTimes: leave the word start times out: "
                  "narrate makes them (for a recorded clip, from its label file)"},
         BadScene{"a clip outside narration/", ELEMENT(R"({"m_TheSample": "sounds/a.wav", "m_TheText": "A"})"),
-                 "scenes/X.json: /objects/0/components/0/fields/m_TheSample: the clip \"sounds/a.wav\" must be a "
-                 ".wav path under narration/, such as \"narration/name.wav\""},
+                 "scenes/X.json: /objects/0/components/0/fields/m_TheSample: the clip \"sounds/a.wav\" must be an "
+                 ".ogg (or .wav) path under narration/, such as \"narration/name.ogg\""},
         BadScene{"a clip leaving the book", ELEMENT(R"({"m_TheSample": "narration/../../a.wav", "m_TheText": "A"})"),
                  "scenes/X.json: /objects/0/components/0/fields/m_TheSample: the clip \"narration/../../a.wav\" must "
-                 "be a .wav path under narration/, such as \"narration/name.wav\""},
+                 "be an .ogg (or .wav) path under narration/, such as \"narration/name.ogg\""},
+        BadScene{"a clip of another format", ELEMENT(R"({"m_TheSample": "narration/a.mp3", "m_TheText": "A"})"),
+                 "scenes/X.json: /objects/0/components/0/fields/m_TheSample: the clip \"narration/a.mp3\" must "
+                 "be an .ogg (or .wav) path under narration/, such as \"narration/name.ogg\""},
         BadScene{"a clip without text", ELEMENT(R"({"m_TheSample": "narration/a.wav"})"),
                  "scenes/X.json: /objects/0/components/0/fields/m_TheText: an element with a clip needs its text, a "
                  "string"},

@@ -1,6 +1,7 @@
 // The narration step of the content build over a small book: clips and
 // scenes into the built book, only what changed made again, recordings with
 // their label files, and refusals that fail the step.
+#include "narrate/Loudness.h"
 #include "narrate/NarrateCache.h"
 #include "narrate/Narrator.h"
 #include "narrate/Pcm16Wav.h"
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,10 +24,10 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 const char* BED = R"({"objects": [
-  {"id": "page", "components": [{"type": "Page", "fields": {"m_Narration": "narration/bed_page.wav", "m_NarrationContainer": "#c"}}],
+  {"id": "page", "components": [{"type": "Page", "fields": {"m_Narration": "narration/bed_page.ogg", "m_NarrationContainer": "#c"}}],
    "children": [
-    {"id": "one", "components": [{"type": "NarrationElement", "fields": {"m_TheText": "It was bedtime.", "m_TheSample": "narration/bed_1.wav"}}]},
-    {"id": "two", "components": [{"type": "NarrationElement", "fields": {"m_TheText": "Tobbin's  hat — 22 stars!", "m_TheSample": "narration/bed_2.wav"}}]},
+    {"id": "one", "components": [{"type": "NarrationElement", "fields": {"m_TheText": "It was bedtime.", "m_TheSample": "narration/bed_1.ogg"}}]},
+    {"id": "two", "components": [{"type": "NarrationElement", "fields": {"m_TheText": "Tobbin's  hat — 22 stars!", "m_TheSample": "narration/bed_2.ogg"}}]},
     {"id": "c", "components": [{"type": "NarrationContainer", "fields": {"m_Elements": ["#one", "#two"]}}]}]}]})";
 
 // No narration, and laid out as no JSON writer would: copied byte for byte.
@@ -47,6 +49,7 @@ protected:
         m_Options.out = m_Dir / "book";
         m_Options.cache = m_Dir / "narrate-cache.json";
         fs::create_directories(m_Options.source / "scenes");
+        Write("narration/lexicon.txt", "TOBBIN T AA1 B IH0 N\n");
     }
     void TearDown() override { fs::remove_all(m_Dir); }
 
@@ -65,14 +68,19 @@ protected:
     static json Element(const json& scene, int child) {
         return scene["objects"][0]["children"][child]["components"][0]["fields"];
     }
-    // Length in seconds of a built clip, as the game will decode it.
-    double BuiltLength(const std::string& clip) const {
+    // A built clip as the game will decode it.
+    DecodedAudio Built(const std::string& clip) const {
         const std::string bytes = Read(m_Options.out / clip);
         DecodedAudio pcm;
         std::string error;
         EXPECT_TRUE(AudioDecoder::Decode({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, pcm, error))
             << clip << ": " << error;
-        return AudioClip(clip, std::move(pcm)).Length();
+        return pcm;
+    }
+    double BuiltLength(const std::string& clip) const { return AudioClip(clip, Built(clip)).Length(); }
+    double SpeechDb(const std::string& clip) const {
+        const DecodedAudio a = Built(clip);
+        return Loudness::Measure(a.samples, a.sampleRate).speechDb;
     }
 
     bool Run() {
@@ -107,7 +115,7 @@ TEST_F(NarratorTest, BuildsEveryClipAndSceneAndLeavesTheSourcesAlone) {
         int child;
         const char* clip;
         size_t words;
-    } elements[] = {{0, "narration/bed_1.wav", 3}, {1, "narration/bed_2.wav", 6}};
+    } elements[] = {{0, "narration/bed_1.ogg", 3}, {1, "narration/bed_2.ogg", 6}};
     for (const auto& e : elements) {
         const json f = Element(bed, e.child);
         EXPECT_EQ(f["m_TheSample"], e.clip);
@@ -124,20 +132,20 @@ TEST_F(NarratorTest, BuildsEveryClipAndSceneAndLeavesTheSourcesAlone) {
         }
     }
     // The whole-page clip speaks both elements: longer than either.
-    EXPECT_GT(BuiltLength("narration/bed_page.wav"), BuiltLength("narration/bed_2.wav") + 0.5);
+    EXPECT_GT(BuiltLength("narration/bed_page.ogg"), BuiltLength("narration/bed_2.ogg") + 0.5);
     EXPECT_FALSE(bed["objects"][0]["components"][0]["fields"].contains("m_WordStartTimes"));
 }
 
 TEST_F(NarratorTest, MakesAClipAgainOnlyWhenItsTextOrTheVoiceChanged) {
     Write("scenes/Bed.json", BED);
     ASSERT_TRUE(Run()) << Messages();
-    const auto stamp = fs::last_write_time(m_Options.out / "narration/bed_1.wav");
+    const auto stamp = fs::last_write_time(m_Options.out / "narration/bed_1.ogg");
     const std::string scene = Read(m_Options.out / "scenes/Bed.json");
 
     ASSERT_TRUE(Run()) << Messages();
     EXPECT_EQ(m_Summary.synthesised, 0);
     EXPECT_EQ(m_Summary.unchanged, 3);
-    EXPECT_EQ(fs::last_write_time(m_Options.out / "narration/bed_1.wav"), stamp);
+    EXPECT_EQ(fs::last_write_time(m_Options.out / "narration/bed_1.ogg"), stamp);
     EXPECT_EQ(Read(m_Options.out / "scenes/Bed.json"), scene) << "times from the cache are the times made";
 
     // A new text for one element: that clip and the whole page's.
@@ -148,44 +156,91 @@ TEST_F(NarratorTest, MakesAClipAgainOnlyWhenItsTextOrTheVoiceChanged) {
     EXPECT_EQ(m_Summary.synthesised, 2);
     EXPECT_EQ(m_Summary.unchanged, 1);
 
-    m_Options.voice.rate += 10;
+    m_Options.voice = VoiceSettings{};
+    m_Options.voice->rate += 10;
     ASSERT_TRUE(Run()) << Messages();
     EXPECT_EQ(m_Summary.synthesised, 3);
 
+    // A lexicon entry changes only the clips whose words use it.
+    Write("narration/lexicon.txt", "TOBBIN T AO1 B IH0 N\n");
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.synthesised, 2) << "Tobbin's clip and the whole page's";
+    Write("narration/lexicon.txt", "TOBBIN T AO1 B IH0 N\nSHEEP SH IY1 P\n");
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.synthesised, 0);
+
     // A clip deleted from the built book is made again.
-    fs::remove(m_Options.out / "narration/bed_2.wav");
+    fs::remove(m_Options.out / "narration/bed_2.ogg");
     ASSERT_TRUE(Run()) << Messages();
     EXPECT_EQ(m_Summary.synthesised, 1);
-    EXPECT_TRUE(fs::exists(m_Options.out / "narration/bed_2.wav"));
+    EXPECT_TRUE(fs::exists(m_Options.out / "narration/bed_2.ogg"));
 }
 
 TEST_F(NarratorTest, ARecordingWithItsLabelsReplacesTheSyntheticClip) {
     Write("scenes/Bed.json", BED);
     ASSERT_TRUE(Run()) << Messages();
+    const std::string synthetic = Read(m_Options.out / "narration/bed_1.ogg");
     // A 2-second recording of "It was bedtime." and an OGG one for the second element.
-    const std::string wav = Pcm16Wav::Encode(std::vector<int16_t>(44100, 0), 22050);
-    Write("narration/recorded/bed_1.wav", wav);
+    std::vector<int16_t> hum(44100);
+    for (size_t i = 0; i < hum.size(); ++i) hum[i] = static_cast<int16_t>(3000 * std::sin(0.06 * static_cast<double>(i)));
+    Write("narration/recorded/bed_1.wav", Pcm16Wav::Encode(hum, 22050));
     Write("narration/recorded/bed_1.txt", "0.100000\t0.100000\tIt\n0.400000\t0.600000\twas\n0.9\t0.9\tbedtime.\n");
     Write("narration/recorded/bed_2.ogg", Read(PB_SOURCE_DIR "/tests/narrate/data/tone_1200ms.ogg"));
     Write("narration/recorded/bed_2.txt", "0\t0\t\n0.1\t0.1\t\n0.2\t0.2\t\n0.3\t0.3\t\n0.4\t0.4\t\n1.1\t1.2\t\n");
     ASSERT_TRUE(Run()) << Messages();
     EXPECT_EQ(m_Summary.recorded, 2);
     EXPECT_EQ(m_Summary.synthesised, 0);
-    EXPECT_EQ(m_Summary.removed, 1) << "the synthetic bed_2.wav is no longer in the book";
 
     const json bed = BuiltScene("Bed.json");
     EXPECT_EQ(Element(bed, 0)["m_WordStartTimes"], json({0.1, 0.4, 0.9}));
-    EXPECT_EQ(Read(m_Options.out / "narration/bed_1.wav"), wav);
     EXPECT_EQ(Element(bed, 1)["m_TheSample"], "narration/bed_2.ogg");
     EXPECT_EQ(Element(bed, 1)["m_WordStartTimes"], json({0.0, 0.1, 0.2, 0.3, 0.4, 1.1}));
-    EXPECT_FALSE(fs::exists(m_Options.out / "narration/bed_2.wav"));
+    EXPECT_NEAR(BuiltLength("narration/bed_1.ogg"), 2.0, 0.001);
     EXPECT_NEAR(BuiltLength("narration/bed_2.ogg"), 1.2, 0.01);
+    EXPECT_NEAR(SpeechDb("narration/bed_1.ogg"), Loudness::TARGET_DB, 0.5) << "a recording is levelled too";
 
-    // Taking the recording away brings the synthetic clip back.
+    // Unchanged, a recording is not encoded again; taken away, the synthetic clip comes back.
+    const auto stamp = fs::last_write_time(m_Options.out / "narration/bed_1.ogg");
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.unchanged, 3);
+    EXPECT_EQ(fs::last_write_time(m_Options.out / "narration/bed_1.ogg"), stamp);
     fs::remove(m_Options.source / "narration/recorded/bed_1.wav");
     ASSERT_TRUE(Run()) << Messages();
     EXPECT_EQ(m_Summary.synthesised, 1);
-    EXPECT_NE(Read(m_Options.out / "narration/bed_1.wav"), wav);
+    EXPECT_EQ(Read(m_Options.out / "narration/bed_1.ogg"), synthetic);
+}
+
+TEST_F(NarratorTest, TheBookChoosesItsVoiceAndEveryClipHasOneLoudness) {
+    Write("scenes/Bed.json", BED);
+    for (const char* synthesiser : {"festival", "espeak-ng"}) {
+        const bool espeak = std::string(synthesiser) == "espeak-ng";
+        Write("book.json", std::string(R"({"startScene": "Main", "narration": {"synthesiser": ")") + synthesiser +
+                               (espeak ? R"(", "voice": "en+f2"}})" : R"("}})"));
+        ASSERT_TRUE(Run()) << Messages();
+        EXPECT_EQ(m_Summary.synthesised, 3) << synthesiser;
+        for (const char* clip : {"narration/bed_1.ogg", "narration/bed_2.ogg", "narration/bed_page.ogg"}) {
+            const DecodedAudio a = Built(clip);
+            EXPECT_EQ(a.sampleRate, espeak ? 22050 : 32000) << synthesiser;
+            const Loudness::Level l = Loudness::Measure(a.samples, a.sampleRate);
+            EXPECT_NEAR(l.speechDb, Loudness::TARGET_DB, 0.5) << synthesiser << " " << clip;
+            EXPECT_LT(l.peakDb, Loudness::CEILING_DB + 0.3) << synthesiser << " " << clip << ", as decoded";
+        }
+    }
+}
+
+TEST_F(NarratorTest, AWordTheVoiceDoesNotKnowFailsTheStepOnceWithASuggestion) {
+    Write("narration/lexicon.txt", "");
+    Write("scenes/Bed.json", BED);
+    Write("scenes/Tree.json", ElementScene("narration/tree.ogg", "Tobbin climbs."));
+    EXPECT_FALSE(Run());
+    const std::string bed = (m_Options.source / "scenes/Bed.json").string();
+    const std::string lexicon = (m_Options.source / "narration/lexicon.txt").string();
+    EXPECT_EQ(Messages(), bed + ": /objects/0/children/1/components/0/fields/m_TheSample: the voice does not know the "
+                                "word \"Tobbin\" (in this passage and 2 more): add it to " + lexicon +
+                              ", for instance \"TOBBIN  T AA1 B AH0 N\" if that is how it is said (that is the "
+                              "voice's guess)\n");
+    EXPECT_FALSE(fs::exists(m_Options.out / "scenes/Bed.json"));
+    EXPECT_TRUE(fs::exists(m_Options.out / "narration/bed_1.ogg")) << "the clips that were fine are kept";
 }
 
 TEST_F(NarratorTest, ARefusedLabelFileFailsTheStepAndWritesNoScene) {
@@ -206,15 +261,15 @@ TEST_F(NarratorTest, ARefusedLabelFileFailsTheStepAndWritesNoScene) {
 }
 
 TEST_F(NarratorTest, OneClipPathMeansOneText) {
-    Write("scenes/A.json", ElementScene("narration/shared.wav", "Good night."));
-    Write("scenes/B.json", ElementScene("narration/shared.wav", "Good morning."));
+    Write("scenes/A.json", ElementScene("narration/shared.ogg", "Good night."));
+    Write("scenes/B.json", ElementScene("narration/shared.ogg", "Good morning."));
     EXPECT_FALSE(Run());
     EXPECT_EQ(Messages(), (m_Options.source / "scenes/B.json").string() +
-                              ": /objects/0/components/0/fields/m_TheSample: the clip \"narration/shared.wav\" is "
+                              ": /objects/0/components/0/fields/m_TheSample: the clip \"narration/shared.ogg\" is "
                               "also made at " + (m_Options.source / "scenes/A.json").string() +
                               ": /objects/0/components/0/fields/m_TheSample from a different text\n");
     // The same text twice is one clip.
-    Write("scenes/B.json", ElementScene("narration/shared.wav", "Good night."));
+    Write("scenes/B.json", ElementScene("narration/shared.ogg", "Good night."));
     ASSERT_TRUE(Run()) << Messages();
     EXPECT_EQ(m_Summary.synthesised + m_Summary.unchanged, 1);
     EXPECT_EQ(BuiltScene("A.json"), BuiltScene("B.json"));
@@ -233,7 +288,7 @@ TEST_F(NarratorTest, AnEmptyBookBuildsAndARemovedSceneLeavesTheBook) {
     ASSERT_TRUE(Run()) << Messages();
     EXPECT_EQ(m_Summary.removed, 4);
     EXPECT_FALSE(fs::exists(m_Options.out / "scenes/Bed.json"));
-    EXPECT_FALSE(fs::exists(m_Options.out / "narration/bed_page.wav"));
+    EXPECT_FALSE(fs::exists(m_Options.out / "narration/bed_page.ogg"));
     EXPECT_TRUE(fs::exists(m_Options.out / "scenes/Plain.json"));
 }
 

@@ -108,7 +108,7 @@ TEST_F(TitleLetters60Test, TimetableAtSixtyFramesASecond) {
     const float t0 = f.front().time - dt; // the sequence started with the scene
     auto enter = [&](STATE s) {
         const int i = FirstFrame([s](const TitleProbe::Frame& x) { return x.state == s; });
-        EXPECT_GE(i, 0) << "never in state " << PbEnumTable(static_cast<STATE*>(nullptr)).ToName(static_cast<int>(s));
+        EXPECT_GE(i, 0) << "never in state " << EnumName(s);
         return i;
     };
     // The state changes at the end of the frame that leaves the one before.

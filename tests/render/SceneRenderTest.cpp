@@ -528,6 +528,13 @@ TEST_F(SceneRenderTest, StillRenderersFromTheCameraCacheDrawTheSameFrame) {
     EXPECT_LE(cam->CachedRendererCount(), 3);
     cam->SetCacheStillRenderers(false);
     EXPECT_EQ(test::CountDifferent(Frame(), moved, 0), 0) << "the frame after a move is right straight away";
+    // A GPU that lost its render targets (what the window's target-reset event
+    // reports) leaves no cached picture to draw from.
+    const Image warm = frameWith(true);
+    ASSERT_EQ(cam->CachedRendererCount(), 48);
+    RenderSystem::Device()->NotifyTargetsReset();
+    EXPECT_EQ(test::CountDifferent(Frame(), warm, 0), 0);
+    EXPECT_EQ(cam->CachedRendererCount(), 0) << "the reset frame draws every sprite itself";
 }
 
 } // namespace

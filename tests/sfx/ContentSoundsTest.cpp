@@ -3,8 +3,8 @@
 // the page turns sound like paper, the train's loudness swings, and the
 // list for the scene authors names exactly the sounds there are.
 #include "SfxTestUtil.h"
+#include "audio/VorbisEncoder.h"
 #include "sfx/SoundFile.h"
-#include "sfx/WavEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +137,7 @@ TEST(ContentSounds, TheListForAuthorsNamesExactlyTheSounds) {
     ASSERT_TRUE(in);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::set<std::string> listed;
-    const std::regex file("`([a-z0-9_]+)\\.wav`");
+    const std::regex file("`([a-z0-9_]+)\\.ogg`");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), file); it != std::sregex_iterator(); ++it)
         listed.insert((*it)[1]);
     std::set<std::string> recipes;
@@ -155,8 +155,10 @@ TEST(ContentSounds, BuiltFilesAreTheRecipesRendered) {
     if (!fs::exists(built)) GTEST_SKIP() << "the content build is off";
     for (const auto& [name, r] : All()) {
         std::string bytes, error;
-        ASSERT_TRUE(SoundFile::ReadText((built / (name + ".wav")).string(), bytes, error)) << name << ": " << error;
-        EXPECT_TRUE(bytes == WavEncoder::Encode16(r.audio)) << name << " is out of date";
+        ASSERT_TRUE(SoundFile::ReadText((built / (name + ".ogg")).string(), bytes, error)) << name << ": " << error;
+        std::string encoded;
+        ASSERT_TRUE(tools::VorbisEncoder::Encode(r.audio, tools::VorbisEncoder::MUSIC, encoded, error)) << error;
+        EXPECT_TRUE(bytes == encoded) << name << " is out of date";
     }
 }
 

@@ -118,9 +118,6 @@ private:
     int m_iMostPageScenes = 0;
 };
 
-inline const char* PageName(TheBook::PAGE_ID id) {
-    const char* n = PbEnumTable(static_cast<TheBook::PAGE_ID*>(nullptr)).ToName(static_cast<int>(id));
-    return n ? n : "?";
-}
+inline const char* PageName(TheBook::PAGE_ID id) { return EnumNameOr(id, "?"); }
 
 } // namespace pb::test

@@ -74,31 +74,23 @@ const ojson* Field(const Component& c, const char* name) {
     return it == c.fields->end() ? nullptr : &*it;
 }
 
-// A clip the tool makes: a WAV file under narration/, inside the book.
+// A clip the tool makes: an Ogg Vorbis or WAV file under narration/, inside the book.
 bool ClipPath(const ojson& v, const std::string& file, const std::string& place, std::string& out,
               ContentErrors& errors) {
     if (!v.is_string()) {
-        errors.Add(file, place, "expected a clip path such as \"narration/name.wav\"");
+        errors.Add(file, place, "expected a clip path such as \"narration/name.ogg\"");
         return false;
     }
     out = v.get<std::string>();
     const bool inside = out.rfind("narration/", 0) == 0 && out.find("..") == std::string::npos &&
                         out.find('\\') == std::string::npos && out.find("//") == std::string::npos;
-    const bool wav = out.size() > 14 && out.compare(out.size() - 4, 4, ".wav") == 0;
-    if (!inside || !wav) {
-        errors.Add(file, place, "the clip \"" + out + "\" must be a .wav path under narration/, such as \"narration/name.wav\"");
+    const bool audio = out.size() > 14 && (out.compare(out.size() - 4, 4, ".ogg") == 0 ||
+                                           out.compare(out.size() - 4, 4, ".wav") == 0);
+    if (!inside || !audio) {
+        errors.Add(file, place, "the clip \"" + out + "\" must be an .ogg (or .wav) path under narration/, such as \"narration/name.ogg\"");
         return false;
     }
     return true;
-}
-
-void Rename(ojson& j, const std::map<std::string, std::string>& renamed) {
-    if (j.is_string()) {
-        auto it = renamed.find(j.get<std::string>());
-        if (it != renamed.end()) j = it->second;
-    } else if (j.is_structured()) {
-        for (auto& v : j) Rename(v, renamed);
-    }
 }
 
 } // namespace
@@ -193,14 +185,12 @@ bool NarrationScene::Parse(std::string_view text, const std::string& file, Conte
     return errors.Size() == before;
 }
 
-std::string NarrationScene::Write(const std::map<std::string, std::vector<double>>& times,
-                                  const std::map<std::string, std::string>& renamed) const {
+std::string NarrationScene::Write(const std::map<std::string, std::vector<double>>& times) const {
     ojson doc = m_Doc;
     for (const auto& [where, clip] : m_TimedFields) {
         auto it = times.find(clip);
         if (it != times.end()) doc[where]["m_WordStartTimes"] = it->second;
     }
-    if (!renamed.empty()) Rename(doc, renamed);
     return doc.dump(2) + "\n";
 }
 

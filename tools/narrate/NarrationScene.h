@@ -14,7 +14,7 @@ namespace pb::narrate {
 // speaks. An element's clip gets word start times; a page's whole-page clip
 // (its text the page's elements joined in reading order) does not.
 struct ClipUse {
-    std::string clip;    // as written, e.g. "narration/bed_1.wav"
+    std::string clip;    // as written, e.g. "narration/bed_1.ogg"
     std::string text;
     std::string file;    // the scene file, for messages
     std::string place;   // JSON pointer of the clip field
@@ -33,10 +33,8 @@ public:
     bool HasNarration() const { return !m_Clips.empty(); }
 
     // The scene with m_WordStartTimes of every element set from the times of
-    // its clip, and every string naming a clip in `renamed` replaced by the
-    // new name. Nothing else changes.
-    std::string Write(const std::map<std::string, std::vector<double>>& times,
-                      const std::map<std::string, std::string>& renamed) const;
+    // its clip. Nothing else changes.
+    std::string Write(const std::map<std::string, std::vector<double>>& times) const;
 
     // A page's whole-page text: its elements' texts, in order, between single spaces.
     static std::string JoinTexts(const std::vector<std::string>& texts);

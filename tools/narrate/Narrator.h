@@ -1,8 +1,10 @@
 #pragma once
 #include "Synthesiser.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/data/ContentErrors.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace pb::narrate {
@@ -11,7 +13,10 @@ struct NarrateOptions {
     std::filesystem::path source; // the book's sources: scenes/, narration/recorded/
     std::filesystem::path out;    // the built book
     std::filesystem::path cache;  // the manifest of the last run
-    VoiceSettings voice;
+    // The voice; when not given, the book's own (BookVoice).
+    std::optional<VoiceSettings> voice;
+    // Synthesiser processes at a time.
+    int jobs = 2;
 };
 
 struct NarrateSummary {
@@ -26,7 +31,9 @@ struct NarrateSummary {
 // The narration step of the content build: every clip the source scenes name
 // is made (synthesised, or taken from a recording with its label file) into
 // the built book, and every scene is written there with its elements' word
-// start times filled in. The source scenes are never touched.
+// start times filled in. The source scenes are never touched. Every clip is
+// brought to one loudness and written in the format its path names: Ogg
+// Vorbis for ".ogg", 16-bit PCM for ".wav".
 class Narrator {
 public:
     // False when anything was refused; the problems are in `errors`, and no
@@ -34,11 +41,14 @@ public:
     static bool Run(const NarrateOptions& options, NarrateSummary& summary, ContentErrors& errors);
 
     // Part of every clip's key: a new version makes every clip again.
-    static const char* ToolVersion() { return "narrate 1"; }
+    static const char* ToolVersion() { return "narrate 2"; }
 
     // Times as written into scenes: whole milliseconds, rounded down so that
     // order and the clip's end are kept.
     static double Millis(double seconds);
+
+    // A clip's bytes in the format its path names.
+    static bool Encode(const std::string& clip, const DecodedAudio& pcm, std::string& bytes, std::string& error);
 };
 
 } // namespace pb::narrate

@@ -1,31 +1,37 @@
 // narrate: the narration step of the content build, and a drafting aid.
 #include "BookFiles.h"
+#include "BookVoice.h"
+#include "Loudness.h"
 #include "Narrator.h"
-#include "Pcm16Wav.h"
 #include "Synthesiser.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 const char* USAGE =
-    "usage: narrate --source DIR --out DIR [--cache FILE] [voice options]\n"
-    "       narrate --say TEXT --wav FILE [voice options]\n"
+    "usage: narrate --source DIR --out DIR [--cache FILE] [--jobs N] [voice options]\n"
+    "       narrate --say TEXT --wav FILE.ogg|FILE.wav [--source DIR] [voice options]\n"
     "\n"
     "The first form makes every narration clip the scenes in DIR/scenes name into the built book\n"
     "(--out), with the scenes, their word start times filled in. A clip is made again only when\n"
     "its text, the voice or the tool changed (--cache, default: narrate-cache.json beside --out).\n"
     "A recording DIR/narration/recorded/NAME.wav or .ogg with its label file NAME.txt replaces\n"
-    "the synthetic clip narration/NAME.wav.\n"
-    "The second form speaks one text into a WAV file and prints its length and word start times.\n"
+    "the synthetic clip narration/NAME.ogg.\n"
+    "The second form speaks one text into a file and prints its length and word start times.\n"
     "\n"
-    "voice options: --voice NAME --rate WPM --pitch 0..100 --range 0..100 --word-gap N10MS\n"
-    "               --volume 0..200 --tail SECONDS\n";
+    "The voice is the book's (the \"narration\" section of DIR/book.json, and the lexicon\n"
+    "DIR/narration/lexicon.txt); the voice options change it for this run:\n"
+    "  --synthesiser festival|espeak-ng --voice NAME --rate WPM --pitch 0..100 (50: the voice's own)\n"
+    "  --tail SECONDS; espeak-ng only: --range 0..100 --word-gap N10MS --volume 0..200\n";
 
 int Fail(const std::string& why) {
     std::cerr << "narrate: " << why << "\n" << USAGE;
@@ -54,6 +60,8 @@ int main(int argc, char** argv) {
     using namespace pb::narrate;
     NarrateOptions o;
     std::string say, wav;
+    std::vector<std::pair<std::string, std::string>> voiceOptions;
+    o.jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -68,39 +76,71 @@ int main(int argc, char** argv) {
         else if (a == "--cache") o.cache = v;
         else if (a == "--say") say = v;
         else if (a == "--wav") wav = v;
-        else if (a == "--voice") o.voice.voice = v;
-        else if (a == "--rate") good = ToInt(v, o.voice.rate);
-        else if (a == "--pitch") good = ToInt(v, o.voice.pitch);
-        else if (a == "--range") good = ToInt(v, o.voice.range);
-        else if (a == "--word-gap") good = ToInt(v, o.voice.wordGap);
-        else if (a == "--volume") good = ToInt(v, o.voice.volume);
-        else if (a == "--tail") good = ToSeconds(v, o.voice.tailSeconds);
+        else if (a == "--jobs") good = ToInt(v, o.jobs) && o.jobs > 0;
+        else if (a == "--synthesiser" || a == "--voice" || a == "--rate" || a == "--pitch" || a == "--range" ||
+                 a == "--word-gap" || a == "--volume" || a == "--tail")
+            voiceOptions.emplace_back(a, v);
         else return Fail("unknown option " + a);
+        if (!good) return Fail("bad value \"" + v + "\" for " + a);
+    }
+
+    // The book's voice, then what the command line changes of it.
+    VoiceSettings voice;
+    Lexicon lexicon;
+    pb::ContentErrors errors;
+    if (!o.source.empty() && !BookVoice::Load(o.source, voice, lexicon, errors)) {
+        for (const auto& e : errors.List()) std::cerr << e.ToString() << "\n";
+        return 1;
+    }
+    for (const auto& [a, v] : voiceOptions) {
+        bool good = true;
+        if (a == "--synthesiser") voice.synthesiser = v;
+        else if (a == "--voice") voice.voice = v;
+        else if (a == "--rate") good = ToInt(v, voice.rate);
+        else if (a == "--pitch") good = ToInt(v, voice.pitch);
+        else if (a == "--range") good = ToInt(v, voice.range);
+        else if (a == "--word-gap") good = ToInt(v, voice.wordGap);
+        else if (a == "--volume") good = ToInt(v, voice.volume);
+        else if (a == "--tail") good = ToSeconds(v, voice.tailSeconds);
         if (!good) return Fail("bad value \"" + v + "\" for " + a);
     }
 
     if (!say.empty() || !wav.empty()) {
         if (say.empty() || wav.empty()) return Fail("--say and --wav go together");
-        SpeechClip clip;
+        std::vector<Speech> speech;
         std::string error;
+        if (!Synthesiser::SpeakAll({say}, voice, lexicon, 1, speech, error)) {
+            std::cerr << "narrate: " << error << "\n";
+            return 1;
+        }
+        Speech& sp = speech[0];
+        for (const std::string& p : sp.problems) std::cerr << "narrate: " << p << "\n";
+        for (const auto& [word, guess] : sp.unknownWords)
+            std::cerr << "narrate: the voice does not know \"" << word << "\" (it guesses " << guess << ")\n";
+        if (!sp.problems.empty()) return 1;
+        pb::DecodedAudio pcm;
+        pcm.channels = 1;
+        pcm.sampleRate = sp.clip.sampleRate;
+        pcm.samples = sp.clip.samples;
+        Loudness::Normalise(pcm.samples, pcm.sampleRate);
+        std::string bytes;
         bool changed = false;
-        if (!Synthesiser::Get().Speak(say, o.voice, clip, error) ||
-            !BookFiles::WriteIfChanged(wav, Pcm16Wav::Encode(clip.samples, clip.sampleRate), changed, error)) {
+        if (!Narrator::Encode(wav, pcm, bytes, error) || !BookFiles::WriteIfChanged(wav, bytes, changed, error)) {
             std::cerr << "narrate: " << error << "\n";
             return 1;
         }
         nlohmann::json out;
-        out["length"] = Narrator::Millis(clip.Length());
+        out["length"] = Narrator::Millis(sp.clip.Length());
         out["m_WordStartTimes"] = nlohmann::json::array();
-        for (float t : clip.wordTimes) out["m_WordStartTimes"].push_back(Narrator::Millis(t));
+        for (float t : sp.clip.wordTimes) out["m_WordStartTimes"].push_back(Narrator::Millis(t));
         std::cout << out.dump() << "\n";
         return 0;
     }
 
     if (o.source.empty() || o.out.empty()) return Fail("--source and --out are needed");
+    if (!voiceOptions.empty()) o.voice = voice;
     if (o.cache.empty()) o.cache = std::filesystem::absolute(o.out).parent_path() / "narrate-cache.json";
     NarrateSummary s;
-    pb::ContentErrors errors;
     const bool ok = Narrator::Run(o, s, errors);
     for (const auto& e : errors.List()) std::cerr << e.ToString() << "\n";
     std::cout << "narrate: " << s.scenes << " scenes (" << s.narratedScenes << " narrated); clips: " << s.synthesised

@@ -1,4 +1,5 @@
 #include "SoundFile.h"
+#include "audio/VorbisEncoder.h"
 
 #include "RecipeParser.h"
 #include "WavEncoder.h"
@@ -30,7 +31,7 @@ bool SoundFile::LoadRecipe(const std::string& path, Recipe& recipe, ContentError
     return RecipeParser::Parse(text, path, recipe, errors);
 }
 
-bool SoundFile::WriteWav(const std::string& path, const DecodedAudio& audio, std::string& error) {
+bool SoundFile::Write(const std::string& path, const DecodedAudio& audio, std::string& error) {
     namespace fs = std::filesystem;
     const fs::path out(path);
     std::error_code ec;
@@ -38,7 +39,10 @@ bool SoundFile::WriteWav(const std::string& path, const DecodedAudio& audio, std
     const fs::path tmp = out.string() + ".part";
     {
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        const std::string bytes = WavEncoder::Encode16(audio);
+        std::string bytes;
+        const bool ogg = out.extension() == ".ogg";
+        if (ogg && !tools::VorbisEncoder::Encode(audio, tools::VorbisEncoder::MUSIC, bytes, error)) return false;
+        if (!ogg) bytes = WavEncoder::Encode16(audio);
         f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!f) {
             error = "cannot write " + tmp.string();
@@ -53,11 +57,11 @@ bool SoundFile::WriteWav(const std::string& path, const DecodedAudio& audio, std
     return true;
 }
 
-bool SoundFile::ReadWav(const std::string& path, DecodedAudio& audio, std::string& error) {
+bool SoundFile::Read(const std::string& path, DecodedAudio& audio, std::string& error) {
     std::string bytes;
     if (!ReadText(path, bytes, error)) return false;
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-    return AudioDecoder::DecodeWav(std::span<const uint8_t>(p, bytes.size()), audio, error);
+    return AudioDecoder::Decode(std::span<const uint8_t>(p, bytes.size()), audio, error);
 }
 
 } // namespace pb::sfx

@@ -13,8 +13,10 @@ class SoundFile {
 public:
     static bool ReadText(const std::string& path, std::string& text, std::string& error);
     static bool LoadRecipe(const std::string& path, Recipe& recipe, ContentErrors& errors);
-    static bool WriteWav(const std::string& path, const DecodedAudio& audio, std::string& error);
-    static bool ReadWav(const std::string& path, DecodedAudio& audio, std::string& error);
+    // Ogg Vorbis when the path ends ".ogg", else 16-bit PCM WAV.
+    static bool Write(const std::string& path, const DecodedAudio& audio, std::string& error);
+    // WAV or Ogg Vorbis.
+    static bool Read(const std::string& path, DecodedAudio& audio, std::string& error);
 };
 
 } // namespace pb::sfx

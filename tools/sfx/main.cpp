@@ -12,11 +12,11 @@
 namespace {
 
 const char* USAGE =
-    "usage: sfx RECIPE.json -o OUT.wav\n"
+    "usage: sfx RECIPE.json -o OUT.ogg|OUT.wav\n"
     "       sfx --measure FILE...\n"
     "\n"
-    "The first form renders one recipe into a 16-bit PCM WAV file (44.1 kHz).\n"
-    "The second prints, for each recipe (rendered in memory) or WAV file: its length, peak and RMS,\n"
+    "The first form renders one recipe into an Ogg Vorbis or a 16-bit PCM WAV file (44.1 kHz).\n"
+    "The second prints, for each recipe (rendered in memory) or sound file: its length, peak and RMS,\n"
     "the share of its energy in four bands, and for a loop how its seam compares with the rest.\n";
 
 int Usage(const std::string& why) {
@@ -51,7 +51,7 @@ int Measure(const std::vector<std::string>& files) {
             a = pb::sfx::Renderer::Render(recipe);
         } else {
             std::string error;
-            if (!pb::sfx::SoundFile::ReadWav(file, a, error)) {
+            if (!pb::sfx::SoundFile::Read(file, a, error)) {
                 std::cerr << file << ": " << error << "\n";
                 ++failures;
                 continue;
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         if (args.size() < 2) return Usage("--measure needs files");
         return Measure(std::vector<std::string>(args.begin() + 1, args.end()));
     }
-    if (args.size() != 3 || args[1] != "-o") return Usage("expected RECIPE.json -o OUT.wav");
+    if (args.size() != 3 || args[1] != "-o") return Usage("expected RECIPE.json -o OUT.ogg or OUT.wav");
     pb::sfx::Recipe recipe;
     pb::ContentErrors errors;
     if (!pb::sfx::SoundFile::LoadRecipe(args[0], recipe, errors)) {
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     }
     const pb::DecodedAudio audio = pb::sfx::Renderer::Render(recipe);
     std::string error;
-    if (!pb::sfx::SoundFile::WriteWav(args[2], audio, error)) {
+    if (!pb::sfx::SoundFile::Write(args[2], audio, error)) {
         std::cerr << "sfx: " << error << "\n";
         return 1;
     }

@@ -4,6 +4,8 @@
 #include "Application.h"
 #include "EngineConfig.h"
 #include "platform/input/Input.h"
+#include "platform/render/detail/RenderDevice.h"
+#include "platform/render/detail/RenderSystem.h"
 #include <SDL.h>
 
 namespace pb {
@@ -65,6 +67,12 @@ private:
                     SDL_GetWindowSizeInPixels(w, &pw, &ph);
                     if (pw > 0 && ph > 0) Screen::SetSize(pw, ph);
                 }
+            return;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The GPU dropped what the render targets held (a phone's context
+            // lost, a driver reset): every picture cached in one is redrawn.
+            if (RenderDevice* device = RenderSystem::Device()) device->NotifyTargetsReset();
             return;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

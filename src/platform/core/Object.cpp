@@ -1,4 +1,5 @@
 #include "Object.h"
+#include "Assert.h"
 
 namespace pb {
 namespace {
@@ -44,6 +45,8 @@ void ObjectTable::Unregister(ObjectId id) {
 
 Object* ObjectTable::Resolve(ObjectId id) {
     Table& t = table();
+    // Only the null id may lie past the table: slots are never given back.
+    PB_ASSERT(id.IsNull() || id.index < t.slots.size(), "object id past the end of the object table");
     if (id.index >= t.slots.size()) return nullptr;
     const Slot& s = t.slots[id.index];
     return s.generation == id.generation ? s.object : nullptr;

@@ -1,4 +1,5 @@
 #pragma once
+#include "Assert.h"
 #include "Object.h"
 #include <type_traits>
 
@@ -21,8 +22,14 @@ public:
         Object* o = ObjectTable::Resolve(m_Id);
         return o ? static_cast<T*>(o) : nullptr;
     }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    // Dereferencing a handle whose object is gone is a fault in the caller:
+    // test the handle (or use Get()) first.
+    T* operator->() const {
+        T* p = Get();
+        PB_ASSERT(p, "dereferenced a handle whose object is gone");
+        return p;
+    }
+    T& operator*() const { return *operator->(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Ref& o) const { return m_Id == o.m_Id || (!Get() && !o.Get()); }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }

@@ -22,6 +22,17 @@ private:
     std::vector<std::pair<std::string, int>> m_Entries;
 };
 
+// The name of a value of an enumeration declared with PB_ENUM, PB_ENUM_CLASS
+// or PB_ENUM_NS: EnumName(TheBook::PAGE_ID::MAP) is "MAP". nullptr for a value
+// without a name (a number that content or arithmetic produced).
+template <class E> const char* EnumName(E e) {
+    return PbEnumTable(static_cast<E*>(nullptr)).ToName(static_cast<int>(e));
+}
+template <class E> const char* EnumNameOr(E e, const char* fallback) {
+    const char* n = EnumName(e);
+    return n ? n : fallback;
+}
+
 } // namespace pb
 
 // Declares an unscoped enumeration and its name table; inside a class.

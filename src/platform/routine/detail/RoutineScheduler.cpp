@@ -1,4 +1,5 @@
 #include "platform/routine/detail/RoutineScheduler.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Time.h"
 
 namespace pb {
@@ -59,6 +60,7 @@ void RoutineScheduler::Kill(Record& r) {
 }
 
 void RoutineScheduler::Step(size_t index) {
+    PB_ASSERT(index < m_Records.size(), "routine index out of range");
     Routine::Handle h = m_Records[index].handle;
     m_Records[index].running = true;
     h.promise().wait = Routine::Wait::None;
@@ -101,17 +103,15 @@ void RoutineScheduler::ResumeEndOfFrame() {
         if (Ready(m_Records[i], true)) Step(i);
 }
 
-void RoutineScheduler::Stop(const Behaviour* owner, std::string_view name) {
-    for (auto& r : m_Records) {
-        if (r.dead || r.owner != owner || r.name != name) continue;
-        if (r.running) r.cancelled = true;
-        else Kill(r);
-    }
-}
+void RoutineScheduler::Stop(const Behaviour* owner, std::string_view name) { StopMatching(owner, &name); }
 
-void RoutineScheduler::StopAll(const Behaviour* owner) {
+void RoutineScheduler::StopAll(const Behaviour* owner) { StopMatching(owner, nullptr); }
+
+void RoutineScheduler::StopMatching(const Behaviour* owner, const std::string_view* name) {
     for (auto& r : m_Records) {
-        if (r.dead || r.owner != owner) continue;
+        if (r.dead || r.owner != owner || (name && r.name != *name)) continue;
+        // A routine on the stack (it stopped itself or its owner) cannot be
+        // destroyed under its own feet: it ends when it next yields.
         if (r.running) r.cancelled = true;
         else Kill(r);
     }

@@ -41,6 +41,8 @@ private:
     };
     void Step(size_t index);
     void Kill(Record& r);
+    // Stop and StopAll: the owner's routines of one name, or all of them.
+    void StopMatching(const Behaviour* owner, const std::string_view* name);
     bool Ready(const Record& r, bool endOfFrame) const;
 
     std::vector<Record> m_Records;

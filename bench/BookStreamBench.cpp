@@ -78,10 +78,7 @@ void BM_BookTurnWhileStreaming(benchmark::State& state) {
         // The turn: the request, the page's load, the animation, the
         // activation; from a stamping page, its finish first (some seconds).
         const pb::Page* from = book->GetCurrPage();
-        using PID = pb::TheBook::PAGE_ID;
-        const PID id = from->m_ThisPageID;
-        const bool finish = id == PID::STAMP_FARMER || id == PID::STAMP_FLORIST || id == PID::STAMP_SHOP ||
-                            id == PID::STAMP_FRUSTRATION;
+        const bool finish = book->GetTobbinAnimScriptForPage(from->m_ThisPageID) != nullptr;
         for (int f = 0; f < 600; ++f) {
             double& into = finish ? finishWorst : worst;
             into = std::max(into, FrameMs());
@@ -108,6 +105,7 @@ BENCHMARK(BM_BookTurnWhileStreaming)->Iterations(12)->Unit(benchmark::kMilliseco
 void BM_StampingPageAtFullRage(benchmark::State& state) {
     if (!StartBook(state)) return;
     pb::TheBook* book = pb::TheBook::g_Inst.Get();
+    const pb::TheBook::PAGE_ID farm = book->m_aStampingPages[static_cast<size_t>(pb::TheBook::STAMPING_PAGE::FARMER)];
     book->StartBookReadOnly();
     for (int turn = 0; turn < 10; ++turn) {
         for (int f = 0; f < 600; ++f) {
@@ -115,11 +113,11 @@ void BM_StampingPageAtFullRage(benchmark::State& state) {
             if (f > 3 && AtRest(book)) break;
         }
         const pb::Page* page = book->GetCurrPage();
-        if (page && page->m_ThisPageID == pb::TheBook::PAGE_ID::STAMP_FARMER) break;
+        if (page && page->m_ThisPageID == farm) break;
         book->TurnToNextPage();
     }
     const pb::Page* page = book->GetCurrPage();
-    if (!page || page->m_ThisPageID != pb::TheBook::PAGE_ID::STAMP_FARMER) {
+    if (!page || page->m_ThisPageID != farm) {
         state.SkipWithError("the farm's stamping page was not reached");
         StopBook();
         return;

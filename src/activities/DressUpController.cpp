@@ -30,6 +30,7 @@ void DressUpController::Reflect(TypeBuilder<DressUpController>& t) {
         .Field("m_NarrationElementBoots", &DressUpController::m_NarrationElementBoots)
         .Field("m_NarrationElementOutro", &DressUpController::m_NarrationElementOutro)
         .Field("m_DressUpAudioSource", &DressUpController::m_DressUpAudioSource)
+        .Field("m_DressUpPage", &DressUpController::m_DressUpPage)
         .Method("DressUpPageInitFunction", &DressUpController::DressUpPageInitFunction)
         .Method("DressUpPageUnload", &DressUpController::DressUpPageUnload)
         .Method("ItemHasBeenPlacedCorrectly", &DressUpController::ItemHasBeenPlacedCorrectly)
@@ -53,7 +54,7 @@ void DressUpController::Update() {
 
 void DressUpController::DressUpPageInitFunction() {
     MySceneManager* registry = MySceneManager::g_Inst.Get();
-    SetupPage(registry ? registry->GetPage(TheBook::PAGE_ID::DRESS_UP) : nullptr);
+    SetupPage(registry ? registry->GetPage(m_DressUpPage) : nullptr);
     m_eState = STATE::INTRO;
     m_fNoVoiceAnimTimer = 0;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "book/TheBook.h"
 #include "activities/DragClothes.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Behaviour.h"
@@ -51,6 +52,7 @@ public:
     Ref<NarrationElement> m_NarrationElementBoots;
     Ref<NarrationElement> m_NarrationElementOutro;
     Ref<AudioSource> m_DressUpAudioSource;
+    TheBook::PAGE_ID m_DressUpPage = TheBook::PAGE_ID::_PAGE_COUNT_; // the page this activity is on
     STATE m_eState = STATE::INTRO;
     float m_fNoVoiceAnimTimer = 0;
 

@@ -50,7 +50,7 @@ void Map::InitPage() {
     // Reached again with every place done (paging back): the day starts over.
     if (book->HaveVisited(L::FARM) && book->HaveVisited(L::FLORIST) && book->HaveVisited(L::SHOP))
         book->ResetMapLocationsVisited();
-    Page* page = book->GetPage(TheBook::PAGE_ID::MAP);
+    Page* page = book->GetPage(book->m_MapPage);
     if (MyCanvas* canvas = MyCanvas::g_Inst.Get(); canvas && page) canvas->SetMapScreenBackground(page->m_PageImage);
     PositionTobbin();
 

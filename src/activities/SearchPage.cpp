@@ -22,6 +22,7 @@ void SearchPage::Reflect(TypeBuilder<SearchPage>& t) {
         .Field("m_SearchingButtonWand", &SearchPage::m_SearchingButtonWand)
         .Field("m_NormalNarration", &SearchPage::m_NormalNarration)
         .Field("m_aSearchSounds", &SearchPage::m_aSearchSounds)
+        .Field("m_SearchPage", &SearchPage::m_SearchPage)
         .Method("SearchPagePreActivateFunction", &SearchPage::SearchPagePreActivateFunction)
         .Method("SearchPageInitFunction", &SearchPage::SearchPageInitFunction)
         .Method("NextPageButtonThrobOverride", &SearchPage::NextPageButtonThrobOverride)
@@ -55,7 +56,7 @@ std::array<Ref<GameObject>*, 8> SearchPage::FourThings() {
 void SearchPage::SearchPagePreActivateFunction() {
     TheBook* book = TheBook::g_Inst.Get();
     SearchPageFns* fns = SearchPageFns::g_Inst.Get();
-    Page* page = book ? book->GetPage(TheBook::PAGE_ID::SEARCH) : nullptr;
+    Page* page = book ? book->GetPage(m_SearchPage) : nullptr;
     if (!fns || !page) return;
     if (book->IsReadOnly()) {
         page->m_NarrationContainer = fns->m_NormalNarrationContainer;
@@ -75,7 +76,7 @@ void SearchPage::SearchPageInitFunction() {
     const bool play = book && book->IsReadAndPlay();
     for (Ref<GameObject>* go : FourThings()) Show(*go, play);
     Show(m_SearchingButtonWand, true);
-    Page* page = book ? book->GetPage(TheBook::PAGE_ID::SEARCH) : nullptr;
+    Page* page = book ? book->GetPage(m_SearchPage) : nullptr;
     if (MyCanvas* canvas = MyCanvas::g_Inst.Get(); canvas && page) canvas->SetSearchScreenBackground(page->m_PageImage);
 }
 

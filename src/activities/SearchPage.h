@@ -1,4 +1,5 @@
 #pragma once
+#include "book/TheBook.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
@@ -49,6 +50,7 @@ public:
     Ref<GameObject> m_SearchingButtonWand;
     AudioClipRef m_NormalNarration;
     std::array<AudioClipRef, NUM_SEARCH_SOUNDS> m_aSearchSounds;
+    TheBook::PAGE_ID m_SearchPage = TheBook::PAGE_ID::_PAGE_COUNT_; // the page this activity is on
 
 private:
     // The markers and tap targets of the four things that do not end the search.

@@ -21,12 +21,12 @@ PB_REGISTER_TYPE(StampFrustratedPageFns)
 
 void StampPageFns::InitFn() {
     TheBook* book = TheBook::g_Inst.Get();
-    if (TobbinAnim* hero = book ? book->GetTobbinAnimScriptForPage(m_ePage) : nullptr) hero->ResetPage();
+    if (TobbinAnim* hero = book ? book->GetTobbinAnimScript(m_eHero) : nullptr) hero->ResetPage();
 }
 
 void StampPageFns::OnClickNextPage() {
     TheBook* book = TheBook::g_Inst.Get();
-    if (TobbinAnim* hero = book ? book->GetTobbinAnimScriptForPage(m_ePage) : nullptr) hero->OnClickNextPage();
+    if (TobbinAnim* hero = book ? book->GetTobbinAnimScript(m_eHero) : nullptr) hero->OnClickNextPage();
 }
 
 void StampPageFns::OverrideNextButtonThrob() {

@@ -78,9 +78,9 @@ void Dump(json& root) {
     }
     json reg = json::array();
     if (MySceneManager* m = MySceneManager::g_Inst.Get())
-        for (int i = 0; i < TheBook::PAGE_COUNT; ++i)
+        for (int i = 0; i < static_cast<int>(m->m_ScenePageData.size()); ++i)
             if (SceneAndPageData* e = m->GetEntry(i))
-                reg.push_back({{"page", EnumValue(static_cast<TheBook::PAGE_ID>(i))},
+                reg.push_back({{"page", EnumValue(e->m_PageID)},
                                {"scene", e->m_SceneName},
                                {"loaded", e->IsLoaded()},
                                {"loading", e->IsLoading()}});

@@ -1,7 +1,8 @@
-// The headless player's built-in tour: read-only from the title to the
-// credits, pressing the next-page button whenever it throbs, with a
-// screenshot of every page. A page that waits for the reader (the search
-// waits for its wand) is answered as a child would answer it, after a pause.
+// The headless player's built-in tour: read-only from the title to the last
+// page (the first page with no next page), pressing the next-page button
+// whenever it throbs, with a screenshot of every page. A page that waits for
+// the reader (the search waits for its wand) is answered as a child would
+// answer it, after a pause.
 #include "activities/SearchPage.h"
 #include "book/NextPageButton.h"
 #include "book/Page.h"
@@ -10,6 +11,7 @@
 #include "platform/app/Engine.h"
 #include "platform/app/ScriptPlayer.h"
 #include "platform/input/Input.h"
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -22,13 +24,12 @@ constexpr int MAX_SECONDS = 900; // a whole read is about five minutes
 constexpr float PATIENCE_SECONDS = 20; // at rest on a page, without a throb
 
 // What a reader would tap on a page that is waiting for them: the search's
-// wand while it is still hidden, else the next-page button.
-GameObject* WhatTheReaderTaps(TheBook& book, Page& page) {
-    if (page.m_ThisPageID == TheBook::PAGE_ID::SEARCH) {
-        if (SearchPage* search = SearchPage::g_Inst.Get()) {
-            GameObject* wand = search->m_SearchingButtonWand.Get();
-            if (wand && wand->IsActiveInHierarchy()) return wand;
-        }
+// wand while it is on show (the search canvas is up only on its page), else
+// the next-page button.
+GameObject* WhatTheReaderTaps(TheBook& book) {
+    if (SearchPage* search = SearchPage::g_Inst.Get()) {
+        GameObject* wand = search->m_SearchingButtonWand.Get();
+        if (wand && wand->IsActiveInHierarchy()) return wand;
     }
     return book.m_NextPageButton.Get();
 }
@@ -44,13 +45,21 @@ bool Tap(GameObject* go) {
 int RunTour(Engine& engine) {
     std::error_code ec;
     std::filesystem::create_directories(TOUR_DIR, ec);
+    // The pictures of an earlier tour (perhaps of another book) would pass for
+    // this one's: only this run's are left.
+    for (auto& e : std::filesystem::directory_iterator(TOUR_DIR, ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() > 7 && std::isdigit(static_cast<unsigned char>(n[0])) && std::isdigit(static_cast<unsigned char>(n[1])) &&
+            n[2] == '-' && e.path().extension() == ".png")
+            std::filesystem::remove(e.path(), ec);
+    }
     const int maxFrames = static_cast<int>(MAX_SECONDS / engine.Config().fixedDt);
     int shots = 0;
     std::string lastShot;
     bool started = false, pressed = false;
     int waited = 0;
     const int patience = static_cast<int>(PATIENCE_SECONDS / engine.Config().fixedDt);
-    bool closed = false, credits = false;
+    bool closed = false, reachedEnd = false;
     for (int frame = 0; frame < maxFrames; ++frame) {
         if (!engine.RunFrame()) {
             closed = true;
@@ -76,8 +85,8 @@ int RunTour(Engine& engine) {
             std::string err;
             if (ScriptHooks::screenshot && ScriptHooks::screenshot(file, err)) ++shots;
             lastShot = pageName;
-            if (page->m_ThisPageID == TheBook::PAGE_ID::CREDITS) {
-                credits = true;
+            if (started && page->GetNextPageID() == TheBook::PAGE_ID::_PAGE_COUNT_) {
+                reachedEnd = true;
                 break;
             }
         }
@@ -94,17 +103,17 @@ int RunTour(Engine& engine) {
             pressed = Tap(book->m_NextPageButton.Get());
             waited = 0;
         } else if (++waited >= patience) {
-            pressed = Tap(WhatTheReaderTaps(*book, *page));
+            pressed = Tap(WhatTheReaderTaps(*book));
             waited = 0;
         }
     }
     std::printf("tour: %d page%s photographed into %s/\n", shots, shots == 1 ? "" : "s", TOUR_DIR);
     Application::Quit();
     // Only a read that reached the end is a success.
-    if (credits) return 0;
+    if (reachedEnd) return 0;
     const std::string where = lastShot.empty() ? "before the first page" : "on " + lastShot;
-    if (closed) std::fprintf(stderr, "tour: the book closed %s, before the credits\n", where.c_str());
-    else std::fprintf(stderr, "tour: still %s after %d s, without reaching the credits\n", where.c_str(), MAX_SECONDS);
+    if (closed) std::fprintf(stderr, "tour: the book closed %s, before the last page\n", where.c_str());
+    else std::fprintf(stderr, "tour: still %s after %d s, without reaching the last page\n", where.c_str(), MAX_SECONDS);
     return 1;
 }
 

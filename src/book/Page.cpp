@@ -83,8 +83,8 @@ void Page::InitTextBox() {
     if (!book) return;
     GameObject* box = book->m_TheTextBox.Get();
     if (!box) return;
-    const size_t id = static_cast<size_t>(m_ThisPageID);
-    RectTransform* slot = id < book->m_aPageTextBoxes.size() ? book->m_aPageTextBoxes[id].Get() : nullptr;
+    auto it = book->m_aPageTextBoxes.find(m_ThisPageID);
+    RectTransform* slot = it == book->m_aPageTextBoxes.end() ? nullptr : it->second.Get();
     if (book->m_bWantText && slot) {
         box->SetActive(true);
         slot->Sync(); // the slots are never shown, so nothing else lays them out
@@ -142,7 +142,7 @@ TheBook::PAGE_ID Page::GetNextPageID() const {
         if (m_NextPage != PAGE_ID::_PAGE_COUNT_) return m_NextPage;
         if (!m_bHaveVisitedFarm && !m_bHaveVisitedFlorist && !m_bHaveVisitedShop) return PAGE_ID::_PAGE_COUNT_;
     }
-    return book ? book->GetMapOrFrustratedPageID() : PAGE_ID::MAP;
+    return book ? book->GetMapOrFrustratedPageID() : PAGE_ID::_PAGE_COUNT_;
 }
 
 TheBook::PAGE_ID Page::GetPrevPageID() const {

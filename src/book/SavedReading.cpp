@@ -1,6 +1,7 @@
 #include "book/SavedReading.h"
 #include "platform/data/ContentErrors.h"
 #include "platform/data/detail/JsonReader.h"
+#include "scenes/PageList.h"
 #include <nlohmann/json.hpp>
 
 namespace pb {
@@ -16,16 +17,16 @@ template <class E> const char* NameOf(E e) {
     return n ? n : "";
 }
 
-// One named value of an enumeration below `end` (its count, which names no
-// value); false, with the problem added, otherwise.
+// One named value of an enumeration from 0 to below `end` (its count, which
+// names no value; for pages, the book's page count); false, with the problem
+// added, otherwise.
 template <class E>
-bool ReadName(const json& j, E end, const std::string& file, const std::string& place, E& out,
+bool ReadName(const json& j, int end, const std::string& file, const std::string& place, E& out,
               ContentErrors& problems) {
     int v = 0;
     if (!j.is_string()) {
         problems.Add(file, place, "expected a name");
-    } else if (!PbEnumTable(static_cast<E*>(nullptr)).FromName(j.get<std::string>(), v) || v < 0 ||
-               v >= static_cast<int>(end)) {
+    } else if (!PbEnumTable(static_cast<E*>(nullptr)).FromName(j.get<std::string>(), v) || v < 0 || v >= end) {
         problems.Add(file, place, "unknown name \"" + j.get<std::string>() + "\"");
     } else {
         out = static_cast<E>(v);
@@ -60,13 +61,13 @@ std::optional<SavedReading::Position> ReadPosition(const json& j, const std::str
     }
     SavedReading::Position p;
     const json* page = Member(j, "page", file, at, problems);
-    if (!page || !ReadName(*page, PID::_PAGE_COUNT_, file, at + "/page", p.page, problems)) return std::nullopt;
+    if (!page || !ReadName(*page, PageList::Count(), file, at + "/page", p.page, problems)) return std::nullopt;
     if (!SavedReading::IsPlaceToGoOnFrom(p.page)) {
         problems.Add(file, at + "/page", std::string("\"") + NameOf(p.page) + "\" is not a page to go on from");
         return std::nullopt;
     }
     const json* mode = Member(j, "mode", file, at, problems);
-    if (!mode || !ReadName(*mode, TheBook::BOOK_MODE::NUM_MODES, file, at + "/mode", p.mode, problems))
+    if (!mode || !ReadName(*mode, static_cast<int>(TheBook::BOOK_MODE::NUM_MODES), file, at + "/mode", p.mode, problems))
         return std::nullopt;
     const json* visited = Member(j, "visited", file, at, problems);
     if (!visited) return std::nullopt;
@@ -81,7 +82,8 @@ std::optional<SavedReading::Position> ReadPosition(const json& j, const std::str
     }
     const json* hero = Member(j, "heroOnMap", file, at, problems);
     if (!hero ||
-        !ReadName(*hero, TheBook::TOBBIN_LOCATION_ON_MAP::MAX, file, at + "/heroOnMap", p.heroOnMap, problems))
+        !ReadName(*hero, static_cast<int>(TheBook::TOBBIN_LOCATION_ON_MAP::MAX), file, at + "/heroOnMap", p.heroOnMap,
+                  problems))
         return std::nullopt;
     return p;
 }
@@ -90,7 +92,7 @@ std::optional<SavedReading::Position> ReadPosition(const json& j, const std::str
 
 bool SavedReading::IsPlaceToGoOnFrom(TheBook::PAGE_ID page) {
     const int i = static_cast<int>(page);
-    return i > static_cast<int>(PID::TITLE) && i < TheBook::PAGE_COUNT - 1;
+    return i > static_cast<int>(PID::TITLE) && i < PageList::Count() - 1;
 }
 
 // In the order a person reads it, for whoever opens the file.

@@ -27,7 +27,7 @@ class ContentErrors;
 struct SavedReading {
     static constexpr int VERSION = 1;
     struct Position {
-        TheBook::PAGE_ID page = TheBook::PAGE_ID::BED;
+        TheBook::PAGE_ID page = TheBook::PAGE_ID{1}; // the page after the title
         TheBook::BOOK_MODE mode = TheBook::BOOK_MODE::READ_ONLY;
         std::array<bool, 3> visited{};
         TheBook::TOBBIN_LOCATION_ON_MAP heroOnMap = TheBook::TOBBIN_LOCATION_ON_MAP::HOME;
@@ -40,8 +40,8 @@ struct SavedReading {
 
     std::string ToText() const;
     static SavedReading FromText(std::string_view text, const std::string& file, ContentErrors& problems);
-    // A page a reading can be left on and gone on from later: any but the
-    // title and the last page (which ends the book).
+    // A page a reading can be left on and gone on from later: any page of
+    // the book's list but the first (the title) and the last (which ends it).
     static bool IsPlaceToGoOnFrom(TheBook::PAGE_ID page);
 };
 

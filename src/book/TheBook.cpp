@@ -25,6 +25,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"
 #include "scenes/MySceneManager.h"
+#include "scenes/PageList.h"
 #include <string_view>
 
 namespace pb {
@@ -54,6 +55,11 @@ void TheBook::Reflect(TypeBuilder<TheBook>& t) {
         .Field("m_TobbinContainerOnStampFloristPage", &TheBook::m_TobbinContainerOnStampFloristPage)
         .Field("m_TobbinContainerOnStampShopPage", &TheBook::m_TobbinContainerOnStampShopPage)
         .Field("m_TobbinContainerOnStampFrustrationPage", &TheBook::m_TobbinContainerOnStampFrustrationPage)
+        .Field("m_FirstPage", &TheBook::m_FirstPage)
+        .Field("m_MapPage", &TheBook::m_MapPage)
+        .Field("m_FrustrationPage", &TheBook::m_FrustrationPage)
+        .Field("m_aMapLocationPages", &TheBook::m_aMapLocationPages)
+        .Field("m_aStampingPages", &TheBook::m_aStampingPages)
         .Method("TurnToNextPage", &TheBook::TurnToNextPage)
         .Method("TurnToPrevPage", &TheBook::TurnToPrevPage)
         .Method("GoHome", &TheBook::GoHome)
@@ -186,13 +192,13 @@ void TheBook::GoHome() {
 void TheBook::StartBookReadOnly() {
     if (m_eCurrAnimState != ANIM_STATE::IDLE) return;
     m_eMode = BOOK_MODE::READ_ONLY;
-    RequestTurnToPage(PAGE_ID::BED, true);
+    RequestTurnToPage(m_FirstPage, true);
 }
 
 void TheBook::StartBookReadAndPlay() {
     if (m_eCurrAnimState != ANIM_STATE::IDLE) return;
     m_eMode = BOOK_MODE::READ_AND_PLAY;
-    RequestTurnToPage(PAGE_ID::BED, true);
+    RequestTurnToPage(m_FirstPage, true);
 }
 
 void TheBook::EnsureNextPageIsLoaded() {
@@ -203,9 +209,11 @@ void TheBook::ThrobNextButton(bool bThrob) {
     if (NextPageButton* b = m_NextPageButtonScript.Get()) b->SetThrob(bThrob);
 }
 
-void TheBook::OnClickMapFarm() { RequestTurnToPage(PAGE_ID::FARMER_1, true); }
-void TheBook::OnClickMapFlorist() { RequestTurnToPage(PAGE_ID::FLORIST_1, true); }
-void TheBook::OnClickMapShop() { RequestTurnToPage(PAGE_ID::SHOP_ARRIVAL, true); }
+void TheBook::OnClickMapFarm() { RequestTurnToPage(m_aMapLocationPages[static_cast<size_t>(MAP_LOCATIONS::FARM)], true); }
+void TheBook::OnClickMapFlorist() {
+    RequestTurnToPage(m_aMapLocationPages[static_cast<size_t>(MAP_LOCATIONS::FLORIST)], true);
+}
+void TheBook::OnClickMapShop() { RequestTurnToPage(m_aMapLocationPages[static_cast<size_t>(MAP_LOCATIONS::SHOP)], true); }
 // A web page is for grown-ups: it opens only once the credits' check is passed.
 void TheBook::OnClickLarkspireDotCom() {
     if (GrownUpCheck* check = GrownUpCheck::g_Inst.Get()) check->AskToOpen("productSite");
@@ -222,7 +230,7 @@ void TheBook::OnPointerUpOnPage(const PointerEventData& e) { (void)PlaySoundUnde
 void TheBook::RequestTurnToPage(PAGE_ID ePage, bool bTurnForwards) {
     // There is no page to turn to: the request is dropped, and input stays as
     // it is. Content never offers a next-page button towards none.
-    if (static_cast<int>(ePage) < 0 || static_cast<int>(ePage) >= PAGE_COUNT) return;
+    if (!PageList::IsPage(ePage)) return;
     m_ePageToTurnTo = ePage;
     m_bAllowHint = false;
     m_eTurningState = bTurnForwards ? TURNING_STATE::TRYING_TO_TURN_FORWARD : TURNING_STATE::TRYING_TO_TURN_BACKWARD;
@@ -232,7 +240,7 @@ void TheBook::RequestTurnToPage(PAGE_ID ePage, bool bTurnForwards) {
 void TheBook::PassOverFailedPage() {
     const bool forwards = m_eTurningState == TURNING_STATE::TRYING_TO_TURN_FORWARD;
     const int next = static_cast<int>(m_ePageToTurnTo) + (forwards ? 1 : -1);
-    if (next < 0 || next >= PAGE_COUNT) {
+    if (next < 0 || next >= PageList::Count()) {
         // Nothing beyond it: the book stays on the page it shows.
         m_eTurningState = TURNING_STATE::IDLE;
         if (MyCanvas* c = MyCanvas::g_Inst.Get()) c->EnableInput();
@@ -468,8 +476,8 @@ void TheBook::ResetMapLocationsVisited() {
 
 TheBook::PAGE_ID TheBook::GetMapOrFrustratedPageID() const {
     return HaveVisited(MAP_LOCATIONS::FARM) && HaveVisited(MAP_LOCATIONS::FLORIST) && HaveVisited(MAP_LOCATIONS::SHOP)
-               ? PAGE_ID::STAMP_FRUSTRATION
-               : PAGE_ID::MAP;
+               ? m_FrustrationPage
+               : m_MapPage;
 }
 
 void TheBook::RecordVisits(const Page& p) {
@@ -504,21 +512,26 @@ void TheBook::StampingScreenNextButtonThrobOverride() {
 }
 
 GameObject* TheBook::GetTobbinContainerForPage(PAGE_ID ePage) const {
-    switch (ePage) {
-    case PAGE_ID::STAMP_FARMER: return m_TobbinContainerOnStampFarmerPage.Get();
-    case PAGE_ID::STAMP_FLORIST: return m_TobbinContainerOnStampFloristPage.Get();
-    case PAGE_ID::STAMP_SHOP: return m_TobbinContainerOnStampShopPage.Get();
-    case PAGE_ID::STAMP_FRUSTRATION: return m_TobbinContainerOnStampFrustrationPage.Get();
-    default: return nullptr;
-    }
+    const Ref<GameObject>* containers[] = {&m_TobbinContainerOnStampFarmerPage, &m_TobbinContainerOnStampFloristPage,
+                                           &m_TobbinContainerOnStampShopPage, &m_TobbinContainerOnStampFrustrationPage};
+    for (int i = 0; i < STAMPING_PAGE_COUNT; ++i)
+        if (ePage != PAGE_ID::_PAGE_COUNT_ && m_aStampingPages[static_cast<size_t>(i)] == ePage) return containers[i]->Get();
+    return nullptr;
 }
 
 TobbinAnim* TheBook::GetTobbinAnimScriptForPage(PAGE_ID ePage) const {
+    for (int i = 0; i < STAMPING_PAGE_COUNT; ++i)
+        if (ePage != PAGE_ID::_PAGE_COUNT_ && m_aStampingPages[static_cast<size_t>(i)] == ePage)
+            return GetTobbinAnimScript(static_cast<STAMPING_PAGE>(i));
+    return nullptr;
+}
+
+TobbinAnim* TheBook::GetTobbinAnimScript(STAMPING_PAGE ePage) const {
     switch (ePage) {
-    case PAGE_ID::STAMP_FARMER: return m_TobbinAnimOnStampFarmerPage.Get();
-    case PAGE_ID::STAMP_FLORIST: return m_TobbinAnimOnStampFloristPage.Get();
-    case PAGE_ID::STAMP_SHOP: return m_TobbinAnimOnStampShopPage.Get();
-    case PAGE_ID::STAMP_FRUSTRATION: return m_TobbinAnimOnStampFrustrationPage.Get();
+    case STAMPING_PAGE::FARMER: return m_TobbinAnimOnStampFarmerPage.Get();
+    case STAMPING_PAGE::FLORIST: return m_TobbinAnimOnStampFloristPage.Get();
+    case STAMPING_PAGE::SHOP: return m_TobbinAnimOnStampShopPage.Get();
+    case STAMPING_PAGE::FRUSTRATION: return m_TobbinAnimOnStampFrustrationPage.Get();
     default: return nullptr;
     }
 }

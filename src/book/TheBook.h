@@ -4,6 +4,7 @@
 #include "platform/core/Ref.h"
 #include "platform/data/EnumTable.h"
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,9 +33,12 @@ struct PointerEventData;
 // pages share (narration, visited map locations, the hero's rage).
 class TheBook : public Behaviour {
 public:
-    PB_ENUM_CLASS(PAGE_ID, TITLE, BED, TREE, DRESS_UP, SEARCHING, SEARCH, MAP, FARMER_1, STAMP_FARMER, FARMER_2,
-                  FLORIST_1, STAMP_FLORIST, FLORIST_2, SHOP_ARRIVAL, SHOP_1, STAMP_SHOP, SHOP_2, STAMP_FRUSTRATION,
-                  KIDS, PARCEL, LAUGHING, CREDITS, _PAGE_COUNT_)
+    // A page by its place in the book's page list (book.json, PageList): the
+    // names are the content's, so only the title page (always listed first)
+    // and "no page" are known here. Scene data names pages ("BED",
+    // "_PAGE_COUNT_" for none); the name table is the book's.
+    enum class PAGE_ID : int { TITLE = 0, _PAGE_COUNT_ = -1 };
+    friend const EnumTable& PbEnumTable(PAGE_ID*);
     PB_ENUM_CLASS(BOOK_MODE, READ_AND_PLAY, READ_ONLY, NUM_MODES)
     PB_ENUM_CLASS(CANVAS_TYPE, BASIC_PAGE, MAIN_MENU, DRESSING_SCREEN, WARDROBE_BED_SHED_SCREEN, SEARCH_SCREEN,
                   MAP_SCREEN, CREDITS, _CANVAS_TYPE_COUNT_)
@@ -43,8 +47,10 @@ public:
     PB_ENUM_CLASS(TURNING_STATE, IDLE, TRYING_TO_TURN_FORWARD, TRYING_TO_TURN_BACKWARD)
     PB_ENUM_CLASS(ANIM_STATE, IDLE, TURNING_FORWARDS, TURNING_BACKWARDS)
     PB_ENUM_CLASS(AUTO_CONTINUE_STATE, IDLE, NARRATING, FINISHED_SAMPLE, WAITING_FOR_NEXT)
-    static constexpr int PAGE_COUNT = static_cast<int>(PAGE_ID::_PAGE_COUNT_);
-    // "TREE" for PAGE_ID::TREE, for messages; "?" for no page.
+    // The stamping pages by their hero container (m_TobbinContainerOn...Page).
+    PB_ENUM_CLASS(STAMPING_PAGE, FARMER, FLORIST, SHOP, FRUSTRATION, MAX)
+    static constexpr int STAMPING_PAGE_COUNT = static_cast<int>(STAMPING_PAGE::MAX);
+    // The page's name in the book's page list ("TREE"), for messages; "?" for no page.
     static const char* PageName(PAGE_ID ePage);
     static constexpr int CANVAS_COUNT = static_cast<int>(CANVAS_TYPE::_CANVAS_TYPE_COUNT_);
 
@@ -158,6 +164,7 @@ public:
     void StampingScreenNextButtonThrobOverride();
     GameObject* GetTobbinContainerForPage(PAGE_ID ePage) const;
     TobbinAnim* GetTobbinAnimScriptForPage(PAGE_ID ePage) const;
+    TobbinAnim* GetTobbinAnimScript(STAMPING_PAGE ePage) const;
     void UpdateRage();
 
     // Scene data.
@@ -166,7 +173,7 @@ public:
     Ref<GameObject> m_UIRaycaster, m_TopPage, m_BottomPage;
     std::array<Ref<GameObject>, CANVAS_COUNT> m_aTheCanvases;
     Ref<UIImage> m_BasicPageCanvasBackground;
-    std::array<Ref<RectTransform>, PAGE_COUNT> m_aPageTextBoxes;
+    std::map<PAGE_ID, Ref<RectTransform>> m_aPageTextBoxes;
     Ref<Page> m_TitlePage;
     Ref<Page> m_CurrPage;
     Ref<Page> m_TurnForwardToPage;
@@ -211,6 +218,13 @@ public:
         m_TobbinContainerOnStampShopPage, m_TobbinContainerOnStampFrustrationPage;
     Ref<TobbinAnim> m_TobbinAnimOnStampFarmerPage, m_TobbinAnimOnStampFloristPage, m_TobbinAnimOnStampShopPage,
         m_TobbinAnimOnStampFrustrationPage;
+    // Which page plays which part in the story (scene data).
+    PAGE_ID m_FirstPage = PAGE_ID{1}; // the page after the title in the list
+    PAGE_ID m_MapPage = PAGE_ID::_PAGE_COUNT_;
+    PAGE_ID m_FrustrationPage = PAGE_ID::_PAGE_COUNT_;
+    std::array<PAGE_ID, 3> m_aMapLocationPages{PAGE_ID::_PAGE_COUNT_, PAGE_ID::_PAGE_COUNT_, PAGE_ID::_PAGE_COUNT_};
+    std::array<PAGE_ID, STAMPING_PAGE_COUNT> m_aStampingPages{PAGE_ID::_PAGE_COUNT_, PAGE_ID::_PAGE_COUNT_,
+                                                              PAGE_ID::_PAGE_COUNT_, PAGE_ID::_PAGE_COUNT_};
     TURNING_STATE m_eTurningState = TURNING_STATE::IDLE;
     PAGE_ID m_ePageToTurnTo = PAGE_ID::_PAGE_COUNT_;
     float m_fFlashNextTextButtonTimer = 0;

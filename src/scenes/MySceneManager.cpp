@@ -3,17 +3,28 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Scene.h"
 #include "platform/data/Reflect.h"
+#include "scenes/PageList.h"
 #include "scenes/SceneAndPageData.h"
 
 namespace pb {
 
 void MySceneManager::Reflect(TypeBuilder<MySceneManager>& t) {
-    t.Field("m_ScenePageData", &MySceneManager::m_ScenePageData)
-        .Field("m_TitleScreenPage", &MySceneManager::m_TitleScreenPage);
+    t.Field("m_TitleScreenPage", &MySceneManager::m_TitleScreenPage);
 }
 PB_REGISTER_TYPE(MySceneManager)
 
-void MySceneManager::Awake() { g_Inst = this; }
+void MySceneManager::Awake() {
+    g_Inst = this;
+    m_ScenePageData.clear();
+    for (const PageList::Entry& page : PageList::Pages()) {
+        GameObject* go = GameObject::Create("Entry_" + page.name, &GetTransform());
+        SceneAndPageData* entry = go->AddComponent<SceneAndPageData>();
+        entry->m_PageID = PageList::Find(page.name);
+        entry->m_SceneName = page.scene;
+        entry->m_AlwaysInMem = page.alwaysInMemory;
+        m_ScenePageData.push_back(entry);
+    }
+}
 
 void MySceneManager::OnDestroy() {
     SceneManager::RemoveSceneLoadedListeners(this);

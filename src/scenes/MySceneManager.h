@@ -2,7 +2,7 @@
 #include "book/TheBook.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/SceneManager.h"
-#include <array>
+#include <vector>
 #include <string>
 
 namespace pb {
@@ -37,7 +37,9 @@ public:
     bool IsLoadInProgress() const { return m_bLoadInProgress; }
     SceneAndPageData* GetEntry(int i) const;
 
-    std::array<Ref<SceneAndPageData>, TheBook::PAGE_COUNT> m_ScenePageData;
+    // One entry a page, made from the book's page list (PageList) when the
+    // registry is created: entry i belongs to the page whose PAGE_ID is i.
+    std::vector<Ref<SceneAndPageData>> m_ScenePageData;
     Ref<Page> m_TitleScreenPage;
     Ref<Scene> m_LoadedScene;
     int m_iIndexOfLastSceneInOurArray = -1;

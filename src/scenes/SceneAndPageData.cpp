@@ -4,12 +4,6 @@
 
 namespace pb {
 
-void SceneAndPageData::Reflect(TypeBuilder<SceneAndPageData>& t) {
-    t.Field("m_PageID", &SceneAndPageData::m_PageID)
-        .Field("m_SceneName", &SceneAndPageData::m_SceneName)
-        .Field("m_AlwaysInMem", &SceneAndPageData::m_AlwaysInMem);
-}
-PB_REGISTER_TYPE(SceneAndPageData)
 
 void SceneAndPageData::LoadFinished(Page* xPage) {
     m_ThePage = xPage;

@@ -8,11 +8,10 @@ namespace pb {
 class Page;
 
 // One entry of the page-scene registry: the page's scene and, once loaded,
-// its Page record.
+// its Page record. The registry makes one for each page of the book's page
+// list (PageList); scene data does not author them.
 class SceneAndPageData : public Behaviour {
 public:
-    static void Reflect(TypeBuilder<SceneAndPageData>& t);
-
     bool IsLoaded() const { return m_bIsLoaded; }
     bool IsLoading() const { return m_bIsLoading; }
     // Its scene was asked for and came without a page (broken or missing):

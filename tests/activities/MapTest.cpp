@@ -35,7 +35,7 @@ protected:
         EXPECT_NEAR(hero.y, mark.y, 1e-4f) << l.mark;
         EXPECT_EQ(Reading(), l.reading);
         EXPECT_TRUE(UntilPlaying(Clip(l.clip), 12)) << "the element's clip is spoken after the turn";
-        EXPECT_EQ(MyCanvas::g_Inst->m_MapScreenBackgroudImage->GetSprite(), book->GetPage(PID::MAP)->m_PageImage);
+        EXPECT_EQ(MyCanvas::g_Inst->m_MapScreenBackgroudImage->GetSprite(), book->GetPage(MAP)->m_PageImage);
     }
 };
 
@@ -44,29 +44,29 @@ protected:
 // starts the day over, and the fourth showing speaks the first narration.
 TEST_F(MapLookTest, EachShowingHidesThePlacesDoneAndMovesTheHero) {
     book->m_eMode = TheBook::BOOK_MODE::READ_AND_PLAY;
-    TurnTo(PID::MAP);
+    TurnTo(MAP);
     {
         SCOPED_TRACE("first visit");
         ExpectLook({true, true, true, "stall", "shop", "MarkHome", "Map1", "map_1"});
         EXPECT_EQ(map->m_iNextMultipleNarraionSound, 1);
     }
-    TurnTo(PID::FARMER_1);
-    TurnTo(PID::MAP);
+    TurnTo(FARM);
+    TurnTo(MAP);
     {
         SCOPED_TRACE("after the farm");
         ExpectLook({false, true, true, "stall", "shop", "MarkFarm", "Map2", "map_2"});
     }
-    TurnTo(PID::FLORIST_1);
-    TurnTo(PID::MAP);
+    TurnTo(FLORIST);
+    TurnTo(MAP);
     {
         SCOPED_TRACE("after the farm and the florist");
         ExpectLook({false, false, true, "stall_grey", "shop", "MarkFlorist", "Map3", "map_3"});
         EXPECT_EQ(map->m_iNextMultipleNarraionSound, 0);
     }
-    TurnTo(PID::SHOP_ARRIVAL);
-    EXPECT_EQ(book->GetCurrPage()->GetNextPageID(), PID::STAMP_FRUSTRATION);
-    TurnTo(PID::STAMP_FRUSTRATION);
-    TurnTo(PID::MAP, false);
+    TurnTo(SHOP);
+    EXPECT_EQ(book->GetCurrPage()->GetNextPageID(), HOME);
+    TurnTo(HOME);
+    TurnTo(MAP, false);
     {
         SCOPED_TRACE("reached with all three visited");
         ExpectLook({true, true, true, "stall", "shop", "MarkHome", "Map1", "map_1"});
@@ -80,8 +80,8 @@ TEST_F(MapLookTest, EachShowingHidesThePlacesDoneAndMovesTheHero) {
 // stands at the shop.
 TEST_F(MapLookTest, AfterTheShopAloneTheShopIsGrey) {
     book->m_eMode = TheBook::BOOK_MODE::READ_AND_PLAY;
-    TurnTo(PID::SHOP_ARRIVAL);
-    TurnTo(PID::MAP);
+    TurnTo(SHOP);
+    TurnTo(MAP);
     ExpectLook({true, true, false, "stall", "shop_grey", "MarkShop", "Map1", "map_1"});
 }
 
@@ -90,17 +90,17 @@ TEST_F(MapLookTest, AfterTheShopAloneTheShopIsGrey) {
 // on again, the turn goes on with the elements.
 TEST_F(MapTest, SwitchingTheWordsOffBetweenVisitsPlaysTheClipInTurn) {
     book->m_eMode = TheBook::BOOK_MODE::READ_AND_PLAY;
-    TurnTo(PID::MAP);
+    TurnTo(MAP);
     EXPECT_EQ(Reading(), "Map1");
-    TurnTo(PID::FARMER_1);
+    TurnTo(FARM);
     book->m_bWantText = false;
-    TurnTo(PID::MAP);
+    TurnTo(MAP);
     EXPECT_EQ(PlayingClip(), Clip("map_2")) << "not the page's own clip";
     EXPECT_NE(Reading(), "Map2") << "no element set with the words off";
     EXPECT_EQ(map->m_iNextMultipleNarraionSound, 2);
-    TurnTo(PID::FLORIST_1);
+    TurnTo(FLORIST);
     book->m_bWantText = true;
-    TurnTo(PID::MAP);
+    TurnTo(MAP);
     EXPECT_EQ(Reading(), "Map3");
     EXPECT_TRUE(UntilPlaying(Clip("map_3"), 12));
     EXPECT_EQ(map->m_iNextMultipleNarraionSound, 0);
@@ -114,16 +114,16 @@ TEST_F(MapTest, ATurnBeyondTheNarrationsSpeaksNothing) {
         SCOPED_TRACE(words ? "words on" : "words off");
         book->m_bWantText = words;
         map->m_iNextMultipleNarraionSound = 3;
-        TurnTo(PID::MAP);
+        TurnTo(MAP);
         Frames(12);
         EXPECT_FALSE(Playing()) << PlayingClip();
         EXPECT_EQ(map->m_iNextMultipleNarraionSound, 3);
-        TurnTo(PID::FARMER_1);
+        TurnTo(FARM);
     }
     map->m_aMultipleNarration.clear();
     map->m_iNextMultipleNarraionSound = 0;
     book->m_bWantText = false;
-    TurnTo(PID::MAP);
+    TurnTo(MAP);
     Frames(12);
     EXPECT_FALSE(Playing()) << PlayingClip();
     EXPECT_EQ(map->m_iNextMultipleNarraionSound, 0);
@@ -132,10 +132,10 @@ TEST_F(MapTest, ATurnBeyondTheNarrationsSpeaksNothing) {
 // Leaving the map: once its scene has gone, the map's background shows nothing.
 TEST_F(MapTest, TheBackgroundGoesWithThePage) {
     book->m_eMode = TheBook::BOOK_MODE::READ_AND_PLAY;
-    TurnTo(PID::MAP);
+    TurnTo(MAP);
     EXPECT_NE(MyCanvas::g_Inst->m_MapScreenBackgroudImage->GetSprite(), nullptr);
-    TurnTo(PID::FARMER_1);
-    for (int i = 0; i < 60 && SceneLoaded("P6"); ++i) Frames(1);
+    TurnTo(FARM);
+    for (int i = 0; i < 60 && SceneLoaded("P_MAP"); ++i) Frames(1);
     EXPECT_FALSE(MapPageFns::g_Inst);
     EXPECT_EQ(MyCanvas::g_Inst->m_MapScreenBackgroudImage->GetSprite(), nullptr);
 }

@@ -2,8 +2,8 @@
 // A small book for the search and map tests, turned through its registry as
 // the real one is: the book with its narration source, text box, next-text
 // and next-page buttons; the search and map canvases with the two
-// controllers in the main scene; and page scenes for the search, the map and
-// the three places. Clips are tones written as WAV files of known lengths, so
+// controllers in the main scene; and page scenes for the search, the map,
+// the three places and the home page the map leads to once all are done. Clips are tones written as WAV files of known lengths, so
 // a test knows how long each passage speaks.
 #include "activities/Map.h"
 #include "activities/MapPageFns.h"
@@ -25,6 +25,7 @@
 #include "platform/ui/UIImage.h"
 #include "support/BookControllers.h"
 #include "support/EngineFixture.h"
+#include "support/PageIds.h"
 #include <cmath>
 #include <map>
 #include <string>
@@ -69,13 +70,16 @@ protected:
         WriteFile("anim/Throb.json", STILL_THROB_CONTROLLER);
         // A turn takes a quarter of a second either way.
         WriteFile("anim/Book.json", QUARTER_SECOND_TURN_CONTROLLER);
+        WriteBook({"TITLE", "SEARCH", "MAP", "FARM", "FLORIST", "SHOP", "HOME"});
+        SEARCH = PageId("SEARCH"), MAP = PageId("MAP"), FARM = PageId("FARM"), FLORIST = PageId("FLORIST");
+        SHOP = PageId("SHOP"), HOME = PageId("HOME");
         WriteScene("Main", MainJson());
-        WriteScene("P5", SearchJson());
-        WriteScene("P6", MapJson());
-        WriteScene("P7", PlaceJson(PID::FARMER_1, "m_bHaveVisitedFarm"));
-        WriteScene("P10", PlaceJson(PID::FLORIST_1, "m_bHaveVisitedFlorist"));
-        WriteScene("P13", PlaceJson(PID::SHOP_ARRIVAL, "m_bHaveVisitedShop"));
-        WriteScene("P17", PlaceJson(PID::STAMP_FRUSTRATION, ""));
+        WriteScene("P_SEARCH", SearchJson());
+        WriteScene("P_MAP", MapJson());
+        WriteScene("P_FARM", PlaceJson("FARM", "m_bHaveVisitedFarm"));
+        WriteScene("P_FLORIST", PlaceJson("FLORIST", "m_bHaveVisitedFlorist"));
+        WriteScene("P_SHOP", PlaceJson("SHOP", "m_bHaveVisitedShop"));
+        WriteScene("P_HOME", PlaceJson("HOME", ""));
         ASSERT_NE(SceneManager::LoadScene("Main", LoadSceneMode::Single), nullptr);
         Frames(1);
         book = TheBook::g_Inst.Get();
@@ -93,13 +97,13 @@ protected:
     void TurnTo(PID id, bool bForwards = true) {
         book->RequestTurnToPage(id, bForwards);
         for (int i = 0; i < 200 && !AtRestOn(id); ++i) Frames(1);
-        ASSERT_TRUE(AtRestOn(id)) << "did not come to rest on page " << static_cast<int>(id);
+        ASSERT_TRUE(AtRestOn(id)) << "did not come to rest on page " << PageName(id);
     }
     void StartOnSearch(TheBook::BOOK_MODE mode, bool bWords = true, bool bVoice = true) {
         book->m_eMode = mode;
         book->m_bWantText = bWords;
         book->m_bWantVoice = bVoice;
-        TurnTo(PID::SEARCH);
+        TurnTo(SEARCH);
     }
     bool AtRestOn(PID id) const {
         const Page* p = book->GetCurrPage();
@@ -225,29 +229,24 @@ private:
     }
 
     std::string MainJson() const {
-        std::string entries, refs, slots;
-        for (int i = 0; i < TheBook::PAGE_COUNT; ++i) {
-            entries += std::string(i ? "," : "") + R"({"id": "e)" + std::to_string(i) +
-                       R"(", "components": [{"type": "SceneAndPageData", "fields": {"m_SceneName": "P)" +
-                       std::to_string(i) + R"("}}]})";
-            refs += std::string(i ? "," : "") + "\"#e" + std::to_string(i) + "\"";
-            slots += std::string(i ? "," : "") + "\"#slot\"";
-        }
+        std::string slots;
+        for (const char* page : {"SEARCH", "MAP", "FARM", "FLORIST", "SHOP", "HOME"})
+            slots += std::string(slots.empty() ? "" : ", ") + "\"" + page + "\": \"#slot\"";
         return R"({"objects": [
-          {"id": "title", "name": "Title", "components": [{"type": "Page", "fields": {"m_ThisPageID": "TITLE", "m_NextPage": "BED"}}]},
+          {"id": "title", "name": "Title", "components": [{"type": "Page", "fields": {"m_ThisPageID": "TITLE", "m_NextPage": "SEARCH"}}]},
           {"id": "book", "name": "Book", "components": [
              {"type": "TheBook", "fields": {"m_TitlePage": "#title", "m_NarrationAudioSource": "#src",
                "m_TheTextBox": "#box", "m_TheTextBoxTextElement": "#box-text", "m_TheTextBoxButton": "#next-text",
-               "m_NextPageButton": "#next-page", "m_aPageTextBoxes": [)" + slots + R"(],
+               "m_NextPageButton": "#next-page", "m_aPageTextBoxes": {)" + slots + R"(},
+               "m_MapPage": "MAP", "m_FrustrationPage": "HOME", "m_aMapLocationPages": ["FARM", "FLORIST", "SHOP"],
                "m_aTheCanvases": [null, null, null, null, "#canvas-search", "#canvas-map", null]}},
              {"type": "Animator", "fields": {"m_Controller": "anim/Book.json"}},
-             {"type": "MySceneManager", "fields": {"m_TitleScreenPage": "#title", "m_ScenePageData": [)" + refs + R"(]}},
+             {"type": "MySceneManager", "fields": {"m_TitleScreenPage": "#title"}},
              {"type": "MyCanvas", "fields": {"m_SearchScreen": "#canvas-search", "m_Map": "#canvas-map",
                "m_SearchScreenBackgroudImage": "#search-bg", "m_MapScreenBackgroudImage": "#map-bg",
                "m_InputBlocker": "#blocker"}}],
            "children": [
-             {"id": "src", "name": "NarrationSource", "components": [{"type": "AudioSource", "fields": {"m_bPlayOnAwake": false}}]},
-             )" + entries + R"(]},
+             {"id": "src", "name": "NarrationSource", "components": [{"type": "AudioSource", "fields": {"m_bPlayOnAwake": false}}]}]},
           {"id": "area", "name": "Area", "rect": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [16, 9]},
            "children": [
              {"id": "box", "name": "TextBox", "active": false, "rect": {},
@@ -270,7 +269,7 @@ private:
              "m_SearchingButtonPotionBottle": "#PotionButton", "m_SearchingButtonSpellBook": "#SpellBookButton",
              "m_SearchingButtonWand": "#WandButton", "m_NormalNarration": "narration/search_page.wav",
              "m_aSearchSounds": ["narration/candle.wav", "narration/potion.wav", "narration/spell_book.wav",
-                                 "narration/pants.wav", "narration/wand.wav"]}}]},
+                                 "narration/pants.wav", "narration/wand.wav"], "m_SearchPage": "SEARCH"}}]},
           {"id": "canvas-map", "name": "MapScreen", "active": false, "rect": {}, "children": [
              )" + Obj("map-bg", R"("rect": {}, "components": [{"type": "Image"}])") + ",\n" + Obj("Farmer") + "," +
                Obj("Sheep") + "," + Obj("Florist") + "," + Obj("ShopKeeper") + ",\n" +
@@ -291,7 +290,7 @@ private:
     std::string SearchJson() const {
         return R"({"objects": [{"id": "page", "name": "PageSearch", "components": [{"type": "Page", "fields": {
             "m_ThisPageID": "SEARCH", "m_eCanvasType": "SEARCH_SCREEN", "m_PageImage": "art/search.png",
-            "m_PrevPage": "TITLE", "m_bBehaviourChangesAccordingToMode": true, "m_aNextPages": ["MAP", "FARMER_1"],
+            "m_PrevPage": "TITLE", "m_bBehaviourChangesAccordingToMode": true, "m_aNextPages": ["MAP", "FARM"],
             "m_NarrationContainer": "#normal", "m_Narration": "narration/search_page.wav", "m_Hint": "#hint",
             "m_PreActivateFunction": )" + Hook("#search-fns", "SearchPagePreActivateFunction") + R"(,
             "m_InitFunction": )" + Hook("#search-fns", "SearchPageInitFunction") + R"(,
@@ -329,12 +328,15 @@ private:
 
     // A place's first page: it records its visit, and leads back to the map
     // (or on to the frustration page once all three are done).
-    static std::string PlaceJson(PID id, const std::string& visitFlag) {
-        return R"({"objects": [{"name": "Page)" + std::to_string(static_cast<int>(id)) +
-               R"(", "components": [{"type": "Page", "fields": {"m_ThisPageID": )" +
-               std::to_string(static_cast<int>(id)) + R"(, "m_PrevPage": "MAP", "m_NextPage": "_PAGE_COUNT_")" +
+    static std::string PlaceJson(const std::string& page, const std::string& visitFlag) {
+        return R"({"objects": [{"name": "Page)" + page + R"(", "components": [{"type": "Page", "fields": {"m_ThisPageID": ")" +
+               page + R"(", "m_PrevPage": "MAP", "m_NextPage": "_PAGE_COUNT_")" +
                (visitFlag.empty() ? "" : ", \"" + visitFlag + "\": true") + "}}]}]}";
     }
+
+protected:
+    // The fixture's pages.
+    PID SEARCH{}, MAP{}, FARM{}, FLORIST{}, SHOP{}, HOME{};
 };
 
 inline void Listener::LateUpdate() {

@@ -30,7 +30,7 @@ class SearchOpeningTest : public test::SearchMapBook, public ::testing::WithPara
 TEST_P(SearchOpeningTest, TheModeChoosesTheOpeningAndTheThingsToFind) {
     const OpeningCase& c = GetParam();
     StartOnSearch(c.mode, c.words);
-    Page* page = book->GetPage(PID::SEARCH);
+    Page* page = book->GetPage(SEARCH);
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->m_NarrationContainer.Get(), nullptr);
     EXPECT_EQ(page->m_NarrationContainer->GetGameObject()->Name(), c.container);
@@ -204,7 +204,7 @@ TEST_F(SearchPageTest, AThingFoundKeepsTheHintAway) {
         Frames(4 * 30);
         EXPECT_EQ(book->m_bHaveShownHint, !tap);
         EXPECT_EQ(Reading(), tap ? "FoundPants" : "hint");
-        TurnTo(PID::MAP);
+        TurnTo(MAP);
     }
 }
 
@@ -214,12 +214,12 @@ TEST_F(SearchPageTest, LeavingAndComingBackStartsANewSearch) {
     StartOnSearch(Mode::READ_AND_PLAY);
     search->OnClickSearchCandle();
     search->OnClickSearchWand();
-    TurnTo(PID::MAP);
-    for (int i = 0; i < 60 && SceneLoaded("P5"); ++i) Frames(1);
+    TurnTo(MAP);
+    for (int i = 0; i < 60 && SceneLoaded("P_SEARCH"); ++i) Frames(1);
     EXPECT_FALSE(SearchPageFns::g_Inst) << "the page's scene is unloaded";
     EXPECT_EQ(MyCanvas::g_Inst->m_SearchScreenBackgroudImage->GetSprite(), nullptr);
 
-    TurnTo(PID::SEARCH, false);
+    TurnTo(SEARCH, false);
     for (const char* m : MARKERS) EXPECT_TRUE(Shown(m)) << m;
     for (const char* t : TARGETS) EXPECT_TRUE(Shown(t)) << t;
     EXPECT_TRUE(Shown("WandButton"));

@@ -54,9 +54,12 @@ protected:
             "transitions": [{"from": "Still", "to": "Stamping", "conditions": [{"bool": "Stamp", "value": true}]},
                             {"from": "Stamping", "to": "Still", "conditions": [{"bool": "Stamp", "value": false}]}]}],
           "clips": {}})");
+        // The stamping page is the one the book opens on; the shop's stamping
+        // page has a hero container without a controller.
+        WriteBook({"FARM_STAMP=Main", "FARM_AFTER", "SHOP_STAMP"});
         WriteScene("Main", R"({"objects": [
           {"id": "page", "name": "Farm", "components": [{"type": "Page", "fields": {
-             "m_ThisPageID": "STAMP_FARMER", "m_NextPage": "FARMER_2",
+             "m_ThisPageID": "FARM_STAMP", "m_NextPage": "FARM_AFTER",
              "m_InitFunction": [{"target": "#fns", "method": "InitFn"}],
              "m_OverrideNextPageButton": [{"target": "#fns", "method": "OnClickNextPage"}],
              "m_OverrideNextButtonThrob": [{"target": "#fns", "method": "OverrideNextButtonThrob"}]}}],
@@ -64,7 +67,8 @@ protected:
           {"id": "book", "name": "Book", "components": [
              {"type": "TheBook", "fields": {"m_TitlePage": "#page", "m_TobbinContainerOnStampFarmerPage": "#hero",
                                             "m_TobbinContainerOnStampShopPage": "#bare", "m_TheTextBox": "#box",
-                                            "m_NextPageButton": "#next"}},
+                                            "m_NextPageButton": "#next",
+                                            "m_aStampingPages": ["FARM_STAMP", "_PAGE_COUNT_", "SHOP_STAMP"]}},
              {"type": "MyCanvas", "fields": {"m_InputBlocker": "#blocker"}}]},
           {"id": "bare", "name": "ContainerWithoutController", "active": false},
           {"id": "hero", "name": "Hero", "active": false, "components": [{"type": "TobbinAnim", "fields": {

@@ -2,6 +2,7 @@
 // at maximum, the hint, the stamping switch, the finish frame by frame, the
 // reset on page entry, and the wiring of the book, the page and the hooks.
 #include "StampFixture.h"
+#include "support/PageIds.h"
 
 namespace pb {
 namespace {
@@ -12,16 +13,19 @@ constexpr float DT = 1.0f / 30.0f;
 class TobbinAnimTest : public test::StampFixture {};
 
 TEST_F(TobbinAnimTest, TheBookAndThePageFindTheHeroOfEachStampingPageOnly) {
-    EXPECT_EQ(book->GetTobbinAnimScriptForPage(PID::STAMP_FARMER), hero);
-    EXPECT_EQ(book->GetTobbinContainerForPage(PID::STAMP_FARMER), hero->GetGameObject());
+    const PID farm = test::PageId("FARM_STAMP"), shop = test::PageId("SHOP_STAMP");
+    EXPECT_EQ(book->GetTobbinAnimScriptForPage(farm), hero);
+    EXPECT_EQ(book->GetTobbinContainerForPage(farm), hero->GetGameObject());
     // A container without a controller answers the container and no controller.
-    ASSERT_NE(book->GetTobbinContainerForPage(PID::STAMP_SHOP), nullptr);
-    EXPECT_EQ(book->GetTobbinAnimScriptForPage(PID::STAMP_SHOP), nullptr);
-    for (int i = 0; i < TheBook::PAGE_COUNT; ++i) {
+    ASSERT_NE(book->GetTobbinContainerForPage(shop), nullptr);
+    EXPECT_EQ(book->GetTobbinAnimScriptForPage(shop), nullptr);
+    // Every other page, and no page (the florist's and the frustration's
+    // stamping pages are none here), has neither.
+    for (int i = -1; i < PageList::Count(); ++i) {
         const PID p = static_cast<PID>(i);
-        if (p == PID::STAMP_FARMER || p == PID::STAMP_SHOP) continue;
+        if (p == farm || p == shop) continue;
         EXPECT_EQ(book->GetTobbinAnimScriptForPage(p), nullptr) << i;
-        EXPECT_EQ(book->GetTobbinContainerForPage(p), nullptr);
+        EXPECT_EQ(book->GetTobbinContainerForPage(p), nullptr) << i;
     }
     EXPECT_EQ(page->m_StampingTobbinSprite.Get(), hero->GetGameObject());
     EXPECT_EQ(page->GetTobbinAnimScript(), hero);
@@ -302,7 +306,7 @@ TEST_F(FinishTest, ThreeSecondsAtTheTopTheLastFadingTheSoundsTheSpellHalfASecond
     EXPECT_NEAR((turn - spell) * DT, 2.0f, 3 * DT);
     EXPECT_FLOAT_EQ(probe->frames[static_cast<size_t>(turn) - 1].loud, 0.0f);
     EXPECT_FALSE(probe->frames[static_cast<size_t>(turn)].fading) << "cleared with the turn";
-    EXPECT_EQ(book->m_ePageToTurnTo, PID::FARMER_2);
+    EXPECT_EQ(book->m_ePageToTurnTo, test::PageId("FARM_AFTER"));
 }
 
 TEST_F(FinishTest, AShortSpellTurnsAfterTheFirstTailPassAndNoSoundsToFadeStillTurns) {

@@ -101,12 +101,13 @@ protected:
     }
     Animator& Anim() { return *m_Hero->GetComponent<Animator>(); }
     Puppet& HeroPuppet() { return *m_Hero->GetComponent<Puppet>(); }
-    std::string Errors() const {
+    std::string Log(Debug::Level level) const {
         std::string all;
         for (auto& l : Debug::Lines())
-            if (l.level == Debug::Level::Error) all += l.text + "\n";
+            if (l.level == level) all += l.text + "\n";
         return all;
     }
+    std::string Errors() const { return Log(Debug::Level::Error); }
     // Frames until the current state's hash is `hash`, at most `limit`; the
     // hash seen in each frame goes to `seen`.
     int FramesUntil(int hash, int limit, std::vector<int>* seen = nullptr) {
@@ -369,8 +370,9 @@ TEST_P(BadControllerTest, NamesTheFileAndThePlace) {
     const BadController& c = GetParam();
     ASSERT_NE(Load(c.json), nullptr) << "the scene still loads";
     EXPECT_NE(Errors().find(c.expect), std::string::npos) << c.what << "\nerrors were:\n" << Errors();
-    EXPECT_NE(Errors().find("scenes/S.json: /objects/0/components/0/fields/m_Controller"), std::string::npos)
-        << Errors();
+    // Where it is used is told too, as what follows from those problems.
+    EXPECT_NE(Log(Debug::Level::Warning).find("scenes/S.json: /objects/0/components/0/fields/m_Controller"), std::string::npos)
+        << Log(Debug::Level::Warning);
     Frames(2); // an animator without a usable controller does nothing
     EXPECT_EQ(Anim().GetCurrentStateShortNameHash(0), 0);
 }

@@ -13,6 +13,7 @@
 #include "scenes/MySceneManager.h"
 #include "scenes/SetupCamera.h"
 #include "support/EngineFixture.h"
+#include "support/PageIds.h"
 #include <fstream>
 #include <sstream>
 
@@ -33,13 +34,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         WriteFile("anim/Book.json", ReadSource("content/book/anim/Book.json"));
-        std::string entries, refs;
-        for (int i = 0; i < TheBook::PAGE_COUNT; ++i) {
-            entries += std::string(i ? "," : "") + R"({"id": "e)" + std::to_string(i) +
-                       R"(", "components": [{"type": "SceneAndPageData", "fields": {"m_SceneName": "P)" +
-                       std::to_string(i) + R"("}}]})";
-            refs += std::string(i ? "," : "") + "\"#e" + std::to_string(i) + "\"";
-        }
+        WriteBook({"TITLE", "BED=P1", "TREE=P2", "HILL=P3", "HOME=P4"});
         auto button = [](const char* id) {
             return std::string(R"({"id": ")") + id + R"(", "name": ")" + id +
                    R"(", "rect": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5], "sizeDelta": [1.2, 1.0]}})";
@@ -50,25 +45,29 @@ protected:
              {"type": "TheBook", "fields": {"m_TitlePage": "#title", "m_TheJigsawButton": "#jig", "m_NextPageButton": "#next",
                                              "m_PrevPageButton": "#prev", "m_HomeButton": "#home"}},
              {"type": "Animator", "fields": {"m_Controller": "anim/Book.json"}},
-             {"type": "MySceneManager", "fields": {"m_TitleScreenPage": "#title", "m_ScenePageData": [)" + refs + R"(]}},
+             {"type": "MySceneManager", "fields": {"m_TitleScreenPage": "#title"}},
              {"type": "MyCanvas", "fields": {"m_InputBlocker": "#blocker"}}],
-           "children": [{"name": "BookDisplay", "components": [{"type": "PageTurnRenderer"}]}, )" + entries + R"(]},
+           "children": [{"name": "BookDisplay", "components": [{"type": "PageTurnRenderer"}]}]},
           {"name": "Overlay", "rect": {}, "components": [{"type": "Canvas", "fields": {"m_ReferenceResolution": [16, 9]}}],
            "children": [)" + button("jig") + "," + button("next") + "," + button("prev") + "," + button("home") +
                                 R"(, {"id": "blocker", "name": "Blocker", "rect": {}}]},
           {"name": "Music", "components": [{"type": "AudioSource"}, {"type": "Music"}]}]})");
         // Pages 1..4 in a row.
-        for (int i = 1; i <= 4; ++i)
-            WritePage(i, "\"m_PrevPage\": " + std::to_string(i - 1) + ", \"m_NextPage\": " + std::to_string(i + 1));
+        for (int i = 1; i <= 4; ++i) WritePage(i, Link(i - 1, i + 1));
         ASSERT_NE(SceneManager::LoadScene("Main", LoadSceneMode::Single), nullptr);
         Frames(1);
         book = TheBook::g_Inst.Get();
         ASSERT_NE(book, nullptr);
     }
+    // "m_PrevPage" and "m_NextPage" by the pages' places in the list.
+    static std::string Link(int prev, int next) {
+        return R"("m_PrevPage": ")" + test::PageName(static_cast<PID>(prev)) + R"(", "m_NextPage": ")" +
+               test::PageName(next < PageList::Count() ? static_cast<PID>(next) : PID::_PAGE_COUNT_) + "\"";
+    }
     void WritePage(int i, const std::string& fields) {
         WriteScene("P" + std::to_string(i), R"({"objects": [{"name": "Page)" + std::to_string(i) +
-                                                R"(", "components": [{"type": "Page", "fields": {"m_ThisPageID": )" +
-                                                std::to_string(i) + ", " + fields + "}}]}]}");
+                                                R"(", "components": [{"type": "Page", "fields": {"m_ThisPageID": ")" +
+                                                test::PageName(static_cast<PID>(i)) + "\", " + fields + "}}]}]}");
     }
     PID Current() const { return book->GetCurrPage() ? book->GetCurrPage()->m_ThisPageID : PID::_PAGE_COUNT_; }
     Page* LoadedPage(PID id) {
@@ -125,7 +124,7 @@ TEST_F(BookTurnTest, ForwardTurnWaitsForItsPageChangesTheCurrentPageAtTheEndAndA
     EXPECT_FALSE(book->m_bTurningForward);
     esc.type = InputEvent::Type::KeyUp;
     Input::Queue(esc);
-    Page* bed = LoadedPage(PID::BED);
+    Page* bed = LoadedPage(test::PageId("BED"));
     ASSERT_NE(bed, nullptr);
     bed->m_PostPageTurnFunction.AddListener(book, [&](const void*) { ++postTurn; });
     bed->m_InitFunction.AddListener(book, [&](const void*) { ++init; });
@@ -141,7 +140,7 @@ TEST_F(BookTurnTest, ForwardTurnWaitsForItsPageChangesTheCurrentPageAtTheEndAndA
         Frames(1);
         ++frames;
     }
-    EXPECT_EQ(Current(), PID::BED);
+    EXPECT_EQ(Current(), test::PageId("BED"));
     EXPECT_EQ(postTurn, 1);
     EXPECT_NEAR(frames, 1.2 * 30, 4) << "1.1 s of turn and 0.1 s back to rest";
     EXPECT_FALSE(MyCanvas::g_Inst->IsInputBlocked());
@@ -155,17 +154,17 @@ TEST_F(BookTurnTest, BackwardTurnChangesTheCurrentPageAtOnceAndHomeNeedsNoReques
     ASSERT_GT(UntilRest(), 0);
     book->TurnToNextPage();
     ASSERT_GT(UntilRest(), 0);
-    ASSERT_EQ(Current(), PID::TREE);
+    ASSERT_EQ(Current(), test::PageId("TREE"));
     book->TurnToPrevPage();
     // BED was unloaded once left: the turn starts when it is back.
     for (int i = 0; i < 20 && !book->m_bTurningBackward; ++i) {
-        EXPECT_EQ(Current(), PID::TREE);
+        EXPECT_EQ(Current(), test::PageId("TREE"));
         Frames(1);
     }
     ASSERT_TRUE(book->m_bTurningBackward);
-    EXPECT_EQ(Current(), PID::BED) << "a backward turn makes its page current at the start";
+    EXPECT_EQ(Current(), test::PageId("BED")) << "a backward turn makes its page current at the start";
     ASSERT_GT(UntilRest(), 0);
-    EXPECT_EQ(Current(), PID::BED);
+    EXPECT_EQ(Current(), test::PageId("BED"));
     book->GoHome();
     EXPECT_EQ(Current(), PID::TITLE) << "home is a backward turn at once";
     EXPECT_FALSE(MyCanvas::g_Inst->IsInputBlocked()) << "a home turn does not block input";
@@ -199,8 +198,8 @@ TEST_F(BookTurnTest, ARequestForNoPageIsIgnored) {
 }
 
 TEST_F(BookTurnTest, EveryTurnStartsOrStopsTheThemeByItsTargetPage) {
-    WritePage(1, R"("m_PrevPage": 0, "m_NextPage": 2, "m_bPlayThemeTune": true)");
-    WritePage(2, R"("m_PrevPage": 1, "m_NextPage": 3, "m_bPlayThemeTune": true)");
+    WritePage(1, Link(0, 2) + R"(, "m_bPlayThemeTune": true)");
+    WritePage(2, Link(1, 3) + R"(, "m_bPlayThemeTune": true)");
     Music* m = Music::g_Inst.Get();
     ASSERT_NE(m, nullptr);
     book->StartBookReadOnly();

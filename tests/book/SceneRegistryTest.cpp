@@ -6,6 +6,7 @@
 #include "scenes/MySceneManager.h"
 #include "scenes/SceneAndPageData.h"
 #include "support/EngineFixture.h"
+#include "support/PageIds.h"
 #include <algorithm>
 
 namespace pb {
@@ -17,24 +18,20 @@ class SceneRegistryTest : public test::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        std::string entries, refs;
-        const char* names[] = {"", "Bed", "Tree", "DressUp"};
-        for (int i = 0; i < TheBook::PAGE_COUNT; ++i) {
-            std::string scene = i < 4 ? names[i] : "Page" + std::to_string(i);
-            entries += std::string(i ? "," : "") + R"({"id": "e)" + std::to_string(i) +
-                       R"(", "name": "Entry", "components": [{"type": "SceneAndPageData", "fields": {"m_PageID": )" +
-                       std::to_string(i) + R"(, "m_SceneName": ")" + scene + R"(", "m_AlwaysInMem": )" +
-                       (i == 3 ? "true" : "false") + "}}]}";
-            refs += std::string(i ? "," : "") + "\"#e" + std::to_string(i) + "\"";
-            if (i > 0)
-                WriteScene(scene, R"({"objects": [{"name": "Page", "components": [{"type": "Page", "fields": {"m_ThisPageID": )" +
-                                      std::to_string(i) + "}}]}]}");
-        }
+        // The registry's entries are made from the page list, one a page.
+        WriteFile("book.json", R"({"pages": [
+            {"name": "TITLE", "scene": "Main"}, {"name": "BED", "scene": "Bed"}, {"name": "TREE", "scene": "Tree"},
+            {"name": "DRESS_UP", "scene": "DressUp", "alwaysInMemory": true}]})");
+        std::string err;
+        ASSERT_TRUE(BookManifest::Load(err)) << err;
+        BED = test::PageId("BED"), TREE = test::PageId("TREE"), DRESS_UP = test::PageId("DRESS_UP");
+        for (auto [scene, page] : {std::pair{"Bed", "BED"}, std::pair{"Tree", "TREE"}, std::pair{"DressUp", "DRESS_UP"}})
+            WriteScene(scene, std::string(R"({"objects": [{"name": "Page", "components": [{"type": "Page", "fields": {"m_ThisPageID": ")") +
+                                  page + R"("}}]}]})");
         WriteScene("Main", R"({"objects": [
             {"id": "title", "name": "Title", "components": [{"type": "Page"}]},
             {"id": "book", "name": "Book", "components": [{"type": "TheBook", "fields": {"m_TitlePage": "#title"}},
-               {"type": "MySceneManager", "fields": {"m_TitleScreenPage": "#title", "m_ScenePageData": [)" + refs + R"(]}}],
-             "children": [)" + entries + "]}]}");
+               {"type": "MySceneManager", "fields": {"m_TitleScreenPage": "#title"}}]}]})");
         ASSERT_NE(SceneManager::LoadScene("Main", LoadSceneMode::Single), nullptr);
         Frames(1);
         reg = MySceneManager::g_Inst.Get();
@@ -59,6 +56,7 @@ protected:
         return nullptr;
     }
     MySceneManager* reg = nullptr;
+    PID BED{}, TREE{}, DRESS_UP{};
 };
 
 TEST_F(SceneRegistryTest, TheTitlePageIsAnsweredAtOnceAndNeverLoaded) {
@@ -70,34 +68,47 @@ TEST_F(SceneRegistryTest, TheTitlePageIsAnsweredAtOnceAndNeverLoaded) {
     EXPECT_FALSE(reg->IsLoadInProgress());
 }
 
+TEST_F(SceneRegistryTest, TheEntriesAreThePageListsInItsOrder) {
+    ASSERT_EQ(reg->m_ScenePageData.size(), 4u);
+    const char* scenes[] = {"Main", "Bed", "Tree", "DressUp"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(reg->GetEntry(i)->m_PageID, static_cast<PID>(i));
+        EXPECT_EQ(reg->GetEntry(i)->m_SceneName, scenes[i]);
+        EXPECT_EQ(reg->GetEntry(i)->m_AlwaysInMem, i == 3) << i;
+    }
+    EXPECT_EQ(reg->GetEntry(4), nullptr);
+    EXPECT_EQ(reg->GetPage(static_cast<PID>(4)), nullptr) << "past the list: no page and no load";
+    EXPECT_FALSE(reg->IsLoadInProgress());
+}
+
 TEST_F(SceneRegistryTest, TwoAsksInOneFrameStartOneLoad) {
-    EXPECT_EQ(reg->GetPage(PID::BED), nullptr);
-    EXPECT_EQ(reg->GetPage(PID::BED), nullptr);
+    EXPECT_EQ(reg->GetPage(BED), nullptr);
+    EXPECT_EQ(reg->GetPage(BED), nullptr);
     EXPECT_TRUE(reg->GetEntry(1)->IsLoading());
-    Page* bed = AskUntilLoaded(PID::BED);
+    Page* bed = AskUntilLoaded(BED);
     ASSERT_NE(bed, nullptr);
-    EXPECT_EQ(bed->m_ThisPageID, PID::BED);
+    EXPECT_EQ(bed->m_ThisPageID, BED);
     EXPECT_EQ(Log(), (std::vector<std::string>{"MySceneManager: Scene loaded - Bed"}));
     EXPECT_EQ(LoadedPageScenes(), 1);
 }
 
 TEST_F(SceneRegistryTest, APageAskedForDuringAnotherLoadWaitsForTheCallerToAskAgain) {
-    reg->GetPage(PID::BED);
-    EXPECT_EQ(reg->GetPage(PID::TREE), nullptr);
+    reg->GetPage(BED);
+    EXPECT_EQ(reg->GetPage(TREE), nullptr);
     EXPECT_FALSE(reg->GetEntry(2)->IsLoading()) << "the single load slot is busy";
-    ASSERT_NE(AskUntilLoaded(PID::BED), nullptr);
-    Page* tree = AskUntilLoaded(PID::TREE);
+    ASSERT_NE(AskUntilLoaded(BED), nullptr);
+    Page* tree = AskUntilLoaded(TREE);
     ASSERT_NE(tree, nullptr);
-    EXPECT_EQ(tree->m_ThisPageID, PID::TREE) << "each load registers its own page";
-    EXPECT_EQ(reg->GetEntry(1)->GetPage()->m_ThisPageID, PID::BED);
+    EXPECT_EQ(tree->m_ThisPageID, TREE) << "each load registers its own page";
+    EXPECT_EQ(reg->GetEntry(1)->GetPage()->m_ThisPageID, BED);
 }
 
 TEST_F(SceneRegistryTest, TheSceneLoadedBeforeIsReleasedOnlyAfterItsPageIsLeft) {
-    Page* bed = AskUntilLoaded(PID::BED);
+    Page* bed = AskUntilLoaded(BED);
     ASSERT_NE(bed, nullptr);
     Frames(2);
     Debug::Clear();
-    ASSERT_NE(AskUntilLoaded(PID::TREE), nullptr);
+    ASSERT_NE(AskUntilLoaded(TREE), nullptr);
     Frames(10);
     EXPECT_TRUE(reg->GetEntry(1)->IsLoaded()) << "still shown: not released";
     EXPECT_EQ(LoadedPageScenes(), 2);
@@ -112,36 +123,36 @@ TEST_F(SceneRegistryTest, TheSceneLoadedBeforeIsReleasedOnlyAfterItsPageIsLeft) 
 }
 
 TEST_F(SceneRegistryTest, AlwaysInMemoryPagesStay) {
-    ASSERT_NE(AskUntilLoaded(PID::DRESS_UP), nullptr);
+    ASSERT_NE(AskUntilLoaded(DRESS_UP), nullptr);
     Frames(2);
     reg->GetEntry(3)->GetPage()->SetCanUnload(true);
-    ASSERT_NE(AskUntilLoaded(PID::BED), nullptr);
+    ASSERT_NE(AskUntilLoaded(BED), nullptr);
     Frames(10);
     EXPECT_TRUE(reg->GetEntry(3)->IsLoaded());
-    EXPECT_NE(reg->GetPage(PID::DRESS_UP), nullptr) << "answered at once on a later visit";
+    EXPECT_NE(reg->GetPage(DRESS_UP), nullptr) << "answered at once on a later visit";
 }
 
 // Asked for again, such a scene would be loaded (and fail) for ever; the
 // book passes over a failed page instead of waiting for it.
 TEST_F(SceneRegistryTest, APageSceneWithoutAPageIsMarkedFailedAndFreesTheSlot) {
     WriteScene("Tree", R"({"objects": [{"name": "NotAPage"}]})");
-    reg->GetPage(PID::TREE);
+    reg->GetPage(TREE);
     Frames(6);
     EXPECT_FALSE(reg->GetEntry(2)->IsLoading());
-    EXPECT_TRUE(reg->HasFailed(PID::TREE));
-    EXPECT_EQ(reg->GetPage(PID::TREE), nullptr);
+    EXPECT_TRUE(reg->HasFailed(TREE));
+    EXPECT_EQ(reg->GetPage(TREE), nullptr);
     EXPECT_FALSE(reg->IsLoadInProgress()) << "not asked for again";
-    EXPECT_NE(AskUntilLoaded(PID::BED), nullptr) << "other pages still load";
+    EXPECT_NE(AskUntilLoaded(BED), nullptr) << "other pages still load";
 }
 
 TEST_F(SceneRegistryTest, TheBookTurnsPastAPageThatCannotBeLoaded) {
     WriteScene("Tree", R"({"objects": [)");
     TheBook* book = TheBook::g_Inst.Get();
     ASSERT_NE(book, nullptr);
-    book->RequestTurnToPage(PID::TREE, true);
+    book->RequestTurnToPage(TREE, true);
     for (int i = 0; i < 30 && !book->m_TurnForwardToPage; ++i) Frames(1);
     ASSERT_TRUE(book->m_TurnForwardToPage) << "the book still waits for the broken page";
-    EXPECT_EQ(book->m_TurnForwardToPage->m_ThisPageID, PID::DRESS_UP);
+    EXPECT_EQ(book->m_TurnForwardToPage->m_ThisPageID, DRESS_UP);
     const auto log = Log();
     EXPECT_NE(std::find(log.begin(), log.end(), "TheBook: page TREE cannot be shown; turning to DRESS_UP instead"),
               log.end());

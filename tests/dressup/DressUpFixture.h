@@ -49,6 +49,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         WriteFile("anim/Throb.json", STILL_THROB_CONTROLLER);
+        WriteBook({"TITLE", "DRESS_UP=DressUp"});
         WriteScene("DressUp", SceneJson());
         ASSERT_NE(SceneManager::LoadScene("DressUp", LoadSceneMode::Single), nullptr);
         book = TheBook::g_Inst.Get();
@@ -60,7 +61,7 @@ protected:
         canvas = Find<Canvas>("Canvas");
         hint = Find<NarrationElement>("hint");
         intro = Find<NarrationElement>("intro");
-        Find<SceneAndPageData>("Entry")->LoadFinished(page);
+        Find<SceneAndPageData>("Entry_DRESS_UP")->LoadFinished(page);
         for (size_t i = 0; i < 4; ++i) items[i] = controller->m_aItems[i].Get();
         Frames(1); // Start of everything
         book->m_CurrPage = page;
@@ -175,13 +176,10 @@ protected:
           {"id": "book", "name": "Book", "components": [
              {"type": "TheBook", "fields": {"m_NarrationAudioSource": "#src", "m_TheTextBox": "#box",
                "m_TheTextBoxTextElement": "#box-text", "m_TheTextBoxButton": "#next-text",
-               "m_NextPageButton": "#next-page", "m_aPageTextBoxes": [null, null, null, "#slot"]}}],
+               "m_NextPageButton": "#next-page", "m_aPageTextBoxes": {"DRESS_UP": "#slot"}}}],
            "children": [
              {"id": "src", "name": "NarrationSource", "components": [{"type": "AudioSource", "fields": {"m_bPlayOnAwake": false}}]}]},
-          {"id": "registry", "name": "Registry", "components": [
-             {"type": "MySceneManager", "fields": {"m_ScenePageData": [null, null, null, "#entry"]}}],
-           "children": [{"id": "entry", "name": "Entry", "components": [
-             {"type": "SceneAndPageData", "fields": {"m_PageID": "DRESS_UP", "m_SceneName": "DressUp"}}]}]},
+          {"id": "registry", "name": "Registry", "components": [{"type": "MySceneManager"}]},
           {"id": "my-canvas", "name": "MyCanvas", "components": [
              {"type": "MyCanvas", "fields": {"m_DressUpScreenBackgroudImage": "#bg"}}]},
           {"id": "area", "name": "Area", "rect": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "sizeDelta": [16, 9]},
@@ -212,7 +210,7 @@ protected:
              {"id": "controller", "name": "Controller", "components": [
                 {"type": "AudioSource", "fields": {"m_bPlayOnAwake": false}},
                 {"type": "DressUpController", "fields": {
-                  "m_aItems": ["#hat", "#robe", "#boot-left", "#boot-right"],
+                  "m_aItems": ["#hat", "#robe", "#boot-left", "#boot-right"], "m_DressUpPage": "DRESS_UP",
                   "m_NarrationElementHat": "#say-hat", "m_NarrationElementRobe": "#say-robe",
                   "m_NarrationElementBoots": "#say-boots", "m_NarrationElementOutro": "#say-outro",
                   "m_DressUpAudioSource": "#controller"}}],

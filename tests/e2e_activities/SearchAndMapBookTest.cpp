@@ -39,7 +39,7 @@ protected:
     }
     // From the title, in a mode, straight to a page of the story.
     void OpenAt(const std::string& modeButton, PID page) {
-        TurnWith(modeButton, PID::BED);
+        TurnWith(modeButton, PageId("BED"));
         book->RequestTurnToPage(page, true);
         Turned(page);
     }
@@ -99,7 +99,7 @@ long Changed(const Image& a, const Image& b, int l, int t, int r, int bottom) {
 // the search from its first text, two frames after the wand's clip; the
 // button throbs once the story has ended, and not before.
 TEST_F(SearchAndMapBookTest, ReadAndPlayTheSearchIsFoundByTaps) {
-    OpenAt("ReadAndPlayButton", PID::SEARCH);
+    OpenAt("ReadAndPlayButton", PageId("SEARCH"));
     SearchPage* s = SearchPage::g_Inst.Get();
     ASSERT_NE(s, nullptr);
     for (const Ref<GameObject>* go : FourThings(*s)) EXPECT_TRUE(Shown(*go)) << (*go ? (*go)->Name() : "?");
@@ -167,13 +167,13 @@ TEST_F(SearchAndMapBookTest, ReadAndPlayTheSearchIsFoundByTaps) {
     }, 900));
     EXPECT_FALSE(throbbedEarly);
     EXPECT_TRUE(Clip().empty());
-    EXPECT_EQ(d->PageId(), PID::SEARCH);
+    EXPECT_EQ(d->PageId(), PageId("SEARCH"));
 }
 
 // Reading only: no sparkles and no targets but the wand's; a tap where the
 // candle is does nothing; the story is read and the button waits for the wand.
 TEST_F(SearchAndMapBookTest, ReadOnlyOnlyTheWandIsThereToFind) {
-    OpenAt("ReadOnlyButton", PID::SEARCH);
+    OpenAt("ReadOnlyButton", PageId("SEARCH"));
     SearchPage* s = SearchPage::g_Inst.Get();
     ASSERT_NE(s, nullptr);
     for (const Ref<GameObject>* go : FourThings(*s)) EXPECT_FALSE(Shown(*go)) << (*go ? (*go)->Name() : "?");
@@ -198,7 +198,7 @@ TEST_F(SearchAndMapBookTest, ReadOnlyOnlyTheWandIsThereToFind) {
     ASSERT_TRUE(Until([&] { return Throbbing(); }, 300));
     EXPECT_TRUE(Clip().empty());
     EXPECT_EQ(Override(), "FoundWand") << "nothing follows the wand";
-    TurnWith("NextPageButton", PID::FARMER_1);
+    TurnWith("NextPageButton", PageId("FARMER_1"));
 }
 
 // A whole morning from the map: each showing speaks the next narration, the
@@ -206,9 +206,9 @@ TEST_F(SearchAndMapBookTest, ReadOnlyOnlyTheWandIsThereToFind) {
 // button and go grey; after the third place comes the frustration page, and
 // paging back from it to the map starts the day over.
 TEST_F(SearchAndMapBookTest, ReadAndPlayTheMapFollowsTheMorning) {
-    OpenAt("ReadAndPlayButton", PID::SEARCH);
+    OpenAt("ReadAndPlayButton", PageId("SEARCH"));
     ASSERT_TRUE(d->Click("WandButton"));
-    TurnWith("NextPageButton", PID::MAP);
+    TurnWith("NextPageButton", PageId("MAP"));
     Map* m = Map::g_Inst.Get();
     ASSERT_NE(m, nullptr);
 
@@ -239,8 +239,8 @@ TEST_F(SearchAndMapBookTest, ReadAndPlayTheMapFollowsTheMorning) {
         EXPECT_NEAR(hero.y, mark.y, 1e-3f);
         EXPECT_EQ(Override(), w.element);
         EXPECT_TRUE(Until([&] { return Clip() == w.clip; }, 12));
-        EXPECT_NE(book->GetPage(PID::MAP), nullptr);
-        EXPECT_EQ(MyCanvas::g_Inst->m_MapScreenBackgroudImage->GetSprite(), book->GetPage(PID::MAP)->m_PageImage);
+        EXPECT_NE(book->GetPage(PageId("MAP")), nullptr);
+        EXPECT_EQ(MyCanvas::g_Inst->m_MapScreenBackgroudImage->GetSprite(), book->GetPage(PageId("MAP"))->m_PageImage);
     };
     check({"the first showing", true, true, true, "flower_stall", "shop", T::HOME, "Narration1", "narration/map_1.ogg"});
 
@@ -251,18 +251,18 @@ TEST_F(SearchAndMapBookTest, ReadAndPlayTheMapFollowsTheMorning) {
         Turned(last);
         TurnWith("NextPageButton", then);
     };
-    visit("FloristButton", PID::FLORIST_1, PID::FLORIST_2, PID::MAP);
+    visit("FloristButton", PageId("FLORIST_1"), PageId("FLORIST_2"), PageId("MAP"));
     check({"the florist", true, false, true, "flower_stall_grey", "shop", T::FLORIST, "Narration2",
            "narration/map_2.ogg"});
-    visit("ShopButton", PID::SHOP_ARRIVAL, PID::SHOP_2, PID::MAP);
+    visit("ShopButton", PageId("SHOP_ARRIVAL"), PageId("SHOP_2"), PageId("MAP"));
     check({"the florist and the shop", true, false, false, "flower_stall_grey", "shop_grey", T::SHOP, "Narration3",
            "narration/map_3.ogg"});
     d->Frames(10);
     WriteActual(Screen(), "e2e_activities", "map-after-two.png");
-    visit("FarmButton", PID::FARMER_1, PID::FARMER_2, PID::STAMP_FRUSTRATION);
+    visit("FarmButton", PageId("FARMER_1"), PageId("FARMER_2"), PageId("STAMP_FRUSTRATION"));
 
     book->TurnToPrevPage();
-    Turned(PID::MAP);
+    Turned(PageId("MAP"));
     check({"paging back with all three done", true, true, true, "flower_stall", "shop", T::HOME, "Narration1",
            "narration/map_1.ogg"});
     EXPECT_FALSE(book->HaveVisited(TheBook::MAP_LOCATIONS::FARM));

@@ -76,13 +76,10 @@ protected:
     void Open(int width, int height, const std::string& manifest = "") {
         d = std::make_unique<BookDriver>(width, height);
         ASSERT_TRUE(d->started());
-        if (!manifest.empty()) {
-            std::string err;
-            ASSERT_TRUE(BookManifest::Parse(manifest, err)) << err;
-        }
+        if (!manifest.empty()) ASSERT_TRUE(BookManifest::Parse(manifest, m_ManifestProblems));
         ASSERT_TRUE(d->RunUntil([&] { return d->AtRestOn(PID::TITLE) && d->Book()->m_TitlePage; }, 60));
-        d->Book()->RequestTurnToPage(PID::CREDITS, true);
-        ASSERT_TRUE(d->RunUntil([&] { return d->AtRestOn(PID::CREDITS); }, 200));
+        d->Book()->RequestTurnToPage(PageId("CREDITS"), true);
+        ASSERT_TRUE(d->RunUntil([&] { return d->AtRestOn(PageId("CREDITS")); }, 200));
         d->Frames(2);
     }
     GameObject* Find(const std::string& path) const {
@@ -111,6 +108,7 @@ protected:
     }
 
     std::unique_ptr<BookDriver> d;
+    ContentErrors m_ManifestProblems;
 };
 
 struct ScreenShape {
@@ -202,7 +200,7 @@ TEST_F(CreditsTest, ALinkOpensOnlyForTheRightAnswer) {
         EXPECT_FALSE(Check().IsAsking());
         EXPECT_FALSE(panel->IsActiveSelf());
         EXPECT_TRUE(Opened().empty());
-        EXPECT_TRUE(d->AtRestOn(PID::CREDITS));
+        EXPECT_TRUE(d->AtRestOn(PageId("CREDITS")));
     }
     ASSERT_TRUE(d->Click("ProductLinkButton"));
     Answer(true);
@@ -211,7 +209,7 @@ TEST_F(CreditsTest, ALinkOpensOnlyForTheRightAnswer) {
     EXPECT_EQ(Check().Link(), "makerSite");
     Answer(true);
     EXPECT_EQ(Opened(), (std::vector<std::string>{product, maker}));
-    EXPECT_TRUE(d->AtRestOn(PID::CREDITS)) << "the book stays where it is";
+    EXPECT_TRUE(d->AtRestOn(PageId("CREDITS"))) << "the book stays where it is";
     std::sort(questions.begin(), questions.end());
     EXPECT_GT(std::unique(questions.begin(), questions.end()) - questions.begin(), 1) << "a new sum each time";
 }
@@ -226,11 +224,12 @@ struct AddressCase {
 };
 void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.name; }
 
-std::string Manifest(const std::string& url) {
-    return json{{"title", "A book"},
-                {"startScene", "Startup"},
-                {"settings", {{"productSite", url}, {"makerSite", "https://fenwright.example.org/"}}}}
-        .dump();
+// A book's book.json with its product site replaced.
+std::string Manifest(const fs::path& book, const std::string& url) {
+    json j = json::parse(std::ifstream(book));
+    j["settings"]["productSite"] = url;
+    j["settings"]["makerSite"] = "https://fenwright.example.org/";
+    return j.dump();
 }
 
 class AddressTest : public CreditsTest, public ::testing::WithParamInterface<AddressCase> {};
@@ -242,7 +241,7 @@ TEST_P(AddressTest, OnlyAWebPageIsEverOpened) {
     fs::remove_all(dir);
     fs::create_directories(dir / "scenes");
     fs::copy_file(fs::path(PB_SOURCE_DIR) / "tests/data/minibook/scenes/Startup.json", dir / "scenes/Startup.json");
-    std::ofstream(dir / "book.json") << Manifest(c.url);
+    std::ofstream(dir / "book.json") << Manifest(fs::path(PB_SOURCE_DIR) / "tests/data/minibook/book.json", c.url);
     std::string out;
     FILE* p = popen((std::string(PB_BINARY_DIR) + "/picturebook --check " + dir.string() + " 2>&1").c_str(), "r");
     char buf[512];
@@ -254,11 +253,12 @@ TEST_P(AddressTest, OnlyAWebPageIsEverOpened) {
     EXPECT_EQ(named, !c.bOpens) << out;
 
     // The real book made with it: the button, the check and the opener.
-    Open(640, 360, Manifest(c.url));
+    Open(640, 360, Manifest(fs::path(PB_BINARY_DIR) / "book/book.json", c.url));
     GameObject* button = Find(std::string(CREDITS) + "ProductLinkButton");
     EXPECT_EQ(button->IsActiveSelf(), c.bOpens) << "the link's button is hidden rather than dead";
     EXPECT_TRUE(Find(std::string(CREDITS) + "MakerLinkButton")->IsActiveSelf());
     if (c.bOpens) {
+        EXPECT_TRUE(m_ManifestProblems.IsEmpty());
         ASSERT_TRUE(d->Click("ProductLinkButton"));
         Answer(true);
         EXPECT_EQ(Opened(), std::vector<std::string>{c.url});
@@ -273,8 +273,8 @@ TEST_P(AddressTest, OnlyAWebPageIsEverOpened) {
     Application::OpenURL(c.url);
     d->Frame();
     EXPECT_TRUE(Opened().empty());
-    ASSERT_EQ(BookManifest::Get().problems.Size(), 1u);
-    const ContentError& e = BookManifest::Get().problems.List().front();
+    ASSERT_EQ(m_ManifestProblems.Size(), 1u);
+    const ContentError& e = m_ManifestProblems.List().front();
     EXPECT_EQ(e.file + " " + e.place, "book.json /settings/productSite") << e.message;
 }
 

@@ -14,12 +14,15 @@ constexpr int TURN_FRAMES = 150;
 // Long enough for any turn a wrong key might have started to show.
 constexpr int QUIET_FRAMES = 60;
 
+// Where a key should leave the book, from the page it was pressed on.
+enum class Lands { NEXT, PREV, TITLE, SAME };
+
 struct KeyCase {
     const char* name;
-    PID from;
+    const char* from; // a page of the real book, by name
     Key key;
-    bool midTurn; // pressed while the turn from BED to TREE is under way
-    PID expect;
+    bool midTurn; // pressed while the turn from `from` to its next page is under way
+    Lands expect;
 };
 
 class KeyTest : public ::testing::TestWithParam<KeyCase> {};
@@ -29,9 +32,15 @@ TEST_P(KeyTest, TurnsAsItsButtonWould) {
     BookDriver d;
     ASSERT_TRUE(d.started());
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
-    if (c.from != PID::TITLE) {
-        ASSERT_TRUE(d.GoTo(c.from)) << "on " << PageName(d.PageId());
+    const PID from = PageId(c.from);
+    if (from != PID::TITLE) {
+        ASSERT_TRUE(d.GoTo(from)) << "on " << PageName(d.PageId());
     }
+    const Page* page = d.Book()->GetCurrPage();
+    const PID expect = c.expect == Lands::NEXT ? page->GetNextPageID()
+                       : c.expect == Lands::PREV ? page->GetPrevPageID()
+                       : c.expect == Lands::TITLE ? PID::TITLE
+                                                  : from;
     if (c.midTurn) {
         d.PressKey(Key::Right);
         ASSERT_TRUE(d.RunUntil([&] { return d.Book()->IsTurningPage(); }, TURN_FRAMES)) << "no turn started";
@@ -40,43 +49,44 @@ TEST_P(KeyTest, TurnsAsItsButtonWould) {
     }
     d.PressKey(c.key);
     d.Frames(QUIET_FRAMES);
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(c.expect); }, TURN_FRAMES))
-        << Input::KeyName(c.key) << " on " << PageName(c.from) << ": on " << PageName(d.PageId());
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(expect); }, TURN_FRAMES))
+        << Input::KeyName(c.key) << " on " << c.from << ": on " << PageName(d.PageId());
     d.Frames(QUIET_FRAMES);
-    EXPECT_TRUE(d.AtRestOn(c.expect)) << "then went on to " << PageName(d.PageId());
+    EXPECT_TRUE(d.AtRestOn(expect)) << "then went on to " << PageName(d.PageId());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyTest,
-    ::testing::Values(KeyCase{"RightTurnsOn", PID::BED, Key::Right, false, PID::TREE},
-                      KeyCase{"SpaceTurnsOn", PID::BED, Key::Space, false, PID::TREE},
-                      KeyCase{"PageDownTurnsOn", PID::BED, Key::PageDown, false, PID::TREE},
-                      KeyCase{"LeftTurnsBack", PID::TREE, Key::Left, false, PID::BED},
-                      KeyCase{"BackspaceTurnsBack", PID::TREE, Key::Backspace, false, PID::BED},
-                      KeyCase{"PageUpTurnsBack", PID::TREE, Key::PageUp, false, PID::BED},
-                      KeyCase{"HomeGoesToTheTitle", PID::TREE, Key::Home, false, PID::TITLE},
-                      KeyCase{"LeftOnTheFirstPageGoesToTheTitle", PID::BED, Key::Left, false, PID::TITLE},
+    ::testing::Values(KeyCase{"RightTurnsOn", "BED", Key::Right, false, Lands::NEXT},
+                      KeyCase{"SpaceTurnsOn", "BED", Key::Space, false, Lands::NEXT},
+                      KeyCase{"PageDownTurnsOn", "BED", Key::PageDown, false, Lands::NEXT},
+                      KeyCase{"LeftTurnsBack", "TREE", Key::Left, false, Lands::PREV},
+                      KeyCase{"BackspaceTurnsBack", "TREE", Key::Backspace, false, Lands::PREV},
+                      KeyCase{"PageUpTurnsBack", "TREE", Key::PageUp, false, Lands::PREV},
+                      KeyCase{"HomeGoesToTheTitle", "TREE", Key::Home, false, Lands::TITLE},
+                      KeyCase{"LeftOnTheFirstPageGoesToTheTitle", "BED", Key::Left, false, Lands::TITLE},
                       // The title starts the book with its two start buttons only.
-                      KeyCase{"RightOnTheTitleStaysThere", PID::TITLE, Key::Right, false, PID::TITLE},
+                      KeyCase{"RightOnTheTitleStaysThere", "TITLE", Key::Right, false, Lands::SAME},
                       // The map goes on by its places, and offers no next page.
-                      KeyCase{"RightOnTheMapStaysThere", PID::MAP, Key::Right, false, PID::MAP},
-                      KeyCase{"RightMidTurnIsIgnored", PID::BED, Key::Right, true, PID::TREE},
-                      KeyCase{"LeftMidTurnIsIgnored", PID::BED, Key::Left, true, PID::TREE},
-                      KeyCase{"HomeMidTurnIsIgnored", PID::BED, Key::Home, true, PID::TREE}),
+                      KeyCase{"RightOnTheMapStaysThere", "MAP", Key::Right, false, Lands::SAME},
+                      KeyCase{"RightMidTurnIsIgnored", "BED", Key::Right, true, Lands::NEXT},
+                      KeyCase{"LeftMidTurnIsIgnored", "BED", Key::Left, true, Lands::NEXT},
+                      KeyCase{"HomeMidTurnIsIgnored", "BED", Key::Home, true, Lands::NEXT}),
     [](const ::testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
 
 TEST(KeyTest, AKeyWhileInputIsBlockedIsIgnored) {
     BookDriver d;
     ASSERT_TRUE(d.started());
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
-    ASSERT_TRUE(d.GoTo(PID::TREE));
+    ASSERT_TRUE(d.GoTo(PageId("TREE")));
+    const PID next = d.Book()->GetCurrPage()->GetNextPageID();
     MyCanvas::g_Inst->DisableInput(); // as an activity blocks it
     d.PressKey(Key::Right);
     d.Frames(QUIET_FRAMES);
-    EXPECT_TRUE(d.AtRestOn(PID::TREE)) << "on " << PageName(d.PageId());
+    EXPECT_TRUE(d.AtRestOn(PageId("TREE"))) << "on " << PageName(d.PageId());
     MyCanvas::g_Inst->EnableInput();
     d.PressKey(Key::Right);
-    EXPECT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::DRESS_UP); }, TURN_FRAMES));
+    EXPECT_TRUE(d.RunUntil([&] { return d.AtRestOn(next); }, TURN_FRAMES));
 }
 
 class EscapeTest : public ::testing::Test {
@@ -99,7 +109,7 @@ TEST_F(EscapeTest, OnTheTitleOnePressCloses) {
 }
 
 TEST_F(EscapeTest, InTheBookOnePressOnlyShowsTheHint) {
-    ASSERT_TRUE(d->GoTo(PID::TREE));
+    ASSERT_TRUE(d->GoTo(PageId("TREE")));
     d->PressKey(Key::Escape);
     d->Frame();
     EXPECT_FALSE(Application::IsQuitRequested());
@@ -107,11 +117,11 @@ TEST_F(EscapeTest, InTheBookOnePressOnlyShowsTheHint) {
     d->Frames(static_cast<int>(BookKeys::SECOND_PRESS_WINDOW * 30) + 5);
     EXPECT_FALSE(HintShown()) << "the hint goes after two seconds";
     EXPECT_FALSE(Application::IsQuitRequested());
-    EXPECT_TRUE(d->AtRestOn(PID::TREE));
+    EXPECT_TRUE(d->AtRestOn(PageId("TREE")));
 }
 
 TEST_F(EscapeTest, InTheBookASecondPressWithinTwoSecondsCloses) {
-    ASSERT_TRUE(d->GoTo(PID::TREE));
+    ASSERT_TRUE(d->GoTo(PageId("TREE")));
     d->PressKey(Key::Escape);
     d->Frames(45); // 1.5 s
     EXPECT_FALSE(Application::IsQuitRequested());
@@ -120,7 +130,7 @@ TEST_F(EscapeTest, InTheBookASecondPressWithinTwoSecondsCloses) {
 }
 
 TEST_F(EscapeTest, InTheBookASecondPressTooLateOnlyShowsTheHintAgain) {
-    ASSERT_TRUE(d->GoTo(PID::TREE));
+    ASSERT_TRUE(d->GoTo(PageId("TREE")));
     d->PressKey(Key::Escape);
     d->Frames(75); // 2.5 s
     d->PressKey(Key::Escape);

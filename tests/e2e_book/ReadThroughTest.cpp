@@ -13,7 +13,7 @@ constexpr int TURN_FRAMES = 150; // a turn, with its page's load, well inside fi
 constexpr int FINISH_FRAMES = 6 * 30;
 
 bool IsStampingPage(PID p) {
-    return p == PID::STAMP_FARMER || p == PID::STAMP_FLORIST || p == PID::STAMP_SHOP || p == PID::STAMP_FRUSTRATION;
+    return p == PageId("STAMP_FARMER") || p == PageId("STAMP_FLORIST") || p == PageId("STAMP_SHOP") || p == PageId("STAMP_FRUSTRATION");
 }
 
 // Turns with a button and checks that the book comes to rest on the page.
@@ -45,9 +45,9 @@ TEST(ReadThroughTest, ReadAndPlayVisitsThePlacesFromTheMapThenGoesHome) {
     BookDriver d;
     ASSERT_TRUE(d.started());
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
-    TurnWith(d, "ReadAndPlayButton", PID::BED);
+    TurnWith(d, "ReadAndPlayButton", PageId("BED"));
     EXPECT_EQ(d.Book()->m_eMode, TheBook::BOOK_MODE::READ_AND_PLAY);
-    for (PID p : {PID::TREE, PID::DRESS_UP, PID::SEARCHING, PID::SEARCH, PID::MAP}) TurnWith(d, "NextPageButton", p);
+    for (PID p : {PageId("TREE"), PageId("DRESS_UP"), PageId("SEARCHING"), PageId("SEARCH"), PageId("MAP")}) TurnWith(d, "NextPageButton", p);
     EXPECT_FALSE(d.Book()->m_NextPageButton->IsActiveSelf()) << "the map offers no next page";
 
     // The shop first, then the farm, then the florist: any order works.
@@ -55,19 +55,19 @@ TEST(ReadThroughTest, ReadAndPlayVisitsThePlacesFromTheMapThenGoesHome) {
         const char* button;
         std::vector<PID> pages;
     };
-    const Visit visits[] = {{"ShopButton", {PID::SHOP_ARRIVAL, PID::SHOP_1, PID::STAMP_SHOP, PID::SHOP_2}},
-                            {"FarmButton", {PID::FARMER_1, PID::STAMP_FARMER, PID::FARMER_2}},
-                            {"FloristButton", {PID::FLORIST_1, PID::STAMP_FLORIST, PID::FLORIST_2}}};
+    const Visit visits[] = {{"ShopButton", {PageId("SHOP_ARRIVAL"), PageId("SHOP_1"), PageId("STAMP_SHOP"), PageId("SHOP_2")}},
+                            {"FarmButton", {PageId("FARMER_1"), PageId("STAMP_FARMER"), PageId("FARMER_2")}},
+                            {"FloristButton", {PageId("FLORIST_1"), PageId("STAMP_FLORIST"), PageId("FLORIST_2")}}};
     for (size_t v = 0; v < 3; ++v) {
         TurnWith(d, visits[v].button, visits[v].pages.front());
         for (size_t i = 1; i < visits[v].pages.size(); ++i) TurnWith(d, "NextPageButton", visits[v].pages[i]);
-        TurnWith(d, "NextPageButton", v < 2 ? PID::MAP : PID::STAMP_FRUSTRATION);
+        TurnWith(d, "NextPageButton", v < 2 ? PageId("MAP") : PageId("STAMP_FRUSTRATION"));
     }
     EXPECT_TRUE(d.Book()->HaveVisited(TheBook::MAP_LOCATIONS::FARM));
     EXPECT_TRUE(d.Book()->HaveVisited(TheBook::MAP_LOCATIONS::FLORIST));
     EXPECT_TRUE(d.Book()->HaveVisited(TheBook::MAP_LOCATIONS::SHOP));
     EXPECT_EQ(d.Book()->m_eTobbinLocationOnMap, TheBook::TOBBIN_LOCATION_ON_MAP::FLORIST);
-    for (PID p : {PID::KIDS, PID::PARCEL, PID::LAUGHING, PID::CREDITS}) TurnWith(d, "NextPageButton", p);
+    for (PID p : {PageId("KIDS"), PageId("PARCEL"), PageId("LAUGHING"), PageId("CREDITS")}) TurnWith(d, "NextPageButton", p);
     EXPECT_FALSE(d.Book()->m_NextPageButton->IsActiveSelf()) << "the credits offer no next page";
 
     TurnWith(d, "HomeButton", PID::TITLE);
@@ -79,14 +79,14 @@ TEST(ReadThroughTest, ReadOnlyReadsTheStoryStraightThrough) {
     BookDriver d;
     ASSERT_TRUE(d.started());
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
-    TurnWith(d, "ReadOnlyButton", PID::BED);
-    const PID story[] = {PID::TREE,          PID::DRESS_UP,  PID::SEARCHING, PID::SEARCH,       PID::FARMER_1,
-                         PID::STAMP_FARMER,  PID::FARMER_2,  PID::FLORIST_1, PID::STAMP_FLORIST, PID::FLORIST_2,
-                         PID::SHOP_ARRIVAL,  PID::SHOP_1,    PID::STAMP_SHOP, PID::SHOP_2,      PID::STAMP_FRUSTRATION,
-                         PID::KIDS,          PID::PARCEL,    PID::LAUGHING,  PID::CREDITS};
+    TurnWith(d, "ReadOnlyButton", PageId("BED"));
+    const PID story[] = {PageId("TREE"),          PageId("DRESS_UP"),  PageId("SEARCHING"), PageId("SEARCH"),       PageId("FARMER_1"),
+                         PageId("STAMP_FARMER"),  PageId("FARMER_2"),  PageId("FLORIST_1"), PageId("STAMP_FLORIST"), PageId("FLORIST_2"),
+                         PageId("SHOP_ARRIVAL"),  PageId("SHOP_1"),    PageId("STAMP_SHOP"), PageId("SHOP_2"),      PageId("STAMP_FRUSTRATION"),
+                         PageId("KIDS"),          PageId("PARCEL"),    PageId("LAUGHING"),  PageId("CREDITS")};
     for (PID p : story) TurnWith(d, "NextPageButton", p);
     // And back one page: a backward turn.
-    TurnWith(d, "PrevPageButton", PID::LAUGHING);
+    TurnWith(d, "PrevPageButton", PageId("LAUGHING"));
     EXPECT_LE(d.MostPageScenes(), 3);
     CheckLogLines(d.LogLines());
 }

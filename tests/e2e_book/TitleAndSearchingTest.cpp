@@ -50,7 +50,7 @@ TEST(TitleAndSearchingTest, TheTitleIsSpelledOutWhenTheBookOpensAndAfterEveryTur
     }
 
     ASSERT_TRUE(d.Click("ReadOnlyButton"));
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::BED); }, 150));
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(d.Book()->m_FirstPage); }, 150));
     ASSERT_TRUE(d.Click("HomeButton"));
     // The turn back shows an empty title and holds it until the turn is over.
     bool sawTurn = false;
@@ -78,11 +78,6 @@ struct Figures {
         : at{w.m_WardrobeTobbin.Get(), w.m_BedTobbin.Get(), w.m_ShedTobbin.Get()} {}
 };
 
-void TurnTo(BookDriver& d, PID p) {
-    ASSERT_TRUE(d.Click("NextPageButton"));
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(p); }, 150)) << "to " << PageName(p);
-}
-
 // Read with voice and words (or with the words off, from the whole-page
 // clip): the wardrobe figure first, then the bed's, then the shed's, none
 // during the turn, and all three at their end places with their eyes on the
@@ -95,16 +90,15 @@ void ReadTheSearchingPage(bool bWords) {
         ASSERT_TRUE(d.Click("WordsButton"));
     }
     ASSERT_TRUE(d.Click("ReadOnlyButton"));
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::BED); }, 150));
-    TurnTo(d, PID::TREE);
-    TurnTo(d, PID::DRESS_UP);
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(d.Book()->m_FirstPage); }, 150));
+    ASSERT_TRUE(d.ReadOnUntilNextIs("SEARCHING")) << "on " << d.PageName();
     ASSERT_TRUE(d.Click("NextPageButton"));
     ASSERT_TRUE(d.RunUntil([&] { return d.Book()->m_bTurningForward && WardrobeBedShed::g_Inst; }, 150));
     const Figures f(*WardrobeBedShed::g_Inst);
     for (auto* m : f.at) ASSERT_NE(m, nullptr);
     ASSERT_TRUE(d.RunUntil(
         [&] {
-            if (d.AtRestOn(PID::SEARCHING)) return true;
+            if (d.AtRestOn(PageId("SEARCHING"))) return true;
             for (auto* m : f.at) EXPECT_EQ(m->m_eState, MSTATE::AT_START) << "moved during the turn";
             return false;
         },

@@ -56,7 +56,8 @@ TEST_P(WindowFitTest, TheBookIsLetterboxedAndItsButtonsFollow) {
     BookDriver d(1280, 720);
     ASSERT_TRUE(d.started());
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
-    ASSERT_TRUE(d.GoTo(PID::BED));
+    ASSERT_TRUE(d.GoTo(PageId("BED")));
+    const TheBook::PAGE_ID next = d.Book()->GetCurrPage()->GetNextPageID();
     if (c.midTurn) {
         ASSERT_TRUE(d.Click("NextPageButton"));
         ASSERT_TRUE(d.RunUntil([&] { return d.Book()->IsTurningPage(); }, TURN_FRAMES));
@@ -115,7 +116,7 @@ TEST_P(WindowFitTest, TheBookIsLetterboxedAndItsButtonsFollow) {
     EXPECT_NEAR(inBar.g, Color::ToByte(bar.g), 2);
     EXPECT_NEAR(inBar.b, Color::ToByte(bar.b), 2);
 
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(c.midTurn ? PID::TREE : PID::BED); }, TURN_FRAMES));
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(c.midTurn ? next : PageId("BED")); }, TURN_FRAMES));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowFitTest,
@@ -135,7 +136,7 @@ struct JigsawFrame {
 JigsawFrame FrameJigsaw(int width, int height, int resizeWidth = 0, int resizeHeight = 0) {
     BookDriver d(width, height);
     EXPECT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
-    EXPECT_TRUE(d.GoTo(PID::BED, TheBook::BOOK_MODE::READ_AND_PLAY));
+    EXPECT_TRUE(d.GoTo(PageId("BED"), TheBook::BOOK_MODE::READ_AND_PLAY));
     EXPECT_TRUE(d.Click("JigsawButton"));
     PuzzleController* p = JigsawController::g_Inst ? JigsawController::g_Inst->puzzle.Get() : nullptr;
     if (!p) {

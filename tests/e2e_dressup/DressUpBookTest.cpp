@@ -65,9 +65,8 @@ protected:
         if (!bVoice) {
             ASSERT_TRUE(d->Click("VoiceButton"));
         }
-        Turn(modeButton, PID::BED);
-        Turn("NextPageButton", PID::TREE);
-        Turn("NextPageButton", PID::DRESS_UP);
+        Turn(modeButton, d->Book()->m_FirstPage);
+        ASSERT_TRUE(d->ReadOnTo("DRESS_UP")) << "on " << d->PageName();
         controller = DressUpController::g_Inst.Get();
         ASSERT_NE(controller, nullptr);
         for (size_t i = 0; i < 4; ++i) items[i] = controller->m_aItems[i].Get();
@@ -245,8 +244,8 @@ TEST_F(DressUpBookTest, InReadAndPlayTheReaderDragsEachGarmentOntoTobbin) {
     EXPECT_TRUE(Near(hat, ROBE_PURPLE)) << "hat over the nightcap: " << Str(hat);
 
     // Every visit starts again in pyjamas.
-    Turn("PrevPageButton", PID::TREE);
-    Turn("NextPageButton", PID::DRESS_UP);
+    Turn("PrevPageButton", d->Book()->GetCurrPage()->GetPrevPageID());
+    Turn("NextPageButton", PageId("DRESS_UP"));
     ExpectUndressed();
     EXPECT_FALSE(Throbbing());
 }
@@ -333,7 +332,7 @@ TEST_F(DressUpBookTest, TurningAwayDuringAnAnswerLeavesNoNarrationBehind) {
     DragOntoHim(*items[0]);
     ASSERT_TRUE(RunUntil([&] { return !heard.empty() && heard.back() == controller->m_NarrationElementHat->m_TheSample->Name(); }, 30));
     ASSERT_EQ(d->Book()->m_OverrideNarration.Get(), controller->m_NarrationElementHat.Get());
-    Turn("NextPageButton", PID::SEARCHING);
+    Turn("NextPageButton", PageId("SEARCHING"));
     const TheBook& book = *d->Book();
     EXPECT_EQ(book.m_OverrideNarration.Get(), nullptr);
     EXPECT_EQ(book.m_QueuedOverrideNarration.Get(), nullptr);

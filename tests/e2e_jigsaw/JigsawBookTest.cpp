@@ -153,8 +153,9 @@ protected:
 };
 
 TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
-    TurnWith(*d, "ReadAndPlayButton", PID::BED);
+    TurnWith(*d, "ReadAndPlayButton", d->Book()->m_FirstPage);
     ASSERT_TRUE(d->Book()->m_TheJigsawButton->IsActiveSelf()) << "read and play offers the jigsaw";
+    const PID second = d->Book()->GetCurrPage()->GetNextPageID();
 
     // Pressed while the page turns: nothing.
     ASSERT_TRUE(d->Click("NextPageButton"));
@@ -162,7 +163,7 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     app->StartJigsaw();
     EXPECT_TRUE(BookShown());
     EXPECT_FALSE(JigsawShown());
-    ASSERT_TRUE(d->RunUntil([&] { return d->AtRestOn(PID::TREE); }, TURN_FRAMES));
+    ASSERT_TRUE(d->RunUntil([&] { return d->AtRestOn(second); }, TURN_FRAMES));
 
     // At rest: the jigsaw of the page's picture.
     ASSERT_TRUE(d->Click("JigsawButton"));
@@ -210,7 +211,7 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     EXPECT_FALSE(gone) << "the puzzle is destroyed";
     EXPECT_EQ(Puzzle(), nullptr);
     EXPECT_EQ(bg->GetTransform().Parent(), &app->m_JigsawContainer->GetTransform());
-    EXPECT_TRUE(d->AtRestOn(PID::TREE));
+    EXPECT_TRUE(d->AtRestOn(second));
     EXPECT_TRUE(d->Book()->m_TheJigsawButton->IsActiveSelf());
     Shot("tree_back.png");
 
@@ -220,19 +221,19 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     EXPECT_NE(Cut(), firstCut);
     EXPECT_NE(*Puzzle()->movedPieces, firstScatter);
     ASSERT_TRUE(d->Click("LeaveJigsawButton"));
-    EXPECT_TRUE(d->AtRestOn(PID::TREE));
+    EXPECT_TRUE(d->AtRestOn(second));
 
     for (const std::string& l : d->LogLines()) EXPECT_EQ(l.find("SOMETHING WENT WRONG"), std::string::npos) << l;
     // And the book reads on.
-    TurnWith(*d, "NextPageButton", PID::DRESS_UP);
+    TurnWith(*d, "NextPageButton", d->Book()->GetCurrPage()->GetNextPageID());
 }
 
 TEST_F(JigsawBookTest, EveryPieceHomeCompletesThePagesJigsaw) {
-    TurnWith(*d, "ReadAndPlayButton", PID::BED);
+    TurnWith(*d, "ReadAndPlayButton", d->Book()->m_FirstPage);
     ASSERT_TRUE(d->Click("JigsawButton"));
     PuzzleController* puzzle = Puzzle();
     ASSERT_NE(puzzle, nullptr);
-    EXPECT_EQ(puzzle->GetGameObject()->Name(), "Puzzle_bed_4x3");
+    EXPECT_EQ(puzzle->GetGameObject()->Name(), "Puzzle_" + d->Book()->GetImageFromCurrPageTexture2DForJigsaw()->Name() + "_4x3");
     Settle();
     while (!puzzle->movedPieces->empty()) {
         DragHome(puzzle->movedPieces->back());
@@ -250,13 +251,13 @@ TEST_F(JigsawBookTest, EveryPieceHomeCompletesThePagesJigsaw) {
     EXPECT_FALSE(cc->m_bUnderUserControl);
     EXPECT_NEAR(app->m_JigsawCamera->GetTransform().Position().x, puzzle->puzzleBounds.center.x, 0.05f) << done;
     ASSERT_TRUE(d->Click("LeaveJigsawButton"));
-    EXPECT_TRUE(d->AtRestOn(PID::BED));
+    EXPECT_TRUE(d->AtRestOn(d->Book()->m_FirstPage));
 }
 
 // The back key (Escape) inside the jigsaw does what the leave button does,
 // and does not quit the app.
 TEST_F(JigsawBookTest, TheBackKeyLeavesTheJigsawForTheBook) {
-    TurnWith(*d, "ReadAndPlayButton", PID::BED);
+    TurnWith(*d, "ReadAndPlayButton", PageId("BED"));
     ASSERT_TRUE(d->Click("JigsawButton"));
     ASSERT_TRUE(JigsawShown());
     const Ref<PuzzleController> puzzle = Puzzle();
@@ -271,7 +272,7 @@ TEST_F(JigsawBookTest, TheBackKeyLeavesTheJigsawForTheBook) {
     d->Frames(3);
     EXPECT_FALSE(puzzle) << "the puzzle is destroyed";
     EXPECT_FALSE(Application::IsQuitRequested());
-    EXPECT_TRUE(d->AtRestOn(PID::BED));
+    EXPECT_TRUE(d->AtRestOn(PageId("BED")));
 }
 
 // On each shape of screen: the scatter wholly visible and clear of the leave
@@ -290,8 +291,8 @@ protected:
 };
 
 TEST_P(JigsawShapeTest, NoPieceIsEverLostOffTheScreen) {
-    TurnWith(*d, "ReadAndPlayButton", PID::BED);
-    TurnWith(*d, "NextPageButton", PID::TREE);
+    TurnWith(*d, "ReadAndPlayButton", PageId("BED"));
+    TurnWith(*d, "NextPageButton", PageId("TREE"));
     ASSERT_TRUE(d->Click("JigsawButton"));
     PuzzleController* puzzle = Puzzle();
     ASSERT_NE(puzzle, nullptr);
@@ -357,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, JigsawShapeTest,
 // screen shows which is seen where: a press anywhere on them picks the one
 // the child sees there, also through the other's transparent corners.
 TEST_F(JigsawBookTest, APressPicksThePieceSeenOnTop) {
-    TurnWith(*d, "ReadAndPlayButton", PID::BED);
+    TurnWith(*d, "ReadAndPlayButton", PageId("BED"));
     ASSERT_TRUE(d->Click("JigsawButton"));
     PuzzleController* puzzle = Puzzle();
     Settle();
@@ -435,7 +436,7 @@ TEST_F(JigsawBookTest, APressPicksThePieceSeenOnTop) {
 }
 
 TEST_F(JigsawBookTest, ReadOnlyOffersNoJigsaw) {
-    TurnWith(*d, "ReadOnlyButton", PID::BED);
+    TurnWith(*d, "ReadOnlyButton", d->Book()->m_FirstPage);
     EXPECT_FALSE(d->Book()->m_TheJigsawButton->IsActiveSelf());
 }
 

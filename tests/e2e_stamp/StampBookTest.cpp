@@ -34,11 +34,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(d.started());
         ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
-        TurnWith(d, "ReadOnlyButton", PID::BED);
-        for (PID p : {PID::TREE, PID::DRESS_UP, PID::SEARCHING, PID::SEARCH, PID::FARMER_1, PID::STAMP_FARMER})
-            TurnWith(d, "NextPageButton", p);
+        TurnWith(d, "ReadOnlyButton", PageId("BED"));
+        ASSERT_TRUE(d.ReadOnTo("STAMP_FARMER")) << "on " << d.PageName();
         book = d.Book();
-        hero = book->GetTobbinAnimScriptForPage(PID::STAMP_FARMER);
+        hero = book->GetTobbinAnimScriptForPage(PageId("STAMP_FARMER"));
         ASSERT_NE(hero, nullptr);
         fx = hero->GetGameObject()->GetComponentInChildren<StampEvents>();
         ASSERT_NE(fx, nullptr);
@@ -63,7 +62,7 @@ protected:
 
 TEST_F(StampBookTest, TappedToFullRageThenTheFinishTurnsOnlyOnceTheSpellHasEnded) {
     // At rest: only the farm's hero is out, stamping slowly, calm.
-    for (PID p : {PID::STAMP_FLORIST, PID::STAMP_SHOP, PID::STAMP_FRUSTRATION})
+    for (PID p : {PageId("STAMP_FLORIST"), PageId("STAMP_SHOP"), PageId("STAMP_FRUSTRATION")})
         EXPECT_FALSE(book->GetTobbinContainerForPage(p)->IsActiveSelf()) << PageName(p);
     EXPECT_TRUE(hero->GetGameObject()->IsActiveInHierarchy());
     EXPECT_TRUE(hero->m_SpriteAnimator->GetBool("Stamp"));
@@ -120,7 +119,7 @@ TEST_F(StampBookTest, TappedToFullRageThenTheFinishTurnsOnlyOnceTheSpellHasEnded
         if (!spell && spellFrom >= 0 && spellTo < 0) spellTo = frames;
         if (book->m_eTurningState != TheBook::TURNING_STATE::IDLE || book->m_bTurningForward) turn = frames;
         if (turn < 0) {
-            EXPECT_EQ(d.PageId(), PID::STAMP_FARMER);
+            EXPECT_EQ(d.PageId(), PageId("STAMP_FARMER"));
             EXPECT_FLOAT_EQ(Rage(), 1.0f) << frames;
         }
         if (frames == 60) {
@@ -135,13 +134,13 @@ TEST_F(StampBookTest, TappedToFullRageThenTheFinishTurnsOnlyOnceTheSpellHasEnded
     EXPECT_EQ(turn, spellTo + 1);
     EXPECT_NEAR((spellTo - spellFrom) / 30.0f, hero->m_MagicSpellSound->Clip()->Length(), 0.1f);
     EXPECT_FLOAT_EQ(hero->m_ScreenOverlay->GetColor().a, 1.0f) << "white by then";
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::FARMER_2); }, TURN_FRAMES));
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PageId("FARMER_2")); }, TURN_FRAMES));
     EXPECT_FALSE(hero->GetGameObject()->IsActiveSelf());
     EXPECT_FALSE(book->m_bFadingOutSoundOnStampingPage);
     EXPECT_FALSE(MyCanvas::g_Inst->IsInputBlocked());
 
     // Back onto the page: a fresh start.
-    TurnWith(d, "PrevPageButton", PID::STAMP_FARMER);
+    TurnWith(d, "PrevPageButton", PageId("STAMP_FARMER"));
     EXPECT_FLOAT_EQ(Rage(), 0);
     EXPECT_FLOAT_EQ(hero->m_AngryHeadImage->GetColor().a, 0);
     EXPECT_FLOAT_EQ(hero->m_ScreenOverlay->GetColor().a, 0);
@@ -164,7 +163,7 @@ TEST_F(StampBookTest, TobbinIsInThePictureTurnedAwayBackwards) {
     const Rgba8 robe = leaf.Pixel(960, 880);
     EXPECT_GT(robe.b, 170) << int(robe.r) << "," << int(robe.g) << "," << int(robe.b);
     EXPECT_LT(robe.g, 130);
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::FARMER_1); }, TURN_FRAMES));
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PageId("FARMER_1")); }, TURN_FRAMES));
 }
 
 TEST_F(StampBookTest, SteadyFramesAllocateNothingAtRestAndAtFullRage) {

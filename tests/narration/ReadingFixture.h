@@ -68,6 +68,7 @@ protected:
         WriteFile("anim/Throb.json", STILL_THROB_CONTROLLER);
         // The turn takes a quarter of a second, then the book is back in "Idle".
         WriteFile("anim/Book.json", QUARTER_SECOND_TURN_CONTROLLER);
+        WriteBook({"TITLE", "BED=Reading", "TREE=Reading"});
         WriteScene("Reading", SceneJson());
         ASSERT_NE(SceneManager::LoadScene("Reading", LoadSceneMode::Single), nullptr);
         book = TheBook::g_Inst.Get();
@@ -110,7 +111,7 @@ protected:
           {"id": "book", "name": "Book", "components": [
              {"type": "TheBook", "fields": {"m_NarrationAudioSource": "#src", "m_TheTextBox": "#box",
                "m_TheTextBoxTextElement": "#box-text", "m_TheTextBoxButton": "#next-text",
-               "m_NextPageButton": "#next-page", "m_aPageTextBoxes": [null, "#slot"]}},
+               "m_NextPageButton": "#next-page", "m_aPageTextBoxes": {"BED": "#slot"}}},
              {"type": "Animator", "fields": {"m_Controller": "anim/Book.json"}}],
            "children": [
              {"id": "src", "name": "NarrationSource", "components": [{"type": "AudioSource", "fields": {"m_bPlayOnAwake": false}}]},

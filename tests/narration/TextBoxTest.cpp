@@ -196,7 +196,7 @@ TEST_F(TextBoxTest, WithTheWordsOffTheBoxIsLeftAloneAndHiddenAtTheNextTurn) {
 TEST_F(TextBoxTest, TheBoxIsPlacedByThePagesSlot) {
     page->InitTextBox();
     GameObject* box = book->m_TheTextBox.Get();
-    RectTransform* slot = book->m_aPageTextBoxes[1].Get();
+    RectTransform* slot = book->m_aPageTextBoxes.at(page->m_ThisPageID).Get();
     ASSERT_TRUE(box->IsActiveSelf());
     RectTransform* rt = box->GetComponent<RectTransform>();
     EXPECT_EQ(rt->SizeDelta(), slot->SizeDelta());

@@ -198,18 +198,19 @@ TEST_F(RememberTest, HomeKeepsTheReadingAndTheLastPageEndsIt) {
     ASSERT_NE(cont, nullptr);
     EXPECT_FALSE(cont->IsActiveSelf()) << "nothing to go on with yet";
     ASSERT_TRUE(d.Click("ReadOnlyButton"));
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::BED); }, TURN_FRAMES));
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(d.Book()->m_FirstPage); }, TURN_FRAMES));
+    const PID second = d.Book()->GetCurrPage()->GetNextPageID();
     ASSERT_TRUE(d.Click("NextPageButton"));
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TREE); }, TURN_FRAMES));
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(second); }, TURN_FRAMES));
     ASSERT_TRUE(d.Click("HomeButton"));
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE); }, TURN_FRAMES));
     d.Frame();
     EXPECT_TRUE(cont->IsActiveInHierarchy()) << "home mid-way: the title offers to go on";
     ASSERT_TRUE(d.Click("ContinueButton"));
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TREE); }, TURN_FRAMES));
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(second); }, TURN_FRAMES));
 
     // Read to the end: the next reading starts again.
-    ASSERT_TRUE(d.GoTo(PID::CREDITS));
+    ASSERT_TRUE(d.GoTo(PageId("CREDITS")));
     d.Frame();
     UserSettings::Flush();
     EXPECT_FALSE(json::parse(std::ifstream(m_Dir / "data" / "settings.json")).contains("position"));
@@ -246,7 +247,7 @@ TEST_P(DamagedSettingsTest, GiveTheDefaultsAndOneWarning) {
     // The book reads on, and what it then keeps is whole again (or, where
     // it cannot be kept, nothing more is said).
     ASSERT_TRUE(d.Click("ReadOnlyButton"));
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::BED); }, TURN_FRAMES));
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PageId("BED")); }, TURN_FRAMES));
     d.Frame();
     UserSettings::Flush();
     EXPECT_EQ(Warnings(), 1);

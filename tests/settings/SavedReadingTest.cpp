@@ -4,6 +4,8 @@
 #include "book/SavedReading.h"
 #include "platform/data/ContentErrors.h"
 
+#include "support/EngineFixture.h"
+#include "support/PageIds.h"
 #include <gtest/gtest.h>
 
 namespace pb {
@@ -13,6 +15,15 @@ using PID = TheBook::PAGE_ID;
 using Mode = TheBook::BOOK_MODE;
 using Hero = TheBook::TOBBIN_LOCATION_ON_MAP;
 
+// Pages are named as the book names them: a small book of its own.
+class SavedReadingTest : public test::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        WriteBook({"TITLE", "BED", "MAP", "SHOP_1", "LAUGHING", "CREDITS"});
+    }
+};
+
 SavedReading Reading(bool words, bool voice, std::optional<SavedReading::Position> p) {
     SavedReading r;
     r.wantText = words;
@@ -21,11 +32,11 @@ SavedReading Reading(bool words, bool voice, std::optional<SavedReading::Positio
     return r;
 }
 
-TEST(SavedReadingTest, WhatIsWrittenReadsBackTheSame) {
+TEST_F(SavedReadingTest, WhatIsWrittenReadsBackTheSame) {
     const SavedReading readings[] = {
         SavedReading{},
-        Reading(false, true, SavedReading::Position{PID::SHOP_1, Mode::READ_AND_PLAY, {true, false, true}, Hero::SHOP}),
-        Reading(true, false, SavedReading::Position{PID::LAUGHING, Mode::READ_ONLY, {true, true, true}, Hero::FLORIST}),
+        Reading(false, true, SavedReading::Position{test::PageId("SHOP_1"), Mode::READ_AND_PLAY, {true, false, true}, Hero::SHOP}),
+        Reading(true, false, SavedReading::Position{test::PageId("LAUGHING"), Mode::READ_ONLY, {true, true, true}, Hero::FLORIST}),
     };
     for (const SavedReading& r : readings) {
         ContentErrors problems;
@@ -45,7 +56,7 @@ struct TextCase {
     const char* problem;          // "" for none
 };
 
-class DamagedTextTest : public ::testing::TestWithParam<TextCase> {};
+class DamagedTextTest : public SavedReadingTest, public ::testing::WithParamInterface<TextCase> {};
 
 TEST_P(DamagedTextTest, KeepsWhatCanBeReadAndNamesWhatCannot) {
     const TextCase& c = GetParam();

@@ -10,6 +10,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/detail/World.h"
 #include "platform/input/Input.h"
+#include "support/PageIds.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -100,10 +101,34 @@ public:
         Page* p = Book() ? Book()->GetCurrPage() : nullptr;
         return p ? p->m_ThisPageID : TheBook::PAGE_ID::_PAGE_COUNT_;
     }
+    std::string PageName() const { return test::PageName(PageId()); }
+    bool AtRestOn(const std::string& page) const { return AtRestOn(test::PageId(page)); }
     bool AtRestOn(TheBook::PAGE_ID id) const {
         TheBook* b = Book();
         return b && PageId() == id && !b->IsTurningPage() && b->m_eTurningState == TheBook::TURNING_STATE::IDLE &&
                !b->m_bTurningForward && !b->m_bTurningBackward;
+    }
+    // Reads on with the next-page button, as a reader would (a stamping page
+    // plays its finish first), until the book rests on the page, or on the
+    // page before it; false if that is not reached within maxTurns turns.
+    // Gets to a page of the story without following the pages before it.
+    bool ReadOnTo(const std::string& page, int maxTurns = 30) {
+        const TheBook::PAGE_ID target = test::PageId(page);
+        return ReadOnUntil([&] { return PageId() == target; }, maxTurns);
+    }
+    bool ReadOnUntilNextIs(const std::string& page, int maxTurns = 30) {
+        const TheBook::PAGE_ID target = test::PageId(page);
+        return ReadOnUntil([&] { return Book()->GetCurrPage()->GetNextPageID() == target; }, maxTurns);
+    }
+    bool ReadOnUntil(const std::function<bool()>& there, int maxTurns) {
+        for (int turn = 0; turn < maxTurns; ++turn) {
+            if (AtRestOn(PageId()) && there()) return true;
+            const TheBook::PAGE_ID from = PageId();
+            if (!Click("NextPageButton")) return false;
+            // A turn with its page's load, or a stamping page's finish first.
+            if (!RunUntil([&] { return PageId() != from && AtRestOn(PageId()); }, 12 * 30)) return false;
+        }
+        return AtRestOn(PageId()) && there();
     }
     std::vector<std::string> LogLines() const {
         std::vector<std::string> v;
@@ -117,7 +142,5 @@ private:
     bool m_bStarted = false;
     int m_iMostPageScenes = 0;
 };
-
-inline const char* PageName(TheBook::PAGE_ID id) { return EnumNameOr(id, "?"); }
 
 } // namespace pb::test

@@ -646,9 +646,11 @@ std::shared_ptr<AnimatorController> AnimatorController::ReadField(const json& j,
     }
     ContentErrors errors;
     auto c = FromBytes(bytes, path, errors, ctx.checkOnly);
+    // The controller's own problems name its file and place; its use here
+    // follows from them.
     if (!errors.IsEmpty()) {
-        ctx.Error(pointer, "animator controller \"" + path + "\" has errors");
         if (ctx.errors) ctx.errors->Append(errors);
+        ctx.FollowOn(pointer, "animator controller \"" + path + "\" has errors");
     }
     return c;
 }

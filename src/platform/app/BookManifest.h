@@ -1,12 +1,15 @@
 #pragma once
-// book.json at the root of a content folder: the start-up scene and the
-// book's settings (such as the web addresses of the credits page).
+// book.json at the root of a content folder: the book's title, its start-up
+// scene, its settings (such as the web addresses of the credits page) and
+// the sections other layers read (the book's page list).
 //
-//   std::string error;
-//   if (!BookManifest::Load(error)) Fail(error);
-//   BookManifest::Get().problems.Report();   // a refused web address, say
-//   Application::OpenURL(BookManifest::Link("productSite"));
+//   BookManifest::AddSection("pages", [](const nlohmann::json* v, const std::string& at, ContentErrors& e) {...});
+//   ContentErrors problems;
+//   if (BookManifest::Load(problems)) start(BookManifest::Get().startScene);
+//   Application::OpenURL(BookManifest::Link("productSite"));   // empty if refused
 #include "platform/data/ContentErrors.h"
+#include <nlohmann/json_fwd.hpp>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,18 +23,26 @@ struct BookManifest {
     std::string title;
     std::string startScene = "Startup";
     std::map<std::string, std::string> settings;
-    // What the book runs on without: a web address refused, named by file and
-    // field. Its link is then none.
-    ContentErrors problems;
 
-    // False (with the error) only when there is no book to run.
+    // Reads one key of book.json: given its value, or nullptr when the file
+    // has no such key (and when the manifest is reset), and the key's JSON
+    // pointer for messages.
+    using Section = std::function<void(const nlohmann::json* value, const std::string& pointer, ContentErrors& errors)>;
+    static void AddSection(std::string key, Section read);
+
+    // False when book.json cannot be read or is not a JSON object; a problem
+    // inside it is reported and the rest is still read.
+    static bool Load(ContentErrors& errors);
+    // As above; the first problem in `error`, the others to the error log.
     static bool Load(std::string& error);
     // book.json's text, as Load reads it from the file.
-    static bool Parse(std::string_view text, std::string& error);
+    static bool Parse(std::string_view text, ContentErrors& errors);
+    // No book: the defaults, and every section told that its key is absent.
+    static void Reset();
     static const BookManifest& Get();
     static std::string Setting(const std::string& key);
-    // A link setting's web address, if it passed the checks of WebAddress;
-    // empty when it was refused, is missing or is no link setting.
+    // A link setting's web address, if it passed the checks of WebAddress
+    // (a refused one is reported when read); empty when refused or missing.
     static std::string Link(const std::string& key);
 };
 

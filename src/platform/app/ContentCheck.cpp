@@ -2,6 +2,7 @@
 #include "BookManifest.h"
 #include "platform/core/Scene.h"
 #include "platform/core/detail/World.h"
+#include "platform/data/NearestName.h"
 #include "platform/data/detail/Assets.h"
 #include "platform/data/detail/SceneLoader.h"
 #include <algorithm>
@@ -10,13 +11,57 @@
 
 namespace pb {
 namespace {
+namespace fs = std::filesystem;
+
 std::map<std::string, ContentCheck::Check>& checks() {
     static std::map<std::string, ContentCheck::Check> c;
     return c;
 }
+std::map<std::string, ContentCheck::Planner>& planners() {
+    static std::map<std::string, ContentCheck::Planner> p;
+    return p;
+}
+
+std::string Relative(const fs::path& p) { return p.lexically_relative(Assets::Root()).generic_string(); }
+
+// What the content build makes in a book's folder, read off its sources:
+// art/X.svg becomes art/X.png, sounds/X.json (a recipe) becomes
+// sounds/X.ogg, and the typeface is copied into fonts/.
+std::set<std::string> BuildProducts() {
+    std::set<std::string> out{"fonts/Andika-Regular.ttf", "fonts/Andika-Bold.ttf"};
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(Assets::Root() / "art", ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->path().extension() == ".svg") out.insert(Relative(fs::path(it->path()).replace_extension(".png")));
+    for (auto& e : fs::directory_iterator(Assets::Root() / "sounds", ec))
+        if (e.path().extension() == ".json") out.insert(Relative(fs::path(e.path()).replace_extension(".ogg")));
+    for (auto& [name, plan] : planners()) plan(out);
+    return out;
+}
+
 } // namespace
 
 void ContentCheck::AddCheck(std::string name, Check c) { checks()[std::move(name)] = std::move(c); }
+void ContentCheck::AddPlanner(std::string name, Planner p) { planners()[std::move(name)] = std::move(p); }
+
+bool ContentCheck::IsSourceFolder() {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(Assets::Root() / "art", ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->path().extension() == ".svg") return true;
+    for (auto& e : fs::directory_iterator(Assets::Root() / "sounds", ec))
+        if (e.path().extension() == ".json") return true;
+    return false;
+}
+
+std::vector<std::string> ContentCheck::SceneNames() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(Assets::Root() / "scenes", ec))
+        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 void ContentCheck::CheckScene(const std::string& sceneName, ContentErrors& out) {
     ParsedScene parsed = SceneLoader::ParseFile(sceneName);
@@ -33,20 +78,15 @@ void ContentCheck::CheckScene(const std::string& sceneName, ContentErrors& out) 
 
 ContentErrors ContentCheck::Run() {
     ContentErrors errors;
-    std::string err;
-    if (!BookManifest::Load(err)) errors.Add("book.json", "", err);
-    else errors.Append(BookManifest::Get().problems);
-    namespace fs = std::filesystem;
-    std::vector<std::string> names;
+    if (IsSourceFolder()) Assets::SetPlannedFiles(BuildProducts());
+    const bool manifest = BookManifest::Load(errors);
     std::error_code ec;
-    for (auto& e : fs::directory_iterator(Assets::Root() / "scenes", ec))
-        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
-    if (ec) errors.Add("scenes", "", "cannot list the scenes folder: " + ec.message());
-    std::sort(names.begin(), names.end());
+    if (!fs::is_directory(Assets::Root() / "scenes", ec)) errors.Add("scenes", "", "no scenes folder");
+    const std::vector<std::string> names = SceneNames();
     for (auto& n : names) CheckScene(n, errors);
-    if (!BookManifest::Get().startScene.empty() &&
-        std::find(names.begin(), names.end(), BookManifest::Get().startScene) == names.end())
-        errors.Add("book.json", "/startScene", "no scene \"" + BookManifest::Get().startScene + "\"");
+    const std::string& start = BookManifest::Get().startScene;
+    if (manifest && !start.empty() && std::find(names.begin(), names.end(), start) == names.end())
+        errors.Add("book.json", "/startScene", "no scene \"" + start + "\" in scenes/" + DidYouMean(NearestName(start, names)));
     for (auto& [name, c] : checks()) c(errors);
     return errors;
 }

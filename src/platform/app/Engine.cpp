@@ -51,6 +51,7 @@ void Engine::Init(const EngineConfig& cfg) {
     Screen::SetSize(cfg.width, cfg.height);
     Input::Reset();
     Assets::SetRoot(cfg.contentRoot);
+    BookManifest::Reset(); // read again by LoadStartScene: nothing of another book's stays
     Worker::Start(cfg.threadedWorker);
     UserSettings::Open(cfg.dataFolder.empty() ? nullptr : std::make_unique<FileSettingsStore>(cfg.dataFolder, "settings.json"),
                        cfg.freshSettings, cfg.threadedWorker && !(cfg.headless && cfg.deterministic));
@@ -64,7 +65,6 @@ void Engine::Init(const EngineConfig& cfg) {
 
 bool Engine::LoadStartScene(std::string& error) {
     if (!BookManifest::Load(error)) return false;
-    BookManifest::Get().problems.Report();
     const std::string& start = BookManifest::Get().startScene;
     if (!SceneManager::LoadScene(start, LoadSceneMode::Single)) {
         error = "cannot load the start-up scene \"" + start + "\"";

@@ -26,6 +26,32 @@ EnumTable::EnumTable(const char* list) {
     }
 }
 
+EnumTable::EnumTable(const char* fixedEntries, std::string what, std::string listedIn)
+    : EnumTable(fixedEntries) {
+    m_Fixed = m_Entries;
+    m_What = std::move(what);
+    m_ListedIn = std::move(listedIn);
+}
+
+void EnumTable::SetContentEntries(const std::vector<std::pair<std::string, int>>& entries,
+                                  std::vector<std::string> withdrawn) {
+    m_Entries = entries;
+    m_Entries.insert(m_Entries.end(), m_Fixed.begin(), m_Fixed.end());
+    m_Withdrawn = std::move(withdrawn);
+}
+
+bool EnumTable::IsWithdrawn(std::string_view name) const {
+    for (auto& w : m_Withdrawn)
+        if (w == name) return true;
+    return false;
+}
+
+std::vector<std::string> EnumTable::Names() const {
+    std::vector<std::string> n;
+    for (auto& e : m_Entries) n.push_back(e.first);
+    return n;
+}
+
 bool EnumTable::FromName(std::string_view name, int& out) const {
     for (auto& [n, v] : m_Entries)
         if (n == name) {

@@ -1,10 +1,12 @@
 #include "platform/data/detail/Assets.h"
 #include "platform/core/detail/Worker.h"
+#include "platform/data/NearestName.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <atomic>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace pb {
@@ -18,6 +20,7 @@ struct State {
     // Assets whose reading and decoding overran: asked for again, they fail
     // at once rather than wait once more.
     std::map<std::pair<std::type_index, std::string>, std::string> overran;
+    std::set<std::string> planned;
 };
 State& st() {
     static State s;
@@ -60,7 +63,31 @@ std::unique_ptr<DecodedAsset> ReadAndDecodeWithin(std::type_index type, const As
 }
 } // namespace
 
-void Assets::SetRoot(fs::path root) { st().root = std::move(root); }
+void Assets::SetRoot(fs::path root) {
+    st().root = std::move(root);
+    st().planned.clear();
+}
+
+void Assets::SetPlannedFiles(std::set<std::string> paths) { st().planned = std::move(paths); }
+bool Assets::IsPlanned(std::string_view rel) { return st().planned.count(std::string(rel)) != 0; }
+
+std::string Assets::NearestExisting(std::string_view rel) {
+    fs::path full;
+    std::string err;
+    if (!ResolvePath(rel, full, err)) return "";
+    // Names in the same folder, compared without the folder, so that a long
+    // folder does not make a far name look near.
+    const fs::path folder = fs::path(rel).parent_path();
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(full.parent_path(), ec))
+        if (e.is_regular_file(ec)) names.push_back(e.path().filename().string());
+    for (auto& p : st().planned)
+        if (fs::path(p).parent_path() == folder) names.push_back(fs::path(p).filename().string());
+    const std::string nearest = NearestName(fs::path(rel).filename().string(), names);
+    return nearest.empty() ? "" : (folder / nearest).generic_string();
+}
+
 const fs::path& Assets::Root() { return st().root; }
 
 bool Assets::ResolvePath(std::string_view rel, fs::path& out, std::string& error) {
@@ -105,7 +132,7 @@ bool Assets::ReadFile(std::string_view rel, std::vector<uint8_t>& out, std::stri
     std::error_code ec;
     const fs::file_status status = fs::status(full, ec);
     if (status.type() == fs::file_type::not_found) {
-        error = "missing file " + name;
+        error = "missing file " + name + DidYouMean(NearestExisting(rel));
         return false;
     }
     if (ec) {
@@ -193,6 +220,8 @@ std::shared_ptr<Asset> Assets::Load(std::type_index type, std::string_view rel, 
 }
 
 bool Assets::Verify(std::type_index type, std::string_view rel, std::string& error) {
+    fs::path full;
+    if (IsPlanned(rel)) return ResolvePath(rel, full, error);
     const AssetTypeInfo* info = FindType(type);
     std::string path(rel);
     if (!info) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -41,6 +42,15 @@ public:
     static bool ReadFile(std::string_view rel, std::vector<uint8_t>& out, std::string& error);
     // The longest narration clip and the largest picture are a few MiB.
     static constexpr uintmax_t MAX_FILE_BYTES = 256u << 20;
+    // A source folder, checked before it is built: files the content build
+    // will make there (a picture from its SVG, a sound from its recipe, a
+    // narration clip) exist for Verify and the sprite reader, undecoded. Cleared with
+    // the root.
+    static void SetPlannedFiles(std::set<std::string> paths);
+    static bool IsPlanned(std::string_view rel);
+    // For a missing file: the nearest name of a file (or a planned one) in
+    // the same folder, "" when none is near.
+    static std::string NearestExisting(std::string_view rel);
 
     static void RegisterType(AssetTypeInfo info);
     static const AssetTypeInfo* FindType(std::type_index t);

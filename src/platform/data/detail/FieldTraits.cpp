@@ -1,5 +1,6 @@
 #include "platform/data/detail/FieldTraits.h"
 #include "platform/core/detail/World.h"
+#include "platform/data/NearestName.h"
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -18,6 +19,12 @@ std::string JsonTypeName(const json& j) {
     case json::value_t::object: return "an object";
     default: return "a value";
     }
+}
+
+std::string UnknownEnumName(const EnumTable& table, const std::string& name) {
+    const std::string hint = DidYouMean(NearestName(name, table.Names()));
+    if (table.IsContentDefined()) return "no " + table.What() + " \"" + name + "\" in " + table.ListedIn() + hint;
+    return "unknown enum name \"" + name + "\"" + hint;
 }
 
 bool FitsInt(const json& j) {
@@ -138,6 +145,37 @@ Behaviour* FindComponentOfType(GameObject* go, const TypeInfo& t) {
         if (c->GetTypeInfo() && c->GetTypeInfo()->IsA(t)) return c.get();
     return nullptr;
 }
+
+std::vector<std::string> TypeNames() {
+    std::vector<std::string> v;
+    for (auto& t : TypeRegistry::Get().Types()) v.push_back(t->name);
+    return v;
+}
+
+std::string UnknownType(const std::string& name) {
+    return "unknown type \"" + name + "\"" + DidYouMean(NearestName(name, TypeNames()));
+}
+
+std::string NoObject(const std::string& id, const LoadContext& ctx) {
+    return "no object with id \"#" + id + "\"" + DidYouMean(NearestName("#" + id, ctx.Ids()));
+}
+
+// The methods hook lists may call on an object (of one type of it, when given).
+std::vector<std::string> MethodNames(const GameObject& go, const std::string& typeName) {
+    std::vector<std::string> v;
+    for (auto& comp : go.Components())
+        if (const TypeInfo* t = comp->GetTypeInfo(); t && (typeName.empty() || t->name == typeName))
+            for (const TypeInfo* b = t; b; b = b->base)
+                for (auto& m : b->methods) v.push_back(m.name);
+    return v;
+}
+
+std::vector<std::string> MethodNames(const TypeInfo& type) {
+    std::vector<std::string> v;
+    for (const TypeInfo* b = &type; b; b = b->base)
+        for (auto& m : b->methods) v.push_back(m.name);
+    return v;
+}
 } // namespace
 
 Object* ResolveReference(const json& j, std::type_index want, const std::function<Object*(GameObject*)>& pick,
@@ -157,7 +195,7 @@ Object* ResolveReference(const json& j, std::type_index want, const std::functio
     }
     GameObject* go = ctx.FindId(id);
     if (!go) {
-        ctx.Error(p, "no object with id \"#" + id + "\"");
+        ctx.Error(p, NoObject(id, ctx));
         ok = false;
         return nullptr;
     }
@@ -165,13 +203,15 @@ Object* ResolveReference(const json& j, std::type_index want, const std::functio
     if (!typeName.empty()) {
         const TypeInfo* t = TypeRegistry::Get().Find(typeName);
         if (!t) {
-            ctx.Error(p, "unknown type \"" + typeName + "\"");
+            ctx.Error(p, UnknownType(typeName));
             ok = false;
             return nullptr;
         }
         Behaviour* b = FindComponentOfType(go, *t);
         if (!b || (wantType && !t->IsA(*wantType) && !(b->GetTypeInfo() && b->GetTypeInfo()->IsA(*wantType)))) {
-            ctx.Error(p, "object \"#" + id + "\" has no " + typeName + (wantType ? " usable as " + wantType->name : ""));
+            const std::string m = "object \"#" + id + "\" has no " + typeName + (wantType ? " usable as " + wantType->name : "");
+            if (ctx.IsBroken(go)) ctx.FollowOn(p, m);
+            else ctx.Error(p, m);
             ok = false;
             return nullptr;
         }
@@ -179,7 +219,9 @@ Object* ResolveReference(const json& j, std::type_index want, const std::functio
     }
     Object* o = pick(go);
     if (!o) {
-        ctx.Error(p, "object \"#" + id + "\" has no " + (wantType ? wantType->name : std::string("such component")));
+        const std::string m = "object \"#" + id + "\" has no " + (wantType ? wantType->name : std::string("such component"));
+        if (ctx.IsBroken(go)) ctx.FollowOn(p, m);
+        else ctx.Error(p, m);
         ok = false;
     }
     return o;
@@ -203,7 +245,8 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
         }
         for (auto it = c.begin(); it != c.end(); ++it)
             if (it.key() != "target" && it.key() != "method" && it.key() != "arg") {
-                ctx.Error(cp + "/" + it.key(), "unknown key \"" + it.key() + "\"");
+                ctx.Error(cp + "/" + it.key(),
+                          "unknown key \"" + it.key() + "\"" + DidYouMean(NearestName(it.key(), {"target", "method", "arg"})));
                 allOk = false;
             }
         std::string target = c["target"].get<std::string>(), method = c["method"].get<std::string>();
@@ -213,13 +256,14 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
         if (!target.empty() && target[0] == '@') {
             lazyType = TypeRegistry::Get().Find(target.substr(1));
             if (!lazyType) {
-                ctx.Error(cp + "/target", "unknown type \"" + target.substr(1) + "\"");
+                ctx.Error(cp + "/target", UnknownType(target.substr(1)));
                 allOk = false;
                 continue;
             }
             m = lazyType->FindMethod(method);
             if (!m) {
-                ctx.Error(cp + "/method", "type " + lazyType->name + " has no method \"" + method + "\"");
+                ctx.Error(cp + "/method", "type " + lazyType->name + " has no method \"" + method + "\"" +
+                                              DidYouMean(NearestName(method, MethodNames(*lazyType))));
                 allOk = false;
                 continue;
             }
@@ -232,7 +276,7 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
             }
             GameObject* go = ctx.FindId(id);
             if (!go) {
-                ctx.Error(cp + "/target", "no object with id \"#" + id + "\"");
+                ctx.Error(cp + "/target", NoObject(id, ctx));
                 allOk = false;
                 continue;
             }
@@ -245,8 +289,10 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
                 }
             }
             if (!m) {
-                ctx.Error(cp + "/method", "object \"#" + id + "\" has no " + (typeName.empty() ? "" : typeName + " ") +
-                                              "method \"" + method + "\"");
+                const std::string m = "object \"#" + id + "\" has no " + (typeName.empty() ? "" : typeName + " ") +
+                                      "method \"" + method + "\"";
+                if (ctx.IsBroken(go)) ctx.FollowOn(cp + "/method", m);
+                else ctx.Error(cp + "/method", m + DidYouMean(NearestName(method, MethodNames(*go, typeName))));
                 allOk = false;
                 continue;
             }

@@ -18,6 +18,7 @@
 #include "platform/math/Vec.h"
 #include <nlohmann/json.hpp>
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -27,7 +28,6 @@ namespace pb {
 
 using json = nlohmann::json;
 
-std::string JsonTypeName(const json& j);
 // Whether a JSON number reads as an int, or as a float, without overflow.
 bool FitsInt(const json& j);
 bool FitsFloat(const json& j);
@@ -133,6 +133,10 @@ struct FieldTraits<Rect> : BasicFieldTraits<Rect> {
     static void Write(const Rect& v, json& j) { j = json::array({v.x, v.y, v.width, v.height}); }
 };
 
+// "unknown enum name "X"", or for content's names "no page "X" in book.json
+// /pages", with the nearest known name.
+std::string UnknownEnumName(const EnumTable& table, const std::string& name);
+
 template <class E>
 concept NamedEnum = std::is_enum_v<E> && requires { PbEnumTable(static_cast<E*>(nullptr)); };
 
@@ -145,9 +149,13 @@ struct FieldTraits<E, std::enable_if_t<NamedEnum<E>>> : BasicFieldTraits<E> {
         int value = 0;
         if (j.is_string()) {
             if (!Table().FromName(j.get<std::string>(), value)) {
-                ctx.Error(p, "unknown enum name \"" + j.get<std::string>() + "\"");
+                if (Table().IsWithdrawn(j.get<std::string>())) ctx.FollowOn(p, UnknownEnumName(Table(), j.get<std::string>()));
+                else ctx.Error(p, UnknownEnumName(Table(), j.get<std::string>()));
                 return false;
             }
+        } else if (j.is_number_integer() && Table().IsContentDefined()) {
+            ctx.Error(p, "a " + Table().What() + " is given by its name (" + Table().ListedIn() + "), not a number");
+            return false;
         } else if (j.is_number_integer()) {
             if (!FieldTraits<int>::Read(j, value, ctx, p)) return false;
             if (!Table().IsValue(value)) {
@@ -324,6 +332,49 @@ struct FieldTraits<std::array<T, N>> {
     }
     static void Collect(const json& j, AssetCollector& c) {
         if (j.is_array())
+            for (auto& e : j) FieldTraits<T>::Collect(e, c);
+    }
+};
+
+// A table by an enumeration's values, written as an object keyed by their
+// names ({"BED": "#slot-bed"}): a value left out has no entry. Its entries do
+// not move when the enumeration's values do (a content list that grows).
+template <class E, class T>
+struct FieldTraits<std::map<E, T>, std::enable_if_t<NamedEnum<E>>> {
+    static const char* Name() { return "table"; }
+    static bool Read(const json& j, std::map<E, T>& v, LoadContext& ctx, const std::string& p) {
+        if (!j.is_object()) {
+            ctx.Error(p, "expected an object keyed by name, found " + JsonTypeName(j));
+            return false;
+        }
+        v.clear();
+        bool ok = true;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string kp = p + "/" + it.key();
+            E key{};
+            if (!FieldTraits<E>::Read(json(it.key()), key, ctx, kp)) {
+                ok = false;
+                continue;
+            }
+            ok = FieldTraits<T>::Read(it.value(), v[key], ctx, kp) && ok;
+        }
+        return ok;
+    }
+    static void Write(const std::map<E, T>& v, json& j) {
+        j = json::object();
+        for (auto& [key, value] : v) {
+            json k, x;
+            FieldTraits<E>::Write(key, k);
+            FieldTraits<T>::Write(value, x);
+            j[k.is_string() ? k.get<std::string>() : k.dump()] = std::move(x);
+        }
+    }
+    static void Copy(const std::map<E, T>& from, std::map<E, T>& to, const RemapFn& r) {
+        to.clear();
+        for (auto& [key, value] : from) FieldTraits<T>::Copy(value, to[key], r);
+    }
+    static void Collect(const json& j, AssetCollector& c) {
+        if (j.is_object())
             for (auto& e : j) FieldTraits<T>::Collect(e, c);
     }
 };

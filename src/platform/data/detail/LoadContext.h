@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace pb {
 
@@ -15,16 +17,29 @@ struct LoadContext {
     std::string file;
     ContentErrors* errors = nullptr;
     const std::unordered_map<std::string, GameObject*>* ids = nullptr;
+    // Objects with a component of an unknown type, already reported: what
+    // fails to find a component on them is that fault again, not a new one.
+    const std::unordered_set<const GameObject*>* broken = nullptr;
     // Validate only (the content checker): assets are read and decoded, not kept.
     bool checkOnly = false;
 
     void Error(const std::string& pointer, std::string message) const {
         if (errors) errors->Add(file, pointer, std::move(message));
     }
+    void FollowOn(const std::string& pointer, std::string message) const {
+        if (errors) errors->AddFollowOn(file, pointer, std::move(message));
+    }
     GameObject* FindId(std::string_view id) const {
         if (!ids) return nullptr;
         auto it = ids->find(std::string(id));
         return it == ids->end() ? nullptr : it->second;
+    }
+    bool IsBroken(const GameObject* go) const { return broken && broken->count(go) != 0; }
+    std::vector<std::string> Ids() const {
+        std::vector<std::string> v;
+        if (ids)
+            for (auto& [id, go] : *ids) v.push_back("#" + id);
+        return v;
     }
 };
 

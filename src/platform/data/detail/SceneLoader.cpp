@@ -1,9 +1,11 @@
 #include "platform/data/detail/SceneLoader.h"
+#include "platform/data/NearestName.h"
 #include "platform/data/detail/FieldTraits.h"
 #include "platform/data/detail/JsonReader.h"
 #include "platform/core/Scene.h"
 #include "platform/core/detail/World.h"
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pb {
 
@@ -35,11 +37,34 @@ struct Pending {
     std::string pointer;
 };
 
+const std::vector<std::string> OBJECT_KEYS{"id", "name", "active", "transform", "rect", "children", "components"};
+const std::vector<std::string> TRANSFORM_KEYS{"position", "rotation", "scale"};
+const std::vector<std::string> COMPONENT_KEYS{"type", "fields", "enabled"};
+
+std::string UnknownKey(const std::string& k, const std::vector<std::string>& known) {
+    return "unknown key \"" + k + "\"" + DidYouMean(NearestName(k, known));
+}
+
+std::vector<std::string> CreatableTypeNames() {
+    std::vector<std::string> v;
+    for (auto& t : TypeRegistry::Get().Types())
+        if (t->create) v.push_back(t->name);
+    return v;
+}
+
+std::vector<std::string> FieldNames(const TypeInfo& type) {
+    std::vector<std::string> v;
+    for (const TypeInfo* t = &type; t; t = t->base)
+        for (auto& f : t->fields) v.push_back(f.name);
+    return v;
+}
+
 struct Builder {
     LoadContext& ctx;
     std::unordered_map<std::string, GameObject*> ids;
     std::vector<Pending> pending;
     Scene& scene;
+    std::unordered_set<const GameObject*> broken;
 
     void Object(const json& o, Transform* parent, const std::string& p) {
         if (!o.is_object()) {
@@ -72,7 +97,7 @@ struct Builder {
                 // A layout rectangle is the RectTransform component's data.
                 AddComponent(*go, "RectTransform", &v, kp, true);
             } else {
-                ctx.Error(kp, "unknown key \"" + k + "\"");
+                ctx.Error(kp, UnknownKey(k, OBJECT_KEYS));
             }
         }
         if (o.contains("components")) {
@@ -124,7 +149,7 @@ struct Builder {
                     go.GetTransform().SetLocalScale(v);
                 }
             } else {
-                ctx.Error(kp, "unknown key \"" + it.key() + "\"");
+                ctx.Error(kp, UnknownKey(it.key(), TRANSFORM_KEYS));
             }
         }
     }
@@ -145,7 +170,7 @@ struct Builder {
             } else if (it.key() == "enabled") {
                 FieldTraits<bool>::Read(it.value(), enabled, ctx, kp);
             } else {
-                ctx.Error(kp, "unknown key \"" + it.key() + "\"");
+                ctx.Error(kp, UnknownKey(it.key(), COMPONENT_KEYS));
             }
         }
         Behaviour* b = AddComponent(go, c["type"].get<std::string>(), fields, p, false);
@@ -156,7 +181,9 @@ struct Builder {
                             bool fieldsArePointer) {
         const TypeInfo* t = TypeRegistry::Get().Find(typeName);
         if (!t) {
-            ctx.Error(fieldsArePointer ? p : p + "/type", "unknown type \"" + typeName + "\"");
+            ctx.Error(fieldsArePointer ? p : p + "/type",
+                      "unknown type \"" + typeName + "\"" + DidYouMean(NearestName(typeName, CreatableTypeNames())));
+            broken.insert(&go);
             return nullptr;
         }
         if (!t->create) {
@@ -179,7 +206,8 @@ struct Builder {
                 const FieldInfo* f = t->FindField(it.key());
                 const std::string fp = pf.pointer + "/" + it.key();
                 if (!f) {
-                    ctx.Error(fp, "type " + t->name + " has no field \"" + it.key() + "\"");
+                    ctx.Error(fp, "type " + t->name + " has no field \"" + it.key() + "\"" +
+                                      DidYouMean(NearestName(it.key(), FieldNames(*t))));
                     continue;
                 }
                 f->read(*pf.component, it.value(), ctx, fp);
@@ -233,11 +261,12 @@ void SceneLoader::Instantiate(const ParsedScene& parsed, Scene& into, ContentErr
     ctx.file = parsed.file;
     ctx.errors = &errors;
     ctx.checkOnly = checkOnly;
-    Builder b{ctx, {}, {}, into};
+    Builder b{ctx, {}, {}, into, {}};
     ctx.ids = &b.ids;
+    ctx.broken = &b.broken;
     const json& doc = parsed.data->doc;
     for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "objects" && it.key() != "comment") ctx.Error("/" + it.key(), "unknown key \"" + it.key() + "\"");
+        if (it.key() != "objects" && it.key() != "comment") ctx.Error("/" + it.key(), UnknownKey(it.key(), {"objects", "comment"}));
     if (!doc.contains("objects")) return;
     const json& objs = doc["objects"];
     if (!objs.is_array()) {

@@ -76,7 +76,9 @@ protected:
     void Open(int width, int height, const std::string& manifest = "") {
         d = std::make_unique<BookDriver>(width, height);
         ASSERT_TRUE(d->started());
-        if (!manifest.empty()) ASSERT_TRUE(BookManifest::Parse(manifest, m_ManifestProblems));
+        if (!manifest.empty()) {
+            ASSERT_TRUE(BookManifest::Parse(manifest, m_ManifestProblems));
+        }
         ASSERT_TRUE(d->RunUntil([&] { return d->AtRestOn(PID::TITLE) && d->Book()->m_TitlePage; }, 60));
         d->Book()->RequestTurnToPage(PageId("CREDITS"), true);
         ASSERT_TRUE(d->RunUntil([&] { return d->AtRestOn(PageId("CREDITS")); }, 200));

@@ -42,10 +42,10 @@ void BookManifest::Reset() {
 }
 
 bool BookManifest::Load(ContentErrors& errors) {
-    Reset();
     std::vector<uint8_t> bytes;
     std::string err;
     if (!Assets::ReadFile(FILE_NAME, bytes, err)) {
+        Reset();
         std::error_code ec;
         errors.Add(FILE_NAME, "", std::filesystem::exists(Assets::Root() / FILE_NAME, ec)
                                       ? err

@@ -33,10 +33,10 @@ struct BookManifest {
     // False when book.json cannot be read or is not a JSON object; a problem
     // inside it is reported and the rest is still read.
     static bool Load(ContentErrors& errors);
+    // The same from the text of a book.json.
+    static bool Parse(std::string_view text, ContentErrors& errors);
     // As above; the first problem in `error`, the others to the error log.
     static bool Load(std::string& error);
-    // book.json's text, as Load reads it from the file.
-    static bool Parse(std::string_view text, ContentErrors& errors);
     // No book: the defaults, and every section told that its key is absent.
     static void Reset();
     static const BookManifest& Get();

@@ -20,7 +20,7 @@ namespace {
 const char* kUsage =
     "usage: picturebook [--content DIR] [--window|--fullscreen] [--size WxH] [--headless]\n"
     "                   [--dt S] [--seed N] [--script FILE] [--record-audio FILE.wav]\n"
-    "                   [--data DIR] [--fresh]\n"
+    "                   [--data DIR] [--fresh] [--frame-log FILE.tsv]\n"
     "       picturebook --check DIR\n";
 
 int Usage(const std::string& msg) {
@@ -109,6 +109,10 @@ int main(int argc, char** argv) {
             const char* v = value("FILE");
             if (!v) return Usage("--record-audio needs a file");
             cfg.recordAudioPath = v;
+        } else if (a == "--frame-log") {
+            const char* v = value("FILE");
+            if (!v) return Usage("--frame-log needs a file");
+            cfg.frameLogPath = v;
         } else {
             return Usage("unknown option \"" + a + "\"");
         }

@@ -238,6 +238,7 @@ TEST_F(TapTargetsTest, EachPlaceOnTheMapAnswersWhereverItsPeopleAndBuildingsAreD
         const char* button;
         std::vector<const char*> drawn;
     };
+    const GameObject* words = d->Book()->m_TheTextBox.Get();
     const Place places[] = {{"FarmButton", {"Farmer", "Sheep1", "Sheep2"}},
                             {"FloristButton", {"Florist", "FlowerStall"}},
                             {"ShopButton", {"Shop", "ShopKeeper"}}};
@@ -257,11 +258,13 @@ TEST_F(TapTargetsTest, EachPlaceOnTheMapAnswersWhereverItsPeopleAndBuildingsAreD
             EXPECT_EQ(outside, 0u) << name << ": of " << drawn.size() << " drawn pixels, outside the target " << target;
             all.insert(all.end(), drawn.begin(), drawn.end());
         }
-        // The hit test a tap makes: the button wherever they are drawn, not beside it.
+        // The hit test a tap makes: the button wherever they are drawn, not beside it
+        // (under the text box, drawn above the map, a tap is the words').
         for (const PagePoint& p : Extremes(all)) {
             RaycastResult hit;
-            EXPECT_TRUE(EventSystem::Raycast(ScreenOf(static_cast<float>(p.x), static_cast<float>(p.y)), hit) &&
-                        hit.gameObject == button)
+            const bool found = EventSystem::Raycast(ScreenOf(static_cast<float>(p.x), static_cast<float>(p.y)), hit);
+            if (found && words && hit.gameObject && hit.gameObject->GetTransform().IsChildOf(&words->GetTransform())) continue;
+            EXPECT_TRUE(found && hit.gameObject == button)
                 << "at (" << p.x << ", " << p.y << ") of the picture: " << (hit.gameObject ? hit.gameObject->Name() : "nothing");
         }
         for (Vec2 p : JustOutside(target, 10)) {

@@ -1,6 +1,8 @@
 #pragma once
-// A headless run's recorded mix read back, and what the mixer should have
-// made of a clip: for checking what the reader heard against the state dumps.
+// What the mixer should have made of a clip at any pitch, and the built
+// book's clips: for checking what the reader heard against the state dumps
+// (the recorded mix itself is read with BookRun.h's helpers).
+#include "BookRun.h"
 #include "platform/audio/detail/AudioDecoder.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,39 +17,9 @@
 
 namespace pb::test {
 
-constexpr int MIX_RATE = 48000;
-constexpr int MIX_PER_FRAME = MIX_RATE / 30;
-
-inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-inline DecodedAudio Decode(const std::filesystem::path& p) {
-    DecodedAudio pcm;
-    std::string err;
-    EXPECT_TRUE(AudioDecoder::Decode(ReadBytes(p), pcm, err)) << p << ": " << err;
-    return pcm;
-}
-
-// Root mean square of channel 0 of frames [from, to).
-inline double Rms(const DecodedAudio& a, int64_t from, int64_t to) {
-    const int64_t frames = static_cast<int64_t>(a.samples.size()) / a.channels;
-    from = std::max<int64_t>(from, 0);
-    to = std::min(to, frames);
-    if (to <= from) return 0;
-    double sum = 0;
-    for (int64_t i = from; i < to; ++i) {
-        const double v = a.samples[static_cast<size_t>(i * a.channels)];
-        sum += v * v;
-    }
-    return std::sqrt(sum / static_cast<double>(to - from));
-}
-
-// Channel 0 of the clip as the mixer plays it from `seconds` at the mix rate
-// and `pitch`: linear interpolation between the clip's own frames, from its
-// start again past its end when it loops.
-inline std::vector<float> Played(const DecodedAudio& c, double seconds, int n, double pitch = 1.0, bool loop = false) {
+// As Played, at `pitch`, and from the clip's start again past its end when it
+// loops.
+inline std::vector<float> PlayedWith(const DecodedAudio& c, double seconds, int n, double pitch, bool loop) {
     std::vector<float> v(static_cast<size_t>(n));
     const int64_t frames = static_cast<int64_t>(c.samples.size()) / c.channels;
     const double step = static_cast<double>(c.sampleRate) / MIX_RATE * pitch;

@@ -14,8 +14,8 @@
 #include "platform/render/TextureAsset.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIImage.h"
-#include "render/AllocationCounter.h"
 #include "render/GoldenImage.h"
+#include "support/AllocationCounter.h"
 #include "support/BookDriver.h"
 
 namespace pb::test {

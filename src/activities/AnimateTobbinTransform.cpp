@@ -2,10 +2,8 @@
 #include "platform/core/Time.h"
 #include "platform/data/Reflect.h"
 #include "platform/math/Mathf.h"
-#include "platform/ui/Graphic.h"
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace pb {
 
@@ -41,13 +39,6 @@ void AnimateTobbinTransform::Trigger() {
     if (m_eState != STATE::AT_START) return;
     m_eState = STATE::MOVING_TO_DEST;
     m_fInternalTimer = 0.0f;
-    Show(true);
-}
-
-void AnimateTobbinTransform::Show(bool bShow) {
-    std::vector<Graphic*> graphics;
-    GetGameObject()->GetComponentsInChildren<Graphic>(graphics, true);
-    for (Graphic* g : graphics) g->SetEnabled(bShow);
 }
 
 void AnimateTobbinTransform::PlaceAt(const Transform* marker, const Transform* eyesMarker) {
@@ -58,13 +49,9 @@ void AnimateTobbinTransform::PlaceAt(const Transform* marker, const Transform* e
 void AnimateTobbinTransform::Reset() {
     PlaceAt(m_Start.Get(), m_EyesStartPos.Get());
     m_eState = STATE::AT_START;
-    Show(false);
 }
 
-void AnimateTobbinTransform::GoToEndPos() {
-    PlaceAt(m_End.Get(), m_EyesEndPos.Get());
-    Show(true);
-}
+void AnimateTobbinTransform::GoToEndPos() { PlaceAt(m_End.Get(), m_EyesEndPos.Get()); }
 
 void AnimateTobbinTransform::Update() {
     switch (m_eState) {

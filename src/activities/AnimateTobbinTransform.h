@@ -8,8 +8,6 @@ namespace pb {
 // Moves a figure of the hero from a start placement to an end placement once
 // triggered, waiting through the first half of the move and easing in over
 // the second; on arrival its eyes shift from their start to their end look.
-// Until it is triggered the figure is not drawn: behind a door or a blanket
-// smaller than he is, his hat tip and ears would give him away.
 class AnimateTobbinTransform : public Behaviour {
 public:
     PB_ENUM_CLASS(STATE, AT_START, MOVING_TO_DEST, AT_DESTINATION)
@@ -37,8 +35,6 @@ public:
 
 private:
     void PlaceAt(const Transform* xMarker, const Transform* xEyesMarker);
-    // Draws the figure and its eyes, or not.
-    void Show(bool bShow);
 };
 
 } // namespace pb

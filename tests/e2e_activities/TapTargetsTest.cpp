@@ -32,7 +32,7 @@ using PID = TheBook::PAGE_ID;
 constexpr int PAGE_W = 1920, PAGE_H = 1080;
 
 struct PagePoint {
-    int x, y;  // picture pixels, y down
+    int x, y; // picture pixels, y down
 };
 
 // A rectangle of picture pixels (y down) holding what is drawn.
@@ -74,7 +74,9 @@ protected:
         }
         return b;
     }
-    Vec2 ScreenOf(float x, float y) const { return CameraDisplay::CameraPixelToScreen(PageCamera(), {x + 0.5f, PAGE_H - y - 0.5f}); }
+    Vec2 ScreenOf(float x, float y) const {
+        return CameraDisplay::CameraPixelToScreen(PageCamera(), {x + 0.5f, PAGE_H - y - 0.5f});
+    }
     void Tap(Vec2 screen) {
         ScriptPlayer::QueuePress(screen);
         d->Frame();
@@ -139,7 +141,8 @@ std::vector<PagePoint> DrawnPixels(const fs::path& svgFile, const std::regex& ma
     std::ofstream(source) << without;
     const std::string cmd = "rsvg-convert --format=png --output=" + png.string() + " " + source.string();
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    const fs::path built = fs::path(PB_BINARY_DIR) / "book" / fs::relative(svgFile, fs::path(PB_SOURCE_DIR) / "content/book");
+    const fs::path built =
+        fs::path(PB_BINARY_DIR) / "book" / fs::relative(svgFile, fs::path(PB_SOURCE_DIR) / "content/book");
     std::string err;
     const Image a = Image::Load(fs::path(built).replace_extension(".png").string(), err);
     const Image b = Image::Load(png.string(), err);
@@ -192,21 +195,24 @@ TEST_F(TapTargetsTest, EachHiddenThingIsFoundWhereverItIsDrawnAndNotBesideItsTar
             seen.Add(static_cast<float>(p.x), static_cast<float>(p.y));
             outside += !target.Contains(static_cast<float>(p.x), static_cast<float>(p.y));
         }
-        EXPECT_EQ(outside, 0u) << "of " << drawn.size() << " drawn pixels, in " << seen << ", outside the target " << target;
+        EXPECT_EQ(outside, 0u) << "of " << drawn.size() << " drawn pixels, in " << seen << ", outside the target "
+                               << target;
         // Found by a tap anywhere on it: at its farthest points and its middle.
         for (const PagePoint& p : Extremes(drawn)) {
             search.SearchPageInitFunction();
             d->Frame();
             ASSERT_TRUE(allThere());
             Tap(ScreenOf(static_cast<float>(p.x), static_cast<float>(p.y)));
-            EXPECT_FALSE(t.target->IsActiveSelf()) << "a tap at (" << p.x << ", " << p.y << ") of the picture found nothing";
+            EXPECT_FALSE(t.target->IsActiveSelf())
+                << "a tap at (" << p.x << ", " << p.y << ") of the picture found nothing";
         }
         // And nothing by a tap just beside its target.
         for (Vec2 p : JustOutside(target, 10)) {
             search.SearchPageInitFunction();
             d->Frame();
             Tap(ScreenOf(p.x, p.y));
-            EXPECT_TRUE(allThere()) << "a tap at (" << p.x << ", " << p.y << "), beside the target " << target << ", found something";
+            EXPECT_TRUE(allThere()) << "a tap at (" << p.x << ", " << p.y << "), beside the target " << target
+                                    << ", found something";
         }
     }
 }
@@ -254,7 +260,8 @@ TEST_F(TapTargetsTest, EachPlaceOnTheMapAnswersWhereverItsPeopleAndBuildingsAreD
             const std::vector<PagePoint> drawn = OpaquePixels(*go->GetComponent<UIImage>(), OnThePicture(*go), *device);
             ASSERT_GT(drawn.size(), 500u) << name;
             size_t outside = 0;
-            for (const PagePoint& p : drawn) outside += !target.Contains(static_cast<float>(p.x), static_cast<float>(p.y));
+            for (const PagePoint& p : drawn)
+                outside += !target.Contains(static_cast<float>(p.x), static_cast<float>(p.y));
             EXPECT_EQ(outside, 0u) << name << ": of " << drawn.size() << " drawn pixels, outside the target " << target;
             all.insert(all.end(), drawn.begin(), drawn.end());
         }
@@ -263,9 +270,11 @@ TEST_F(TapTargetsTest, EachPlaceOnTheMapAnswersWhereverItsPeopleAndBuildingsAreD
         for (const PagePoint& p : Extremes(all)) {
             RaycastResult hit;
             const bool found = EventSystem::Raycast(ScreenOf(static_cast<float>(p.x), static_cast<float>(p.y)), hit);
-            if (found && words && hit.gameObject && hit.gameObject->GetTransform().IsChildOf(&words->GetTransform())) continue;
+            if (found && words && hit.gameObject && hit.gameObject->GetTransform().IsChildOf(&words->GetTransform()))
+                continue;
             EXPECT_TRUE(found && hit.gameObject == button)
-                << "at (" << p.x << ", " << p.y << ") of the picture: " << (hit.gameObject ? hit.gameObject->Name() : "nothing");
+                << "at (" << p.x << ", " << p.y
+                << ") of the picture: " << (hit.gameObject ? hit.gameObject->Name() : "nothing");
         }
         for (Vec2 p : JustOutside(target, 10)) {
             RaycastResult hit;
@@ -293,8 +302,8 @@ struct Hotspot {
 };
 
 struct HotspotPage {
-    std::string scene;  // the page's scene file
-    std::string picture;  // its m_PageImage
+    std::string scene;   // the page's scene file
+    std::string picture; // its m_PageImage
     std::vector<Hotspot> hotspots;
 };
 
@@ -333,7 +342,7 @@ TEST_P(SoundHotspotsTest, EachCoversWhatItStandsForAndLittleElse) {
     const HotspotPage& page = GetParam();
     ASSERT_FALSE(page.picture.empty());
     const fs::path svg = (fs::path(PB_SOURCE_DIR) / "content/book" / page.picture).replace_extension(".svg");
-    constexpr float MOST_BEYOND = 20;  // pixels of hotspot past the thing on any side
+    constexpr float MOST_BEYOND = 20; // pixels of hotspot past the thing on any side
     for (size_t i = 0; i < page.hotspots.size(); ++i) {
         const Hotspot& h = page.hotspots[i];
         SCOPED_TRACE(h.name);

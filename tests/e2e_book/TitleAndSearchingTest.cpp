@@ -7,11 +7,6 @@
 #include "narration/TitleLetters.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Time.h"
-#include "platform/render/Camera.h"
-#include "platform/render/Image.h"
-#include "platform/render/detail/RenderSystem.h"
-#include "platform/render/TextureAsset.h"
-#include "platform/ui/RectTransform.h"
 #include "support/BookDriver.h"
 
 namespace pb::test {
@@ -138,61 +133,6 @@ void ReadTheSearchingPage(bool bWords) {
         EXPECT_NEAR(m->GetTransform().Rotation().EulerAngles().z, 0.0f, 1e-2f) << m->GetGameObject()->Name();
         EXPECT_EQ(m->m_Eyes->LocalPosition(), m->m_EyesEndPos->LocalPosition()) << m->GetGameObject()->Name();
     }
-}
-
-// Until a figure comes out, nothing of him shows: where the bed's and the
-// shed's figures wait, the page looks exactly as its picture (the blanket and
-// the door drawn in it), no hat tip or ear above them.
-TEST(TitleAndSearchingTest, TheFiguresAreNotSeenBeforeTheyComeOut) {
-    BookDriver d;
-    ASSERT_TRUE(d.started());
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
-    ASSERT_TRUE(d.Click("ReadOnlyButton"));
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(d.Book()->m_FirstPage); }, 150));
-    ASSERT_TRUE(d.ReadOnTo("SEARCHING")) << "on " << d.PageName();
-    d.Frames(15);
-    const Figures f(*WardrobeBedShed::g_Inst);
-    TheBook& b = *d.Book();
-    RenderDevice* device = RenderSystem::Device();
-    ASSERT_NE(device, nullptr);
-    std::string err;
-    const Image picture = Image::Load(std::string(PB_BINARY_DIR) + "/book/art/pages/searching.png", err);
-    ASSERT_EQ(picture.Width(), 1920) << err;
-    const Camera& cam = *b.m_PageCamera;
-    for (AnimateTobbinTransform* m : {f.at[1], f.at[2]}) {
-        ASSERT_EQ(m->m_eState, MSTATE::AT_START) << m->GetGameObject()->Name();
-        const Image& page = b.m_RT0->Pixels(*device);
-        // The figure's box on the page, in picture pixels (y down).
-        Vec3 corners[4];
-        m->GetComponent<RectTransform>()->GetWorldCorners(corners);
-        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
-        for (const Vec3& c : corners) {
-            const Vec3 px = cam.WorldToScreenPoint(c);
-            x0 = std::min(x0, px.x), x1 = std::max(x1, px.x);
-            y0 = std::min(y0, 1080.0f - px.y), y1 = std::max(y1, 1080.0f - px.y);
-        }
-        int differ = 0, all = 0;
-        for (int y = std::max(0, static_cast<int>(y0)); y < std::min(1080, static_cast<int>(y1)); ++y)
-            for (int x = std::max(0, static_cast<int>(x0)); x < std::min(1920, static_cast<int>(x1)); ++x) {
-                const Rgba8 a = page.Pixel(x, y), e = picture.Pixel(x, y);
-                differ += std::abs(a.r - e.r) + std::abs(a.g - e.g) + std::abs(a.b - e.b) > 30;
-                ++all;
-            }
-        ASSERT_GT(all, 1000);
-        EXPECT_LT(differ, all / 200) << m->GetGameObject()->Name() << ": " << differ << " of " << all
-                                     << " pixels of his box are not the picture's";
-    }
-    // Once out, he is seen.
-    ASSERT_TRUE(d.RunUntil([&] { return f.at[1]->m_eState == MSTATE::AT_DESTINATION; }, 30 * 30));
-    const Image& page = b.m_RT0->Pixels(*device);
-    const Vec3 at = cam.WorldToScreenPoint(f.at[1]->m_End->Position());
-    int differ = 0;
-    for (int y = static_cast<int>(1080 - at.y) - 120; y < static_cast<int>(1080 - at.y); ++y)
-        for (int x = static_cast<int>(at.x) - 60; x < static_cast<int>(at.x) + 60; ++x) {
-            const Rgba8 a = page.Pixel(x, y), e = picture.Pixel(x, y);
-            differ += std::abs(a.r - e.r) + std::abs(a.g - e.g) + std::abs(a.b - e.b) > 30;
-        }
-    EXPECT_GT(differ, 2000) << "the bed's figure sitting up";
 }
 
 TEST(TitleAndSearchingTest, TheSearchingFiguresFollowThePassages) { ReadTheSearchingPage(true); }

@@ -114,8 +114,8 @@ TEST_P(JigsawReturnTest, ThePassageCutOffIsHeardAgainFromItsStart) {
             if ((!prev && !started) || (prev && (*prev)["volume"] != s["volume"])) steady = false;
             if (!steady) break;
             const double from = prev ? (*prev)["position"].get<double>() : 0.0;
-            const std::vector<float> part = test::PlayedWith(clips[s["clip"]], from, test::MIX_PER_FRAME, s["pitch"].get<double>(),
-                                                         s["object"] == "Music");
+            const std::vector<float> part = test::PlayedWith(clips[s["clip"]], from, test::MIX_PER_FRAME,
+                                                             s["pitch"].get<double>(), s["object"] == "Music");
             for (int i = 0; i < test::MIX_PER_FRAME; ++i)
                 want[static_cast<size_t>(i)] += s["volume"].get<float>() * part[static_cast<size_t>(i)];
             narration = narration || s["object"] == "NarrationSource";

@@ -201,8 +201,10 @@ void TheBook::InterruptNarration() {
     if (!SourcePlaying()) return;
     // A clip fading out is on its way out: what follows it (queued) is what
     // the reader is to hear, and the queue keeps it.
-    const bool fading = RunningRoutineCount("CorFadeOutNarration2") > 0 && m_ClipToFadeOut.lock() == SourceClip();
-    if (!fading) m_InterruptedClip = SourceClip();
+    const bool fading = RunningRoutineCount("CorFadeOutNarration2") > 0 && SourceHolds(m_ClipToFadeOut.lock());
+    // The recording, not its slowed copy: it is started again as any clip is.
+    const AudioClipRef recording = m_SourceRecording.lock();
+    if (!fading) m_InterruptedClip = recording && SourceHolds(recording) ? recording : SourceClip();
 }
 
 void TheBook::ResumeInterruptedNarration() {

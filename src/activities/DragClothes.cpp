@@ -72,8 +72,11 @@ bool DragClothes::AmIWhereIShouldBe() const {
     return marker->GetRect().Contains(marker->WorldToLocal(GetTransform().Position()));
 }
 
-void DragClothes::FinishDragging(const PointerEventData*) {
+void DragClothes::FinishDragging(const PointerEventData* eventData) {
     if (m_eState == STATE::FINISHED) return;
+    // A child's touch on a garment the book is putting on him (read-only)
+    // leaves it on its way: he ends the page dressed.
+    if (eventData && (m_eState == STATE::AUTO_GO_TO_DEST || m_eState == STATE::DELAY_AUTO_GO_TO_DEST)) return;
     if (!AmIWhereIShouldBe()) {
         m_eState = STATE::RETURNING_TO_START;
         return;
@@ -104,14 +107,19 @@ Vec3 DragClothes::MarkerPosition() const {
 }
 
 bool DragClothes::GlideTowards(Vec3 to, float fRate) {
-    const Vec3 from = GetTransform().Position();
+    // Blended in the parent's space, where the position is kept. The canvases
+    // stand far from the world origin: a world position set there comes back
+    // a few float steps off, and a blend of world positions would chase those
+    // steps for ever, a fraction of a pixel short. In the parent's space the
+    // blend settles on a value it can no longer move, and that is arrival.
+    Transform& t = GetTransform();
+    const Transform* parent = t.Parent();
+    const Vec3 target = parent ? parent->InverseTransformPoint(to) : to;
+    const Vec3 from = t.LocalPosition();
     const float k = BlendFactor(fRate);
-    const Vec3 next = Vec3::Lerp(from, to, k);
-    // The canvases stand far from the world origin, where one float step is
-    // coarser than the arrival distance: a blend that can no longer move the
-    // garment has arrived too.
-    const bool arrived = Vec3::Distance(next, to) < ARRIVED || (k > 0 && next == from);
-    GetTransform().SetPosition(arrived ? to : next);
+    const Vec3 next = Vec3::Lerp(from, target, k);
+    const bool arrived = Vec3::Distance(next, target) < ARRIVED || (k > 0 && next == from);
+    t.SetLocalPosition(arrived ? target : next);
     return arrived;
 }
 

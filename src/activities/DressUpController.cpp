@@ -195,8 +195,20 @@ void DressUpController::OnClickNextTextButton() {
 void DressUpController::NextPageButtonThrobOverride() {
     TheBook* book = TheBook::g_Inst.Get();
     if (!book) return;
+    if (book->IsReadOnly() && book->m_bWantVoice && !book->m_bWantText) {
+        // The page's one clip is over (this is asked only once the page counts
+        // as read): whatever it did not put on him goes on now.
+        for (auto& item : m_aItems)
+            if (DragClothes* c = item.Get(); c && c->m_eState != GSTATE::FINISHED &&
+                                             c->m_eState != GSTATE::AUTO_GO_TO_DEST &&
+                                             c->m_eState != GSTATE::DELAY_AUTO_GO_TO_DEST)
+                c->GoToCorrectPosition(0);
+    }
     const bool dressed = AreAllClothesInCorrectPos();
-    book->ThrobNextButton(book->IsReadAndPlay() ? dressed : dressed && m_eState == STATE::OUTRO);
+    // Stepping through the words, the closing passage must have been reached
+    // too; with the words off there are no steps, and dressed is enough.
+    const bool stepped = book->IsReadAndPlay() || !book->m_bWantText || m_eState == STATE::OUTRO;
+    book->ThrobNextButton(dressed && stepped);
 }
 
 } // namespace pb

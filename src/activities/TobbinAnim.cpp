@@ -11,6 +11,7 @@
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/RectTransformUtility.h"
 #include "platform/ui/UIImage.h"
@@ -186,14 +187,48 @@ Routine TobbinAnim::FadeInOverlay() {
         const float t = Mathf::Clamp01(m_fOverlayElapsed / m_fOverlayDuration);
         m_fOverlayAlpha = t;
         SetOverlays(t, 1.0f - (1.0f - t) * (1.0f - t), Vec3::Lerp({}, m_DesiredScreenOverlay2Scale, t));
+        FadePageButtons(t);
         co_await NextFrame();
     }
     m_fOverlayAlpha = 1;
     SetOverlays(1, 1, m_DesiredScreenOverlay2Scale);
+    FadePageButtons(1);
     co_await NextFrame();
 }
 
+void TobbinAnim::FadePageButtons(float fFade) {
+    if (m_FadedButtons.empty()) {
+        const TheBook* book = TheBook::g_Inst.Get();
+        if (!book) return;
+        std::vector<Graphic*> graphics;
+        for (const Ref<GameObject>& b :
+             {book->m_TheJigsawButton, book->m_NextPageButton, book->m_PrevPageButton, book->m_HomeButton})
+            if (const GameObject* go = b.Get()) go->GetComponentsInChildren<Graphic>(graphics, true);
+        for (Graphic* g : graphics) {
+            m_FadedButtons.emplace_back(g);
+            m_FadedButtonAlphas.push_back(g->GetColor().a);
+        }
+    }
+    for (size_t i = 0; i < m_FadedButtons.size(); ++i)
+        if (Graphic* g = m_FadedButtons[i].Get()) {
+            Color c = g->GetColor();
+            c.a = m_FadedButtonAlphas[i] * (1.0f - Mathf::Clamp01(fFade));
+            g->SetColor(c);
+        }
+}
+
+void TobbinAnim::RestorePageButtons() {
+    FadePageButtons(0);
+    m_FadedButtons.clear();
+    m_FadedButtonAlphas.clear();
+}
+
+void TobbinAnim::OnDisable() {
+    if (!m_FadedButtons.empty()) RestorePageButtons();
+}
+
 void TobbinAnim::ResetPage() {
+    if (!m_FadedButtons.empty()) RestorePageButtons();
     if (GameObject* ps = m_FullScreenPS.Get()) ps->SetActive(false);
     SetImageAlpha(m_AngryHeadImage.Get(), 0);
     for (auto& ref : m_JumpingSpriteChildren)

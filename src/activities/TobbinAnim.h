@@ -8,6 +8,7 @@ namespace pb {
 
 class Animator;
 class AudioSource;
+class Graphic;
 class RectTransform;
 class SpriteJump;
 class UIImage;
@@ -23,6 +24,8 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
+    // The hero leaves with his page: the page's buttons, faded by the finish, are back.
+    void OnDisable() override;
 
     // Sets "Stamp" on each animator whose own object is switched on.
     void EnableStamping(bool bEnable);
@@ -60,6 +63,12 @@ public:
 
 private:
     void SetOverlays(float fAlpha, float fAlpha2, Vec3 scale2);
+    // The page's round buttons fade out with the page, since they are
+    // disabled all through the finish: `fFade` 0 shows them as authored.
+    void FadePageButtons(float fFade);
+    void RestorePageButtons();
+    std::vector<Ref<Graphic>> m_FadedButtons;
+    std::vector<float> m_FadedButtonAlphas;
 };
 
 } // namespace pb

@@ -4,13 +4,13 @@
 #include "book/MyCanvas.h"
 #include "book/NextPageButton.h"
 #include "book/Page.h"
+#include "narration/GrownUpCheck.h"
 #include "narration/Music.h"
 #include "narration/NarrationContainer.h"
 #include "narration/NarrationElement.h"
 #include "narration/ReadingSpeed.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Application.h"
-#include "platform/app/BookManifest.h"
 #include "platform/core/Debug.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/data/Reflect.h"
@@ -220,8 +220,13 @@ void TheBook::OnClickMapFlorist() {
     RequestTurnToPage(m_aMapLocationPages[static_cast<size_t>(MAP_LOCATIONS::FLORIST)], true);
 }
 void TheBook::OnClickMapShop() { RequestTurnToPage(m_aMapLocationPages[static_cast<size_t>(MAP_LOCATIONS::SHOP)], true); }
-void TheBook::OnClickLarkspireDotCom() { Application::OpenURL(BookManifest::Setting("productSite")); }
-void TheBook::OnClickFenwrightDotCom() { Application::OpenURL(BookManifest::Setting("makerSite")); }
+// A web page is for grown-ups: it opens only once the credits' check is passed.
+void TheBook::OnClickLarkspireDotCom() {
+    if (GrownUpCheck* check = GrownUpCheck::g_Inst.Get()) check->AskToOpen("productSite");
+}
+void TheBook::OnClickFenwrightDotCom() {
+    if (GrownUpCheck* check = GrownUpCheck::g_Inst.Get()) check->AskToOpen("makerSite");
+}
 
 void TheBook::OnPointerUpOnPageSoundOnly(const PointerEventData& e) { (void)PlaySoundUnderCursor(e); }
 void TheBook::OnPointerUpOnPage(const PointerEventData& e) { (void)PlaySoundUnderCursor(e); }
@@ -291,7 +296,11 @@ void TheBook::DeactivatePage(Page* p) {
     if (IsNarrationPaused())
         if (AudioSource* s = m_NarrationAudioSource.Get()) s->Stop();
     ClearNarrationQueue();
+    // Nothing the page was reading, or meant to read next, follows the reader
+    // onto the next page: it takes up its own narration.
     m_QueuedOverrideNarration.Reset();
+    m_OverrideNarration.Reset();
+    m_QueuedNarrationContainer.Reset();
     if (p) p->SetCanUnload(true);
 }
 

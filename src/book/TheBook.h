@@ -142,6 +142,10 @@ public:
     int GetCurrentNarrationElementIndexInContainer() const { return m_iCurrNarrationIndex; }
     float GetNarrationSamplePlayPosition() const;
     void CheckNarrationQueue();
+    // The book hidden for a while (the jigsaw) cuts the passage being heard;
+    // shown again, it reads that passage again from its start and goes on.
+    void InterruptNarration();
+    void ResumeInterruptedNarration();
     // Held where it is (the pause button, a tapped word heard alone):
     // nothing moves on by itself while it is paused, and Resume goes on from
     // the same point.
@@ -251,6 +255,7 @@ private:
     std::weak_ptr<AudioClip> m_SourceRecording;
     float m_fSourceTimeScale = 1.0f;
     std::string m_ColouredText; // reused by the word colouring
+    AudioClipRef m_InterruptedClip;
 };
 
 } // namespace pb

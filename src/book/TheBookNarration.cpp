@@ -196,6 +196,37 @@ void TheBook::CheckNarrationQueue() {
     if (GameObject* b = m_TheTextBoxButton.Get(); b && b->IsActiveSelf()) SetNextTextButtonFlashing(!SourcePlaying());
 }
 
+void TheBook::InterruptNarration() {
+    m_InterruptedClip.reset();
+    if (!SourcePlaying()) return;
+    // A clip fading out is on its way out: what follows it (queued) is what
+    // the reader is to hear, and the queue keeps it.
+    const bool fading = RunningRoutineCount("CorFadeOutNarration2") > 0 && SourceHolds(m_ClipToFadeOut.lock());
+    // The recording, not its slowed copy: it is started again as any clip is.
+    const AudioClipRef recording = m_SourceRecording.lock();
+    if (!fading) m_InterruptedClip = recording && SourceHolds(recording) ? recording : SourceClip();
+}
+
+void TheBook::ResumeInterruptedNarration() {
+    AudioClipRef again = std::move(m_InterruptedClip);
+    m_InterruptedClip.reset();
+    // A fade cut short would have started this once it ended.
+    if (m_QueuedNarration) {
+        AudioClipRef queued = std::move(m_QueuedNarration);
+        m_QueuedNarration.reset();
+        StartNarrationSound(queued);
+        return;
+    }
+    if (!again) return;
+    StartNarrationSound(again);
+    // The words are coloured again from the first, in step with the clip.
+    m_iNarrationWordIndex = 0;
+    m_PreviouslyPlayingNarrationClip.reset();
+    const NarrationContainer* c = m_CurrNarration.Get();
+    const NarrationElement* e = c ? c->At(m_iCurrNarrationIndex) : m_OverrideNarration.Get();
+    if (e && e->m_TheSample == again) SetTextBoxText(e->m_TheText);
+}
+
 // --- Text box ----------------------------------------------------------------------
 
 void TheBook::UpdateText() {

@@ -1,5 +1,6 @@
 #include "jigsaw/AppManager.h"
 
+#include "book/Page.h"
 #include "book/TheBook.h"
 #include "jigsaw/JigsawController.h"
 #include "jigsaw/PuzzleController.h"
@@ -44,6 +45,7 @@ void AppManager::StartJigsaw() {
     TheBook* book = m_TheBook.Get();
     if (!book || book->m_eCurrAnimState != TheBook::ANIM_STATE::IDLE) return;
     if (Music* music = Music::g_Inst.Get()) music->PlayThemeTune();
+    book->InterruptNarration();
     if (GameObject* c = m_TheBookContainer.Get()) c->SetActive(false);
     if (GameObject* c = m_JigsawContainer.Get()) c->SetActive(true);
 
@@ -59,9 +61,16 @@ void AppManager::StartJigsaw() {
 }
 
 void AppManager::ExitJigsaw() {
-    if (Music* music = Music::g_Inst.Get()) music->StopThemeTune();
+    // Back to the page as it was: its own theme tune, if it has one, goes on.
+    TheBook* book = m_TheBook.Get();
+    const Page* page = book ? book->GetCurrPage() : nullptr;
+    if (Music* music = Music::g_Inst.Get()) {
+        if (page && page->m_bPlayThemeTune) music->PlayThemeTune();
+        else music->StopThemeTune();
+    }
     if (GameObject* c = m_JigsawContainer.Get()) c->SetActive(false);
     if (GameObject* c = m_TheBookContainer.Get()) c->SetActive(true);
+    if (book) book->ResumeInterruptedNarration();
 
     JigsawController* jigsaw = JigsawController::g_Inst.Get();
     if (PuzzleController* p = jigsaw ? jigsaw->puzzle.Get() : nullptr) {

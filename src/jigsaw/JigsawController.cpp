@@ -1,5 +1,6 @@
 #include "jigsaw/JigsawController.h"
 
+#include "jigsaw/AppManager.h"
 #include "jigsaw/CameraController.h"
 #include "jigsaw/PuzzleController.h"
 #include "narration/Music.h"
@@ -12,6 +13,9 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/RectTransformUtility.h"
 
 #include <cmath>
 
@@ -28,6 +32,7 @@ void JigsawController::Reflect(TypeBuilder<JigsawController>& t) {
         .Field("m_PieceWrongSound", &JigsawController::m_PieceWrongSound)
         .Field("m_JigsawCompleteSound", &JigsawController::m_JigsawCompleteSound)
         .Field("m_ParticleSystemPrefab", &JigsawController::m_ParticleSystemPrefab)
+        .Field("m_KeepPiecesClearOf", &JigsawController::m_KeepPiecesClearOf)
         .Method("StartPuzzle", &JigsawController::StartPuzzle)
         .Method("CreateParticleSystem", &JigsawController::CreateParticleSystem);
 }
@@ -53,6 +58,12 @@ void JigsawController::StartPuzzle() {
 }
 
 void JigsawController::Update() {
+    // The back key leaves the jigsaw for the book, as the leave button does;
+    // quitting stays the book's answer to it.
+    if (Input::BackPressed()) {
+        if (AppManager* app = AppManager::g_Inst.Get()) app->ExitJigsaw();
+        return;
+    }
     PuzzleController* p = puzzle.Get();
     if (!p) return;
     if (m_bJigsawFinished) {
@@ -139,6 +150,43 @@ void JigsawController::PrepareBackground(Renderer* _background) {
     _background->GetGameObject()->SetActive(true);
     _background->GetMaterial().color = m_BackgroundColour;
     AdjustBackground();
+}
+
+namespace {
+Rect Spanning(Vec2 a, Vec2 b) {
+    const Vec2 lo{std::fmin(a.x, b.x), std::fmin(a.y, b.y)}, hi{std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+} // namespace
+
+Rect JigsawController::VisibleArea() const {
+    const Camera* cam = m_JigsawCamera.Get();
+    if (!cam) return {};
+    const float w = static_cast<float>(cam->PixelWidth()), h = static_cast<float>(cam->PixelHeight());
+    return Spanning(cam->ScreenToWorldPoint({0, 0, 0}).XY(), cam->ScreenToWorldPoint({w, h, 0}).XY());
+}
+
+int JigsawController::CoveredAreas(Rect* out, int max) const {
+    const Camera* cam = m_JigsawCamera.Get();
+    if (!cam) return 0;
+    int n = 0;
+    for (const Ref<RectTransform>& ref : m_KeepPiecesClearOf) {
+        const RectTransform* rt = ref.Get();
+        if (n >= max || !rt || !rt->GetGameObject()->IsActiveInHierarchy()) continue;
+        // Seen through its own canvas's camera (none on a screen overlay).
+        const Camera* uiCam = nullptr;
+        for (const Transform* t = &rt->GetTransform(); t; t = t->Parent())
+            if (const Canvas* c = t->GetGameObject()->GetComponent<Canvas>(); c && c->IsRootCanvas()) {
+                uiCam = c->EventCamera();
+                break;
+            }
+        Vec3 corners[4];
+        rt->GetWorldCorners(corners);
+        const Vec2 a = RectTransformUtility::WorldToScreenPoint(uiCam, corners[0]);
+        const Vec2 b = RectTransformUtility::WorldToScreenPoint(uiCam, corners[2]);
+        out[n++] = Spanning(cam->ScreenToWorldPoint({a.x, a.y, 0}).XY(), cam->ScreenToWorldPoint({b.x, b.y, 0}).XY());
+    }
+    return n;
 }
 
 void JigsawController::AdjustBackground() {

@@ -2,7 +2,10 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Behaviour.h"
 #include "platform/math/Color.h"
+#include "platform/math/Rect.h"
 #include "platform/math/Vec.h"
+
+#include <vector>
 
 namespace pb {
 
@@ -10,6 +13,7 @@ class AudioSource;
 class Camera;
 class CameraController;
 class PuzzleController;
+class RectTransform;
 class Renderer;
 
 // One jigsaw game on the jigsaw screen: starts the puzzle, lays the page's
@@ -47,6 +51,11 @@ public:
     void PrepareBackground(Renderer* _background);
     // Scales and places the picture to cover the assembled puzzle exactly.
     void AdjustBackground();
+    // The plane's part that the jigsaw camera shows, and (up to `max`, into
+    // `out`) the parts of it that m_KeepPiecesClearOf covers: rectangles of
+    // world x and y.
+    Rect VisibleArea() const;
+    int CoveredAreas(Rect* out, int max) const;
 
     Ref<Camera> m_JigsawCamera;
     Ref<CameraController> m_JigsawCameraControllerScript;
@@ -60,6 +69,8 @@ public:
     AudioClipRef m_JigsawCompleteSound;
     Ref<AudioSource> m_AudioSource;
     Ref<GameObject> m_ParticleSystemPrefab;
+    // The jigsaw screen's buttons: no scattered or dropped piece lies under them.
+    std::vector<Ref<RectTransform>> m_KeepPiecesClearOf;
     bool m_bJigsawFinished = false;
 };
 

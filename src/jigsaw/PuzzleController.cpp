@@ -12,6 +12,7 @@
 #include "platform/ui/EventSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace pb {
@@ -33,6 +34,20 @@ namespace {
 // Margins of the corner searches: the first piece wins ties for the top-left
 // corner, the last one (within this much) for the bottom-right corner.
 constexpr float CORNER_MARGIN = 0.01f;
+// Room left between the scatter and the screen's edges, in piece heights.
+constexpr float SCREEN_AIR = 0.15f;
+// Each step away from the buttons zooms out by this much; a few suffice.
+constexpr float CLEAR_ZOOM_STEP = 1.04f;
+constexpr int CLEAR_ZOOM_STEPS = 40;
+constexpr int MAX_COVERED = 8;
+// Room kept between a dropped piece and the screen's edges, as a fraction of the screen's height.
+constexpr float DROP_AIR = 0.005f;
+
+bool Overlap(const Rect& a, const Rect& b) {
+    return a.XMin() < b.XMax() && b.XMin() < a.XMax() && a.YMin() < b.YMax() && b.YMin() < a.YMax();
+}
+
+Rect XY(const Bounds& b) { return {b.Min().x, b.Min().y, b.Size().x, b.Size().y}; }
 } // namespace
 
 void PuzzleController::Prepare() {
@@ -95,14 +110,35 @@ void PuzzleController::CalculateBounds() {
     puzzleDefaultBounds = Bounds::FromMinMax({TLb.Min().x, BRb.Min().y, TLb.Max().z},
                                              {BRb.Max().x, TLb.Max().y, BRb.Max().z});
     puzzleBounds = puzzleDefaultBounds;
+
+    // The view holds the picture and every scatter slot with whichever piece
+    // lands in it, knobs included, and a little air around them: a grown box
+    // of fixed proportions left the knobs of the bottom row off the screen.
+    Vec2 lo{0, 0}, hi{0, 0};
+    for (const PuzzlePiece& piece : *pieces) {
+        const Transform* t = piece.transform.Get();
+        if (!t) continue;
+        const Bounds box = piece.bounds();
+        const Vec2 p = t->Position().XY();
+        lo = {std::min(lo.x, box.Min().x - p.x), std::min(lo.y, box.Min().y - p.y)};
+        hi = {std::max(hi.x, box.Max().x - p.x), std::max(hi.y, box.Max().y - p.y)};
+    }
     Bounds view = puzzleBounds;
-    view.extents.x += 2.5f * maxPieceSize.x * 0.5f;
-    view.extents.y += 2.75f * maxPieceSize.y * 0.5f;
+    for (Vec2 slot : ScatterSlots()) {
+        view.Encapsulate(Vec3{slot.x + lo.x, slot.y + lo.y, view.center.z});
+        view.Encapsulate(Vec3{slot.x + hi.x, slot.y + hi.y, view.center.z});
+    }
+    view.extents.x += SCREEN_AIR * maxPieceSize.y;
+    view.extents.y += SCREEN_AIR * maxPieceSize.y;
     CamZoomToBounds(view);
+    KeepScatterClearOfTheButtons();
 }
 
 void PuzzleController::Update() {
-    if (m_bHaveView && Screen::Generation() != m_uViewGeneration && !IsAssembled()) CamZoomToBounds(m_ViewBounds);
+    if (m_bHaveView && Screen::Generation() != m_uViewGeneration && !IsAssembled()) {
+        CamZoomToBounds(m_ViewBounds);
+        KeepScatterClearOfTheButtons();
+    }
 }
 
 void PuzzleController::CamZoomToBounds(const Bounds& xBounds) {
@@ -117,6 +153,40 @@ void PuzzleController::CamZoomToBounds(const Bounds& xBounds) {
     }
     JigsawController* jc = JigsawController::g_Inst.Get();
     if (CameraController* cc = jc ? jc->m_JigsawCameraControllerScript.Get() : nullptr) cc->SetInitialZoom();
+}
+
+void PuzzleController::KeepScatterClearOfTheButtons() {
+    AppManager* app = AppManager::g_Inst.Get();
+    Camera* cam = app ? app->m_JigsawCamera.Get() : nullptr;
+    const JigsawController* jc = JigsawController::g_Inst.Get();
+    if (!cam || !jc || !pieces) return;
+    // Zooming out draws the scatter in towards the middle of the screen, away
+    // from the buttons at its edges.
+    const std::vector<Vec2> slots = ScatterSlots();
+    Rect covered[MAX_COVERED];
+    for (int step = 0; step < CLEAR_ZOOM_STEPS; ++step) {
+        const int n = jc->CoveredAreas(covered, MAX_COVERED);
+        bool clear = true;
+        for (int k = 0; k < n && clear; ++k) {
+            clear = !Overlap(covered[k], XY(puzzleBounds));
+            for (size_t i = 0; i < slots.size() && clear; ++i)
+                for (const PuzzlePiece& piece : *pieces) {
+                    const Transform* t = piece.transform.Get();
+                    if (!t) continue;
+                    Rect box = XY(piece.bounds());
+                    box.x += slots[i].x - t->Position().x;
+                    box.y += slots[i].y - t->Position().y;
+                    if (Overlap(covered[k], box)) {
+                        clear = false;
+                        break;
+                    }
+                }
+        }
+        if (clear) break;
+        cam->SetOrthographicSize(cam->OrthographicSize() * CLEAR_ZOOM_STEP);
+    }
+    JigsawController* controller = JigsawController::g_Inst.Get();
+    if (CameraController* cc = controller ? controller->m_JigsawCameraControllerScript.Get() : nullptr) cc->SetInitialZoom();
 }
 
 PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInput, bool /*_rotateInput*/) {
@@ -139,6 +209,7 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
         currentPiece = GetPointedPieceId({_pointerPosition.x, _pointerPosition.y, 0.0f}, true);
         if (currentPiece == -1) return state;
         pieceCenterOffset = GetPieceCenterOffset(currentPiece);
+        BringToTop((*pieces)[static_cast<size_t>(currentPiece)]);
         state = PuzzleState::DragPiece;
     }
     PuzzlePiece* piece = GetCurrentPiece();
@@ -165,6 +236,7 @@ PuzzleState PuzzleController::ProcessPuzzle(Vec3 _pointerPosition, bool _dragInp
         Vec3 p = t->Position();
         p.z += dragOffsetZ;
         t->SetPosition(p);
+        KeepOnScreen(*piece);
         state = PuzzleState::DropPiece;
     }
     currentPiece = -1;
@@ -182,11 +254,24 @@ Vec2 PuzzleController::GetPieceCenterOffset(int _id) const {
 int PuzzleController::GetPointedPieceId(Vec3 _pointerPosition, bool /*_onlyMoved*/) const {
     if (EventSystem::IsPointerOverGameObject()) return -1;
     if (!movedPieces || !pieces) return -1;
+    // What the child sees there: of the pieces whose shape covers the point
+    // (not merely their rectangle, whose corners are transparent), the one
+    // drawn last.
+    int best = -1, bestOrder = 0;
+    float bestDepth = 0;
     for (int id : *movedPieces) {
-        const Bounds box = (*pieces)[static_cast<size_t>(id)].bounds();
-        if (box.Contains({_pointerPosition.x, _pointerPosition.y, box.center.z})) return id;
+        const PuzzlePiece& piece = (*pieces)[static_cast<size_t>(id)];
+        if (!piece.Covers(_pointerPosition.XY())) continue;
+        const Renderer* r = piece.renderer.Get();
+        const int order = r ? r->SortingOrder() : 0;
+        const float depth = piece.bounds().center.z;
+        if (best < 0 || order > bestOrder || (order == bestOrder && depth < bestDepth)) {
+            best = id;
+            bestOrder = order;
+            bestDepth = depth;
+        }
     }
-    return -1;
+    return best;
 }
 
 bool PuzzleController::IsPieceInPlace(int _id, float _allowedDistance) const {
@@ -221,6 +306,7 @@ void PuzzleController::InternalMovePiece(PuzzlePiece& xPiece, Vec3 _targetPositi
     // Compared as given, whatever the space: a target other than home makes it loose.
     if (_targetPosition != xPiece.startPosition) {
         movedPieces->push_back(id);
+        BringToTop(xPiece);
     } else {
         auto it = std::find(movedPieces->begin(), movedPieces->end(), id);
         if (it != movedPieces->end()) movedPieces->erase(it);
@@ -229,21 +315,16 @@ void PuzzleController::InternalMovePiece(PuzzlePiece& xPiece, Vec3 _targetPositi
     piecesInMovement->push_back(id);
 }
 
-void PuzzleController::DecomposePuzzle() {
-    if (!IsAssembled() || !pieces) return;
+std::vector<Vec2> PuzzleController::ScatterSlots() const {
+    std::vector<Vec2> slots;
     const int n = PieceCount();
-    std::vector<int> remaining(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) remaining[static_cast<size_t>(i)] = i;
+    slots.reserve(static_cast<size_t>(n));
     const int N3 = n / 3, N6 = n / 6;
     const float mx = maxPieceSize.x, my = maxPieceSize.y;
     const Vec3 bmin = puzzleBounds.Min(), bmax = puzzleBounds.Max();
-    const float time = movementTime * 0.5f;
-    auto sendNext = [&](float x, float y) {
-        if (remaining.empty()) return false;
-        const size_t k = static_cast<size_t>(Random::Range(0, static_cast<int>(remaining.size())));
-        const int id = remaining[k];
-        remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(k));
-        InternalMovePiece((*pieces)[static_cast<size_t>(id)], {x, y, 0.0f}, false, time);
+    auto add = [&](float x, float y) {
+        if (static_cast<int>(slots.size()) >= n) return false;
+        slots.push_back({x, y});
         return true;
     };
 
@@ -252,8 +333,8 @@ void PuzzleController::DecomposePuzzle() {
     const float x0 = bmin.x - 1.5f * mx, x1 = bmax.x + mx - 0.125f * mx;
     const float stepX = N3 > 0 ? (x1 - x0) / static_cast<float>(N3) : 0.0f;
     if (n >= 3) {
-        for (int k = 0; k < N3 && sendNext(x0 + stepX * (static_cast<float>(k) + 0.5f), bmax.y + my); ++k) {}
-        for (int k = 0; k < N3 && sendNext(x0 + stepX * (static_cast<float>(k) + 0.5f), bmin.y - 0.5f * my); ++k) {}
+        for (int k = 0; k < N3 && add(x0 + stepX * (static_cast<float>(k) + 0.5f), bmax.y + my); ++k) {}
+        for (int k = 0; k < N3 && add(x0 + stepX * (static_cast<float>(k) + 0.5f), bmin.y - 0.5f * my); ++k) {}
     }
 
     // Left and right of it, in rows. The right column takes what is left
@@ -266,8 +347,75 @@ void PuzzleController::DecomposePuzzle() {
     const float stepY = (bmax.y + 0.25f * my - y0) / static_cast<float>(rows);
     auto rowY = [&](int k) { return y0 + stepY * (static_cast<float>(k) + 0.5f) + 0.25f * my; };
     if (n >= 6)
-        for (int k = 0; k < N6 && sendNext(bmin.x - mx, rowY(k)); ++k) {}
-    for (int k = 0; k < rightCount && sendNext(x1 - 0.5f * mx, rowY(k)); ++k) {}
+        for (int k = 0; k < N6 && add(bmin.x - mx, rowY(k)); ++k) {}
+    for (int k = 0; k < rightCount && add(x1 - 0.5f * mx, rowY(k)); ++k) {}
+    return slots;
+}
+
+void PuzzleController::DecomposePuzzle() {
+    if (!IsAssembled() || !pieces) return;
+    const int n = PieceCount();
+    std::vector<int> remaining(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) remaining[static_cast<size_t>(i)] = i;
+    const float time = movementTime * 0.5f;
+    // Each slot in turn gets a piece drawn at random from those left.
+    for (Vec2 slot : ScatterSlots()) {
+        if (remaining.empty()) break;
+        const size_t k = static_cast<size_t>(Random::Range(0, static_cast<int>(remaining.size())));
+        const int id = remaining[k];
+        remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(k));
+        InternalMovePiece((*pieces)[static_cast<size_t>(id)], {slot.x, slot.y, 0.0f}, false, time);
+    }
+}
+
+void PuzzleController::BringToTop(PuzzlePiece& xPiece) {
+    if (Renderer* r = xPiece.renderer.Get()) r->SetSortingOrder(++m_iTopOrder);
+}
+
+void PuzzleController::KeepOnScreen(PuzzlePiece& xPiece) {
+    const JigsawController* jc = JigsawController::g_Inst.Get();
+    Transform* t = xPiece.transform.Get();
+    if (!jc || !t) return;
+    Rect screen = jc->VisibleArea();
+    if (screen.width <= 0 || screen.height <= 0) return;
+    // A hair inside the edges, so that rounding never leaves a sliver off it.
+    const float hair = DROP_AIR * screen.height;
+    screen = {screen.x + hair, screen.y + hair, screen.width - 2 * hair, screen.height - 2 * hair};
+    Rect box = XY(xPiece.bounds());
+    // Wholly on the screen (centred on it, were it ever the larger).
+    auto within = [](float lo, float size, float min, float max) {
+        if (size >= max - min) return min + (max - min - size) * 0.5f;
+        return std::clamp(lo, min, max - size);
+    };
+    Vec2 shift{within(box.x, box.width, screen.XMin(), screen.XMax()) - box.x,
+               within(box.y, box.height, screen.YMin(), screen.YMax()) - box.y};
+    box.x += shift.x;
+    box.y += shift.y;
+    // Out from under each button, by the shortest way that stays on the screen.
+    Rect covered[MAX_COVERED];
+    const int n = jc->CoveredAreas(covered, MAX_COVERED);
+    for (int k = 0; k < n; ++k) {
+        const Rect& c = covered[k];
+        if (!Overlap(c, box)) continue;
+        const Vec2 ways[] = {{c.XMax() - box.XMin() + hair, 0}, {c.XMin() - box.XMax() - hair, 0},
+                             {0, c.YMax() - box.YMin() + hair}, {0, c.YMin() - box.YMax() - hair}};
+        float bestLength = -1;
+        Vec2 best{};
+        for (Vec2 w : ways) {
+            const Rect moved{box.x + w.x, box.y + w.y, box.width, box.height};
+            const bool onScreen = moved.XMin() >= screen.XMin() - 1e-4f && moved.XMax() <= screen.XMax() + 1e-4f &&
+                                  moved.YMin() >= screen.YMin() - 1e-4f && moved.YMax() <= screen.YMax() + 1e-4f;
+            const float length = std::fabs(w.x) + std::fabs(w.y);
+            if (onScreen && (bestLength < 0 || length < bestLength)) {
+                bestLength = length;
+                best = w;
+            }
+        }
+        box.x += best.x;
+        box.y += best.y;
+        shift += best;
+    }
+    if (shift.x != 0 || shift.y != 0) t->SetPosition(t->Position() + Vec3{shift.x, shift.y, 0});
 }
 
 bool PuzzleController::IsAssembled() const {

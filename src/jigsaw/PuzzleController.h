@@ -3,6 +3,7 @@
 #include "jigsaw/PuzzleState.h"
 #include "platform/core/Behaviour.h"
 #include "platform/math/Bounds.h"
+#include "platform/math/Rect.h"
 #include "platform/math/Vec.h"
 
 #include <memory>
@@ -22,7 +23,9 @@ class Material;
 //
 // World positions on the picture's plane, x right, y up; depth orders the
 // drawing, nearer the camera being smaller: loose pieces at 0, the piece in
-// hand at -dragOffsetZ, pieces that are home at +0.1.
+// hand at -dragOffsetZ, pieces that are home at +0.1. Among the loose pieces
+// the one picked up last is drawn on top (each has its own sorting order),
+// and a press picks the piece drawn on top where it lands.
 class PuzzleController : public Behaviour {
 public:
     static void Reflect(TypeBuilder<PuzzleController>& t);
@@ -38,9 +41,11 @@ public:
     void DecomposePuzzle();
     void CalculateBounds();
     bool IsPieceInPlace(int _id, float _allowedDistance) const;
-    // The first loose piece whose box holds the point; -1 over the user
-    // interface or over no loose piece.
+    // The loose piece drawn on top whose shape covers the point; -1 over the
+    // user interface or over no loose piece.
     int GetPointedPieceId(Vec3 _pointerPosition, bool _onlyMoved) const;
+    // Where DecomposePuzzle sends the pieces: top-left corners, one a piece.
+    std::vector<Vec2> ScatterSlots() const;
     int GetPieceId(const PuzzlePiece& _piece) const { return _piece.m_iPosInArray; }
     PuzzlePiece* GetCurrentPiece();
     void MovePiece(int _id, Vec3 _targetPosition, bool _useLocalSpace, float _movementTime);
@@ -79,8 +84,13 @@ public:
 
 private:
     int PieceCount() const { return pieces ? static_cast<int>(pieces->size()) : 0; }
-
-private:
+    // Zooms the camera out until nothing of the scatter lies under the jigsaw
+    // screen's buttons.
+    void KeepScatterClearOfTheButtons();
+    // Moves a dropped piece wholly onto the screen and out from under the buttons.
+    void KeepOnScreen(PuzzlePiece& xPiece);
+    void BringToTop(PuzzlePiece& xPiece);
+    int m_iTopOrder = 0;
     Bounds m_ViewBounds;
     bool m_bHaveView = false;
     uint32_t m_uViewGeneration = 0;

@@ -4,6 +4,8 @@
 #include "platform/core/Time.h"
 #include "platform/math/Mathf.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/SpriteRenderer.h"
 
 #include <algorithm>
 
@@ -46,8 +48,37 @@ bool PuzzlePiece::Move() {
         Vec3 p = t->Position();
         p.z += HOME_DEPTH;
         t->SetPosition(p);
-        if (Renderer* r = renderer.Get()) r->SetSharedMaterial(materialAssembled);
+        if (Renderer* r = renderer.Get()) {
+            r->SetSharedMaterial(materialAssembled);
+            r->SetSortingOrder(0);
+        }
     }
+    return false;
+}
+
+namespace {
+float Cross(Vec2 o, Vec2 a, Vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+bool InTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
+    const float d1 = Cross(a, b, p), d2 = Cross(b, c, p), d3 = Cross(c, a, p);
+    const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(neg && pos);
+}
+} // namespace
+
+bool PuzzlePiece::Covers(Vec2 _world) const {
+    const Bounds box = bounds();
+    if (_world.x < box.Min().x || _world.x > box.Max().x || _world.y < box.Min().y || _world.y > box.Max().y) return false;
+    const auto* sr = dynamic_cast<const SpriteRenderer*>(renderer.Get());
+    const Sprite* sprite = sr ? sr->GetSprite().get() : nullptr;
+    const Transform* t = transform.Get();
+    if (!sprite || !t || !sprite->HasOverriddenGeometry()) return true;
+    // Into the sprite's pixel space, where its outline's triangles are.
+    const Vec3 local = t->InverseTransformPoint({_world.x, _world.y, t->Position().z});
+    const Vec2 px = local.XY() * sprite->PixelsPerUnit() + sprite->PivotPixels();
+    const std::vector<Vec2>& v = sprite->GeometryVertices();
+    const std::vector<uint16_t>& tri = sprite->Triangles();
+    for (size_t i = 0; i + 2 < tri.size(); i += 3)
+        if (InTriangle(px, v[tri[i]], v[tri[i + 1]], v[tri[i + 2]])) return true;
     return false;
 }
 

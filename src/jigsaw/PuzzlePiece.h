@@ -22,12 +22,15 @@ public:
     void StartMovement(Vec3 _targetPosition, bool _inLocalSpace, float _movementTime);
     // One frame of the movement (Time::DeltaTime()); true while still
     // travelling. A piece that arrives at its home sinks 0.1 behind the loose
-    // pieces and takes materialAssembled.
+    // pieces, takes materialAssembled and gives up its place above them.
     bool Move();
 
     // The renderer's world box (the sprite's whole rectangle, knobs included);
     // an empty box at the piece's position when it has no renderer.
     Bounds bounds() const;
+    // Whether the piece as drawn covers the point of the plane: its outline's
+    // triangles, or its whole rectangle when its sprite has no outline.
+    bool Covers(Vec2 _world) const;
 
     Ref<Transform> transform;
     Vec3 startPosition;

@@ -229,14 +229,21 @@ INSTANTIATE_TEST_SUITE_P(Delays, DelayTest,
                                            DelayCase{"ThreeQuarters", 0.75f, 23}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DragClothesTest, AnEndOfDragInReadOnlySendsAGlidingGarmentBack) {
-    OpenPage(Mode::READ_ONLY, false, true);
-    Hat().GoToCorrectPosition(0);
-    Frames(2);
-    DragTo(Hat(), {-5, -2});
-    EXPECT_FALSE(Hat().AmIWhereIShouldBe());
-    EXPECT_EQ(Hat().m_eState, GS::RETURNING_TO_START);
-    EXPECT_TRUE(book->m_bAllowHint);
+// A touch on a garment that the book is sending, waiting or gliding, leaves
+// it on its way, and the hint allowed.
+TEST_F(DragClothesTest, AnEndOfDragInReadOnlyLeavesASentGarmentOnItsWay) {
+    for (float delay : {0.0f, 0.75f}) {
+        OpenPage(Mode::READ_ONLY, false, true);
+        Hat().GoToCorrectPosition(delay);
+        Frames(2);
+        const GS sent = Hat().m_eState;
+        DragTo(Hat(), {-5, -2});
+        EXPECT_FALSE(Hat().AmIWhereIShouldBe());
+        EXPECT_EQ(Hat().m_eState, sent) << "delay " << delay;
+        EXPECT_TRUE(book->m_bAllowHint);
+        Frames(60);
+        EXPECT_EQ(Hat().m_eState, GS::FINISHED) << "delay " << delay;
+    }
 }
 
 TEST_F(DragClothesTest, ResetPutsTheGarmentBackAndThePyjamasWhole) {

@@ -169,7 +169,7 @@ TEST_F(DressUpFlowTest, ReadOnlyWithNeitherVoiceNorWordsDressesHimOnATimetable) 
     Frames(60);
     EXPECT_TRUE(controller->AreAllClothesInCorrectPos());
     EXPECT_EQ(controller->m_eState, CS::INTRO);
-    EXPECT_FALSE(Throbbing()) << "the steps never reach the closing";
+    EXPECT_TRUE(Throbbing()) << "dressed: without the words there are no steps to wait for";
 }
 
 // Read-only with the voice on: each garment goes on the frame the playing
@@ -199,7 +199,7 @@ TEST_F(DressUpFlowTest, ReadOnlyWithTheVoiceSendsEachGarmentAtItsNarrationTime) 
     }
     EXPECT_TRUE(controller->AreAllClothesInCorrectPos());
     Frames(5);
-    EXPECT_FALSE(Throbbing()) << "with the words off the steps never reach the closing";
+    EXPECT_TRUE(Throbbing()) << "dressed, and the clip over";
     EXPECT_EQ(BoxText(), "") << "and no answers";
 }
 

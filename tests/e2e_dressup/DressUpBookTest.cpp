@@ -6,6 +6,7 @@
 #include "activities/DressUpController.h"
 #include "book/MyCanvas.h"
 #include "book/NextPageButton.h"
+#include "narration/NarrationContainer.h"
 #include "narration/NarrationElement.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Camera.h"
@@ -52,13 +53,17 @@ protected:
         }
     }
 
-    // From the title, in a mode, with the words on or off, to the dress-up page at rest.
-    void OpenDressUp(const char* modeButton, bool bWords = true) {
+    // From the title, in a mode, with the words and the voice on or off, to
+    // the dress-up page at rest.
+    void OpenDressUp(const char* modeButton, bool bWords = true, bool bVoice = true) {
         d = std::make_unique<BookDriver>();
         ASSERT_TRUE(d->started());
         ASSERT_TRUE(d->RunUntil([&] { return d->AtRestOn(PID::TITLE) && d->Book()->m_TitlePage; }, 60));
         if (!bWords) {
             ASSERT_TRUE(d->Click("WordsButton"));
+        }
+        if (!bVoice) {
+            ASSERT_TRUE(d->Click("VoiceButton"));
         }
         Turn(modeButton, d->Book()->m_FirstPage);
         ASSERT_TRUE(d->ReadOnTo("DRESS_UP")) << "on " << d->PageName();
@@ -106,6 +111,18 @@ protected:
         e.type = InputEvent::Type::PointerMove;
         e.position = p;
         Input::Queue(e);
+    }
+    // A child's touch: press on the garment, slide the finger a little, let go.
+    void Touch(const DragClothes& c) {
+        const Vec2 at = ScreenOf(*c.GetGameObject());
+        ScriptPlayer::QueuePress(at);
+        Frame();
+        for (int i = 1; i <= 3; ++i) {
+            Move(at + Vec2{15.0f * static_cast<float>(i), -8.0f * static_cast<float>(i)});
+            Frame();
+        }
+        ScriptPlayer::QueueRelease(at + Vec2{45, -24});
+        Frame();
     }
     // Press on the garment, move it in steps onto its marker, let go there.
     void DragOntoHim(const DragClothes& c) {
@@ -278,7 +295,7 @@ TEST_F(DressUpBookTest, InReadOnlyTobbinDressesHimselfInTimeWithTheNarration) {
     EXPECT_EQ(sounds, 4);
     EXPECT_TRUE(passages.empty()) << "read-only placements are not answered";
     Frames(5);
-    EXPECT_FALSE(Throbbing()) << "with the words off the page's steps never reach the closing";
+    EXPECT_TRUE(Throbbing()) << "dressed, and the clip over";
 }
 
 // Read-only with voice and words: the book steps through the answers by
@@ -305,6 +322,103 @@ TEST_F(DressUpBookTest, InReadOnlyWithTheWordsTheGarmentsGoOnWithTheirPassages) 
     EXPECT_FALSE(throbbedEarly);
     EXPECT_TRUE(Throbbing());
     EXPECT_FALSE(d->Book()->m_NarrationAudioSource->IsPlaying()) << "after the closing";
+}
+
+// Turning the page while Tobbin answers a garment: the next page is read from
+// its own passages, with nothing of the dress-up page's narration left over.
+TEST_F(DressUpBookTest, TurningAwayDuringAnAnswerLeavesNoNarrationBehind) {
+    OpenDressUp("ReadAndPlayButton");
+    RunUntil([&] { return !d->Book()->m_NarrationAudioSource->IsPlaying(); }, 300);
+    DragOntoHim(*items[0]);
+    ASSERT_TRUE(RunUntil([&] { return !heard.empty() && heard.back() == controller->m_NarrationElementHat->m_TheSample->Name(); }, 30));
+    ASSERT_EQ(d->Book()->m_OverrideNarration.Get(), controller->m_NarrationElementHat.Get());
+    Turn("NextPageButton", PageId("SEARCHING"));
+    const TheBook& book = *d->Book();
+    EXPECT_EQ(book.m_OverrideNarration.Get(), nullptr);
+    EXPECT_EQ(book.m_QueuedOverrideNarration.Get(), nullptr);
+    EXPECT_EQ(book.m_QueuedNarrationContainer.Get(), nullptr);
+    ASSERT_NE(book.m_CurrNarration.Get(), nullptr);
+    EXPECT_EQ(book.m_CurrNarration.Get(), book.GetCurrPage()->m_NarrationContainer.Get());
+    EXPECT_EQ(book.m_iCurrNarrationIndex, 0);
+    EXPECT_EQ(book.m_NarrationAudioSource->Clip(), book.m_CurrNarration->At(0)->m_TheSample);
+}
+
+// Read-only, in each setting of the voice and the words: a child touches
+// every garment while the book is sending it to Tobbin. The touch does not
+// stop it; the page ends with him dressed and the next-page button throbs.
+struct ReadOnlySetting {
+    const char* name;
+    bool bVoice, bWords;
+};
+void PrintTo(const ReadOnlySetting& s, std::ostream* os) { *os << s.name; }
+
+class DressUpReadOnlyTouchTest : public DressUpBookTest, public ::testing::WithParamInterface<ReadOnlySetting> {};
+
+TEST_P(DressUpReadOnlyTouchTest, TouchingAGarmentOnItsWayDoesNotStopIt) {
+    const ReadOnlySetting s = GetParam();
+    OpenDressUp("ReadOnlyButton", s.bWords, s.bVoice);
+    std::array<bool, 4> touched{};
+    const bool stepping = !s.bVoice && s.bWords;
+    int sinceStep = 0;
+    for (int f = 0; f < 60 * 30 && !(Dressed() && Throbbing()); ++f) {
+        for (size_t i = 0; i < 4; ++i) {
+            const GS st = items[i]->m_eState;
+            if (!touched[i] && (st == GS::AUTO_GO_TO_DEST || st == GS::DELAY_AUTO_GO_TO_DEST)) {
+                Touch(*items[i]);
+                touched[i] = true;
+            }
+        }
+        // With the voice off the reader steps through the passages, a press every two seconds.
+        if (stepping && ++sinceStep >= 60 && d->Book()->m_TheTextBoxButton->IsActiveSelf()) {
+            ASSERT_TRUE(d->Click("NextTextButton"));
+            sinceStep = 0;
+        }
+        Frame();
+    }
+    EXPECT_EQ(touched, (std::array<bool, 4>{true, true, true, true})) << "every garment was touched on its way";
+    for (const DragClothes* c : items) EXPECT_EQ(c->m_eState, GS::FINISHED) << c->GetGameObject()->Name();
+    EXPECT_TRUE(Throbbing());
+    const Rgb hat = Shown({1000, 420});
+    EXPECT_TRUE(Near(hat, ROBE_PURPLE)) << "the hat over the nightcap: " << Str(hat);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSetting, DressUpReadOnlyTouchTest,
+                         ::testing::Values(ReadOnlySetting{"VoiceAndWords", true, true},
+                                           ReadOnlySetting{"VoiceOnly", true, false},
+                                           ReadOnlySetting{"WordsOnly", false, true},
+                                           ReadOnlySetting{"Neither", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A garment let go away from Tobbin glides back to its peg and comes to rest
+// there, though the dressing canvas stands far from the world's origin (where
+// the last steps of a glide are a fraction of a float step).
+TEST_F(DressUpBookTest, AGarmentDroppedInTheWrongPlaceComesToRestAtItsPeg) {
+    OpenDressUp("ReadAndPlayButton");
+    // Where each is let go, in screen pixels from where it hangs.
+    const Vec2 drops[] = {{22, 14}, {59, 14}, {96, -27}};
+    for (Vec2 drop : drops) {
+        for (DragClothes* c : items) {
+            const Vec2 from = ScreenOf(*c->GetGameObject());
+            ScriptPlayer::QueuePress(from);
+            Frame();
+            for (int i = 1; i <= 4; ++i) {
+                Move(from + drop * (static_cast<float>(i) / 4.0f));
+                Frame();
+            }
+            ScriptPlayer::QueueRelease(from + drop);
+            Frame();
+            ASSERT_EQ(c->m_eState, GS::RETURNING_TO_START) << c->GetGameObject()->Name();
+        }
+        const bool rested =
+            RunUntil([&] { return std::all_of(items.begin(), items.end(), [](auto* c) { return c->m_eState == GS::IDLE; }); },
+                     12 * 30);
+        for (const DragClothes* c : items)
+            EXPECT_EQ(c->m_eState, GS::IDLE) << c->GetGameObject()->Name() << " let go at (" << drop.x << ", " << drop.y
+                                             << "), still " << Vec3::Distance(c->GetTransform().Position(), c->m_StartPos)
+                                             << " from its peg";
+        ASSERT_TRUE(rested);
+        EXPECT_FALSE(Throbbing());
+    }
 }
 
 } // namespace

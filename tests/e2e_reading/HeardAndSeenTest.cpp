@@ -158,24 +158,5 @@ TEST_F(HeardAndSeenTest, TheMixStaysBelowFullScaleOnTheTitleAndAReadingPage) {
     EXPECT_GT(peak, 0.3f) << "the voice and the sounds were heard";
 }
 
-TEST_F(HeardAndSeenTest, TheCreditsLinksOpenTheBooksTwoAddresses) {
-    StartBook();
-    json manifest = json::parse(std::ifstream(fs::path(PB_BINARY_DIR) / "book" / "book.json"));
-    for (const char* name : {"ProductLinkButton", "MakerLinkButton"}) {
-        std::string err;
-        GameObject* go = ScriptPlayer::ResolveObjectPath("Main/Book/Canvases/Credits/" + std::string(name), err);
-        ASSERT_NE(go, nullptr) << err;
-        Button* b = go->GetComponent<Button>();
-        ASSERT_NE(b, nullptr);
-        b->OnClick().Invoke();
-    }
-    std::vector<std::string> opened;
-    for (const auto& l : Debug::Lines())
-        if (l.text.rfind("Open URL: ", 0) == 0) opened.push_back(l.text);
-    EXPECT_EQ(opened, (std::vector<std::string>{"Open URL: " + manifest["settings"]["productSite"].get<std::string>(),
-                                                "Open URL: " + manifest["settings"]["makerSite"].get<std::string>()}));
-    EXPECT_EQ(Last()["page"], "TITLE") << "the book stays where it is";
-}
-
 } // namespace
 } // namespace pb

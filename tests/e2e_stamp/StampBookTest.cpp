@@ -14,6 +14,7 @@
 #include "platform/render/TextureAsset.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIImage.h"
+#include "render/GoldenImage.h"
 #include "support/AllocationCounter.h"
 #include "support/BookDriver.h"
 
@@ -148,6 +149,39 @@ TEST_F(StampBookTest, TappedToFullRageThenTheFinishTurnsOnlyOnceTheSpellHasEnded
     EXPECT_FALSE(hero->m_FullScreenPS->IsActiveSelf());
     EXPECT_FLOAT_EQ(fx->m_TrainSound->Volume(), 0.65f) << "as authored";
     for (SpriteJump* s : Sheep()) EXPECT_NEAR(s->m_MyChildSheep->GetColor().a, 0, 0.05f);
+}
+
+// The finish fades the page to white, and the page's round buttons (disabled
+// all through it) fade with it instead of standing out on the white; the next
+// page has them back as they were.
+TEST_F(StampBookTest, TheRoundButtonsFadeWithThePage) {
+    std::vector<UIImage*> buttons;
+    for (const Ref<GameObject>& b : {book->m_NextPageButton, book->m_PrevPageButton, book->m_HomeButton})
+        if (b->IsActiveInHierarchy()) buttons.push_back(b->GetComponent<UIImage>());
+    ASSERT_EQ(buttons.size(), 3u);
+    ASSERT_TRUE(d.Click("NextPageButton"));
+    bool shot = false;
+    float seenOverlay = 0;
+    for (int f = 0; !book->m_bTurningForward && book->m_eTurningState == TheBook::TURNING_STATE::IDLE; ++f) {
+        ASSERT_LT(f, 10 * 30) << "no turn";
+        d.Frame();
+        const float white = hero->m_ScreenOverlay->GetColor().a;
+        seenOverlay = std::max(seenOverlay, white);
+        for (const UIImage* b : buttons)
+            EXPECT_NEAR(b->GetColor().a, 1.0f - white, 0.02f) << b->GetGameObject()->Name() << " at white " << white;
+        if (!shot && white >= 0.5f) {
+            RenderDevice* device = RenderSystem::Device();
+            ASSERT_NE(device, nullptr);
+            device->SetTarget(nullptr);
+            WriteActual(device->ReadPixels(), "e2e_stamp", "finish_mid_fade.png");
+            shot = true;
+        }
+    }
+    EXPECT_FLOAT_EQ(seenOverlay, 1.0f);
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PageId("FARMER_2")); }, TURN_FRAMES));
+    for (const UIImage* b : buttons)
+        if (b->GetGameObject()->IsActiveInHierarchy())
+            EXPECT_FLOAT_EQ(b->GetColor().a, 1.0f) << b->GetGameObject()->Name();
 }
 
 TEST_F(StampBookTest, TobbinIsInThePictureTurnedAwayBackwards) {

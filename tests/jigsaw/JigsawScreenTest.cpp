@@ -140,15 +140,21 @@ protected:
 TEST_F(JigsawScreenTest, StartingFitsTheCameraScattersAndLaysTheDimmedPictureUnderThePuzzle) {
     StartGame();
     EXPECT_FALSE(jc->m_bJigsawFinished);
-    // Camera: the picture's box grown by 2.5 / 2.75 piece sizes, on a 16:9 screen.
+    // Camera: on the 16:9 screen, the picture and every scatter slot with
+    // whichever piece lands in it, knobs and all, with a little air.
     const Bounds box = puzzle->puzzleDefaultBounds;
-    const Vec2 m = puzzle->maxPieceSize;
-    const float halfW = box.extents.x + 1.25f * m.x, halfH = box.extents.y + 1.375f * m.y;
-    const float aspect = 1280.0f / 720.0f;
-    EXPECT_NEAR(cam->GetTransform().Position().x, box.center.x, 1e-5f);
-    EXPECT_NEAR(cam->GetTransform().Position().y, box.center.y, 1e-5f);
+    const Rect seen = jc->VisibleArea();
+    float air = seen.width;
+    for (Vec2 slot : puzzle->ScatterSlots())
+        for (const PuzzlePiece& p : *puzzle->pieces) {
+            const Bounds b = p.bounds();
+            const Vec2 at = b.Min().XY() - p.transform->Position().XY() + slot;
+            const Vec2 to = at + b.Size().XY();
+            EXPECT_TRUE(seen.Contains(at) && seen.Contains(to)) << "slot (" << slot.x << ", " << slot.y << ")";
+            air = std::min({air, at.x - seen.XMin(), seen.XMax() - to.x, at.y - seen.YMin(), seen.YMax() - to.y});
+        }
+    EXPECT_NEAR(air, 0.15f * puzzle->maxPieceSize.y, 1e-3f) << "no more room than that on the closest side";
     EXPECT_EQ(cam->GetTransform().Position().z, -10.0f);
-    EXPECT_NEAR(cam->OrthographicSize(), std::max(halfH, halfW / aspect), 1e-5f);
     EXPECT_EQ(cc->initialZoom, cam->OrthographicSize());
     EXPECT_TRUE(cc->m_bUnderUserControl);
     // Every piece loose and on its way.
@@ -290,9 +296,10 @@ TEST_F(JigsawScreenTest, PlayAllocatesNothing) {
     auto play = [&](int frames) {
         Vec2 from;
         for (int i = 0; i < frames; ++i) {
-            // Pressed again where the piece now lies.
+            // Pressed again on the middle of the piece where it now lies.
             if (i % 10 == 0) from = ScreenOf((*puzzle->pieces)[static_cast<size_t>(id)].bounds().center);
-            const Vec2 at = from + Vec2(40.0f * std::sin(0.3f * static_cast<float>(i)), 5.0f * static_cast<float>(i % 7));
+            const Vec2 at = i % 10 == 0 ? from
+                                        : from + Vec2(40.0f * std::sin(0.3f * static_cast<float>(i)), 5.0f * static_cast<float>(i % 7));
             Pointer(InputEvent::Type::PointerMove, at);
             if (i % 10 == 0) Pointer(InputEvent::Type::PointerDown, at);
             if (i % 10 == 8) Pointer(InputEvent::Type::PointerUp, at);

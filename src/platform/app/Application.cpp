@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "WebAddress.h"
 #include "platform/core/Debug.h"
 #include <SDL.h>
 #ifdef __EMSCRIPTEN__
@@ -8,6 +9,12 @@
 namespace pb {
 
 void Application::OpenURL(std::string_view url) {
+    // The opener also starts files and programs: only a web page gets there.
+    std::string why;
+    if (!WebAddress::IsOpenable(url, why)) {
+        Debug::LogWarning("Refused to open a web address: " + why);
+        return;
+    }
     s_LastURL = std::string(url);
     if (s_bHeadless) {
         Debug::Log("Open URL: " + s_LastURL);

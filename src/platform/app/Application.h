@@ -9,7 +9,8 @@ class Application {
 public:
     static void Quit() { s_bQuit = true; }
     static bool IsQuitRequested() { return s_bQuit; }
-    // Opens the address in the device's browser; a headless run only logs it.
+    // Opens the address in the device's browser, if it is a web page that
+    // WebAddress lets open (else a warning); a headless run only logs it.
     static void OpenURL(std::string_view url);
     static const std::string& LastOpenedURL() { return s_LastURL; }
     // A request to the platform; the desktop loop paces itself by it.

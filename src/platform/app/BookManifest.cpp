@@ -1,4 +1,5 @@
 #include "BookManifest.h"
+#include "WebAddress.h"
 #include "platform/core/Debug.h"
 #include "platform/data/NearestName.h"
 #include "platform/data/detail/Assets.h"
@@ -73,6 +74,15 @@ bool BookManifest::Parse(std::string_view text, ContentErrors& errors) {
                 else errors.Add(FILE_NAME, "/settings/" + it.key(), "expected a string, found " + JsonTypeName(it.value()));
             }
     }
+    // The links are outside input that the system's opener acts on: only an
+    // ordinary web page is kept, and the book runs without the others.
+    for (const char* key : LINK_SETTINGS) {
+        auto it = m.settings.find(key);
+        std::string why;
+        if (it == m.settings.end() || WebAddress::IsOpenable(it->second, why)) continue;
+        errors.Add(FILE_NAME, std::string("/settings/") + key, "not a web page a book may open: " + why);
+        m.settings.erase(it);
+    }
     // "narration" is the narration tool's (the book's voice), read by it alone.
     std::vector<std::string> known{"title", "startScene", "settings", "comment", "narration"};
     for (auto& [key, read] : sections()) known.push_back(key);
@@ -95,6 +105,12 @@ bool BookManifest::Load(std::string& error) {
 }
 
 const BookManifest& BookManifest::Get() { return manifest(); }
+
+std::string BookManifest::Link(const std::string& key) {
+    for (const char* link : LINK_SETTINGS)
+        if (key == link) return Setting(key);
+    return {};
+}
 
 std::string BookManifest::Setting(const std::string& key) {
     auto it = manifest().settings.find(key);

@@ -6,6 +6,7 @@
 //   BookManifest::AddSection("pages", [](const nlohmann::json* v, const std::string& at, ContentErrors& e) {...});
 //   ContentErrors problems;
 //   if (BookManifest::Load(problems)) start(BookManifest::Get().startScene);
+//   Application::OpenURL(BookManifest::Link("productSite"));   // empty if refused
 #include "platform/data/ContentErrors.h"
 #include <nlohmann/json_fwd.hpp>
 #include <functional>
@@ -16,6 +17,9 @@
 namespace pb {
 
 struct BookManifest {
+    // The settings that are web addresses a book may open (the credits links).
+    static constexpr const char* LINK_SETTINGS[] = {"productSite", "makerSite"};
+
     std::string title;
     std::string startScene = "Startup";
     std::map<std::string, std::string> settings;
@@ -37,6 +41,9 @@ struct BookManifest {
     static void Reset();
     static const BookManifest& Get();
     static std::string Setting(const std::string& key);
+    // A link setting's web address, if it passed the checks of WebAddress
+    // (a refused one is reported when read); empty when refused or missing.
+    static std::string Link(const std::string& key);
 };
 
 } // namespace pb

@@ -111,6 +111,9 @@ TurnedCopyCache::Entry* TurnedCopyCache::Find(RenderDevice& device, const Textur
 
 const Texture* TurnedCopyCache::Make(RenderDevice& device, const Texture& texture, const Key& key, Entry& into) {
     if (m_iMadeThisFrame >= MAX_MADE_PER_FRAME) return nullptr;
+    // A copy drawn from in this frame stays: the frame is drawn twice (once
+    // to find what changed), and the second time must find the same copies.
+    if (!into.texture.Empty() && into.frameUsed == m_uFrame) return nullptr;
     ++m_iMadeThisFrame;
     const Image* pixels = SourcePixels(device, texture);
     if (!pixels) return nullptr;
@@ -121,6 +124,7 @@ const Texture* TurnedCopyCache::Make(RenderDevice& device, const Texture& textur
     into.version = texture.m_uVersion;
     into.key = key;
     into.lastUse = m_uClock;
+    into.frameUsed = m_uFrame;
     return &into.texture;
 }
 
@@ -132,6 +136,7 @@ const Texture* TurnedCopyCache::Get(RenderDevice& device, const Texture& texture
     Entry* replace = nullptr;
     if (Entry* hit = Find(device, texture, key, replace)) {
         hit->lastUse = m_uClock;
+        hit->frameUsed = m_uFrame;
         return &hit->texture;
     }
     const Texture* made = Make(device, texture, key, *replace);

@@ -25,7 +25,10 @@ public:
     // Turns on either side made along with one that is asked for.
     static constexpr int NEIGHBOURS = 8;
 
-    void NewFrame() { m_iMadeThisFrame = 0; }
+    void NewFrame() {
+        m_iMadeThisFrame = 0;
+        ++m_uFrame;
+    }
 
     // The texel rectangle (x, y, w, h from the top-left) of `texture` turned
     // clockwise on screen by step * 360 / STEPS degrees and enlarged `scale`
@@ -55,6 +58,7 @@ private:
         uint32_t version = 0;
         Key key;
         uint64_t lastUse = 0;
+        uint64_t frameUsed = 0;  // the last frame it was drawn from
         Texture texture;
     };
     static constexpr int WAYS = 4;
@@ -67,6 +71,7 @@ private:
     std::array<Source, 8> m_Sources;
     std::array<Entry, 1024> m_Entries; // sets of WAYS entries, chosen by a hash of the key
     uint64_t m_uClock = 0;
+    uint64_t m_uFrame = 0;
     int m_iMadeThisFrame = 0;
 };
 

@@ -1,0 +1,76 @@
+#include "narration/GrownUpCheck.h"
+#include "platform/app/Application.h"
+#include "platform/app/BookManifest.h"
+#include "platform/data/Reflect.h"
+#include "platform/math/Random.h"
+#include "platform/ui/Text.h"
+#include <algorithm>
+
+namespace pb {
+namespace {
+// The two numbers added, each drawn from [MIN_TERM, MAX_TERM].
+constexpr int MIN_TERM = 3, MAX_TERM = 9;
+} // namespace
+
+void GrownUpCheck::Reflect(TypeBuilder<GrownUpCheck>& t) {
+    t.Field("m_Panel", &GrownUpCheck::m_Panel)
+        .Field("m_QuestionText", &GrownUpCheck::m_QuestionText)
+        .Field("m_aAnswerTexts", &GrownUpCheck::m_aAnswerTexts)
+        .Field("m_ProductSiteButton", &GrownUpCheck::m_ProductSiteButton)
+        .Field("m_MakerSiteButton", &GrownUpCheck::m_MakerSiteButton)
+        .Method("AskToOpen", &GrownUpCheck::AskToOpen)
+        .Method("OnClickAnswer", &GrownUpCheck::OnClickAnswer)
+        .Method("Close", &GrownUpCheck::Close);
+}
+PB_REGISTER_TYPE(GrownUpCheck)
+
+void GrownUpCheck::Awake() { g_Inst = this; }
+
+void GrownUpCheck::OnDestroy() {
+    if (g_Inst.Get() == this) g_Inst.Reset();
+}
+
+void GrownUpCheck::OnEnable() {
+    Close();
+    // A refused address has no button rather than a dead one.
+    if (GameObject* b = m_ProductSiteButton.Get()) b->SetActive(!BookManifest::Link("productSite").empty());
+    if (GameObject* b = m_MakerSiteButton.Get()) b->SetActive(!BookManifest::Link("makerSite").empty());
+}
+
+bool GrownUpCheck::IsAsking() const {
+    const GameObject* panel = m_Panel.Get();
+    return panel && panel->IsActiveSelf() && !m_sLink.empty();
+}
+
+void GrownUpCheck::AskToOpen(const std::string& sLink) {
+    if (BookManifest::Link(sLink).empty()) return;
+    m_sLink = sLink;
+    const int a = Random::Range(MIN_TERM, MAX_TERM + 1), b = Random::Range(MIN_TERM, MAX_TERM + 1);
+    const int sum = a + b;
+    // The sum, one less or more and one further off, in a random order.
+    const int near = Random::Range(0, 2) == 0 ? -1 : 1;
+    const int far = Random::Range(0, 2) == 0 ? 2 * near : -near;
+    std::array<int, NUM_ANSWERS> answers{sum, sum + near, sum + far};
+    for (int i = NUM_ANSWERS - 1; i > 0; --i) std::swap(answers[static_cast<size_t>(i)], answers[static_cast<size_t>(Random::Range(0, i + 1))]);
+    m_aAnswers = answers;
+    m_iRightAnswer = static_cast<int>(std::find(answers.begin(), answers.end(), sum) - answers.begin());
+    if (Text* q = m_QuestionText.Get()) q->SetText("What is " + std::to_string(a) + " + " + std::to_string(b) + "?");
+    for (size_t i = 0; i < m_aAnswerTexts.size(); ++i)
+        if (Text* label = m_aAnswerTexts[i].Get()) label->SetText(std::to_string(m_aAnswers[i]));
+    if (GameObject* panel = m_Panel.Get()) panel->SetActive(true);
+}
+
+void GrownUpCheck::OnClickAnswer(int iAnswer) {
+    if (!IsAsking()) return;
+    const std::string url = iAnswer == m_iRightAnswer ? BookManifest::Link(m_sLink) : std::string();
+    Close();
+    if (!url.empty()) Application::OpenURL(url);
+}
+
+void GrownUpCheck::Close() {
+    m_sLink.clear();
+    m_iRightAnswer = -1;
+    if (GameObject* panel = m_Panel.Get()) panel->SetActive(false);
+}
+
+} // namespace pb

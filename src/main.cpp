@@ -20,7 +20,7 @@ namespace {
 const char* kUsage =
     "usage: picturebook [--content DIR] [--window|--fullscreen] [--size WxH] [--headless]\n"
     "                   [--dt S] [--seed N] [--script FILE] [--record-audio FILE.wav]\n"
-    "                   [--data DIR] [--fresh] [--frame-log FILE.tsv]\n"
+    "                   [--data DIR] [--fresh] [--frame-log FILE.tsv] [--draw-every-frame]\n"
     "       picturebook --check DIR\n";
 
 int Usage(const std::string& msg) {
@@ -109,6 +109,10 @@ int main(int argc, char** argv) {
             const char* v = value("FILE");
             if (!v) return Usage("--record-audio needs a file");
             cfg.recordAudioPath = v;
+        } else if (a == "--draw-every-frame") {
+            // Every frame drawn whole and shown: what drawing only what
+            // changed is measured and compared against.
+            cfg.drawEveryFrame = true;
         } else if (a == "--frame-log") {
             const char* v = value("FILE");
             if (!v) return Usage("--frame-log needs a file");

@@ -2,7 +2,10 @@
 // page (the first page with no next page), pressing the next-page button
 // whenever it throbs, with a screenshot of every page. A page that waits for
 // the reader (the search waits for its wand) is answered as a child would
-// answer it, after a pause.
+// answer it, after a pause. Asked for several reads (--tours N), it goes
+// back to the title from the last page with the home button, as a family
+// reading again would, photographs only the first read, and prints the
+// memory the process holds at the end of each.
 #include "activities/SearchPage.h"
 #include "activities/TobbinAnim.h"
 #include "book/NextPageButton.h"
@@ -13,9 +16,11 @@
 #include "platform/app/FrameLog.h"
 #include "platform/app/ScriptPlayer.h"
 #include "platform/input/Input.h"
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace pb {
@@ -58,6 +63,20 @@ bool Frame(Engine& engine) {
     return engine.RunFrame();
 }
 
+// The process's resident and peak resident set in MB, from the kernel's
+// account of it; -1 where there is none.
+void MemoryMb(double& resident, double& peak) {
+    resident = peak = -1;
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    double kb = 0;
+    while (status >> key >> kb) {
+        if (key == "VmRSS:") resident = kb / 1024;
+        if (key == "VmHWM:") peak = kb / 1024;
+        status.ignore(256, '\n');
+    }
+}
+
 bool Tap(GameObject* go) {
     Vec2 p;
     std::string err;
@@ -84,7 +103,9 @@ int RunTour(Engine& engine) {
     int waited = 0;
     const int patience = static_cast<int>(PATIENCE_SECONDS / engine.Config().fixedDt);
     bool closed = false, reachedEnd = false;
-    for (int frame = 0; frame < maxFrames; ++frame) {
+    const int reads = std::max(1, engine.Config().tours);
+    int read = 0;
+    for (int frame = 0; frame < maxFrames * reads; ++frame) {
         if (!Frame(engine)) {
             closed = true;
             break;
@@ -107,11 +128,26 @@ int RunTour(Engine& engine) {
             char file[256];
             std::snprintf(file, sizeof file, "%s/%02d-%s.png", TOUR_DIR, shots, pageName.c_str());
             std::string err;
-            if (ScriptHooks::screenshot && ScriptHooks::screenshot(file, err)) ++shots;
+            if (read == 0 && ScriptHooks::screenshot && ScriptHooks::screenshot(file, err)) ++shots;
             lastShot = pageName;
             if (started && page->GetNextPageID() == TheBook::PAGE_ID::_PAGE_COUNT_) {
-                reachedEnd = true;
-                break;
+                ++read;
+                if (reads > 1) {
+                    double resident = 0, peak = 0;
+                    MemoryMb(resident, peak);
+                    std::printf("tour: read %d of %d done; resident %.1f MB, peak %.1f MB\n", read, reads, resident,
+                                peak);
+                    std::fflush(stdout);
+                }
+                if (read == reads) {
+                    reachedEnd = true;
+                    break;
+                }
+                // Home to the title, and the next read starts from its menu.
+                pressed = Tap(book->m_HomeButton.Get());
+                if (!pressed) break;
+                started = false;
+                continue;
             }
         }
         if (!started) {

@@ -68,12 +68,11 @@ bool Frame(Engine& engine) {
 void MemoryMb(double& resident, double& peak) {
     resident = peak = -1;
     std::ifstream status("/proc/self/status");
-    std::string key;
-    double kb = 0;
-    while (status >> key >> kb) {
-        if (key == "VmRSS:") resident = kb / 1024;
-        if (key == "VmHWM:") peak = kb / 1024;
-        status.ignore(256, '\n');
+    std::string line;
+    while (std::getline(status, line)) {
+        double kb = 0;
+        if (std::sscanf(line.c_str(), "VmRSS: %lf", &kb) == 1) resident = kb / 1024;
+        if (std::sscanf(line.c_str(), "VmHWM: %lf", &kb) == 1) peak = kb / 1024;
     }
 }
 
@@ -99,9 +98,10 @@ int RunTour(Engine& engine) {
     const int maxFrames = static_cast<int>(MAX_SECONDS / engine.Config().fixedDt);
     int shots = 0;
     std::string lastShot;
-    bool started = false, pressed = false;
+    bool started = false, pressed = false, goingHome = false;
     int waited = 0;
     const int patience = static_cast<int>(PATIENCE_SECONDS / engine.Config().fixedDt);
+    const int aSecond = std::max(1, static_cast<int>(1.0 / engine.Config().fixedDt));
     bool closed = false, reachedEnd = false;
     const int reads = std::max(1, engine.Config().tours);
     int read = 0;
@@ -144,18 +144,29 @@ int RunTour(Engine& engine) {
                     break;
                 }
                 // Home to the title, and the next read starts from its menu.
-                pressed = Tap(book->m_HomeButton.Get());
-                if (!pressed) break;
                 started = false;
+                goingHome = true;
+            }
+        }
+        if (goingHome) {
+            if (page->m_ThisPageID == TheBook::PAGE_ID::TITLE) {
+                goingHome = false;
+                waited = 0;
+            } else {
+                if (waited++ % aSecond == 0 && !(pressed = Tap(book->m_HomeButton.Get()))) break;
                 continue;
             }
         }
+        if (!started && page->m_ThisPageID != TheBook::PAGE_ID::TITLE) started = true;
         if (!started) {
+            // The menu may not answer yet (back at the title, it comes up
+            // again): tapped once a second until the book turns away.
+            if (waited++ % aSecond != 0) continue;
             GameObject* menu = nullptr;
             if (GameObject* c = page->GetCanvas()) {
                 if (Transform* t = c->GetTransform().Find("ReadOnlyButton")) menu = t->GetGameObject();
             }
-            started = pressed = Tap(menu);
+            pressed = Tap(menu);
             continue;
         }
         const NextPageButton* next = book->m_NextPageButtonScript.Get();

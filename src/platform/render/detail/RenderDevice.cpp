@@ -928,7 +928,10 @@ Image RenderDevice::ReadTexture(const Texture& texture) {
     Image img;
     {
         TargetScope into(*this, target);
-        Clear(Color::Clear());
+        // Straight to SDL: read back in the middle of a frame's drawing (a
+        // sprite cut on its first draw), nothing here is a call of the frame.
+        SetClip(nullptr);
+        ClearNow(Color::Clear(), nullptr);
         ApplyTexture(texture, Color::White());
         SetBlend(texture, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(m_Renderer.get(), texture.Sdl(), nullptr, nullptr);

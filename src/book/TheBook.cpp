@@ -48,6 +48,7 @@ void TheBook::Reflect(TypeBuilder<TheBook>& t) {
         .Field("m_NextPageButton", &TheBook::m_NextPageButton)
         .Field("m_PrevPageButton", &TheBook::m_PrevPageButton)
         .Field("m_HomeButton", &TheBook::m_HomeButton)
+        .Field("m_PauseButton", &TheBook::m_PauseButton)
         .Field("m_TheTextBox", &TheBook::m_TheTextBox)
         .Field("m_TheTextBoxTextElement", &TheBook::m_TheTextBoxTextElement)
         .Field("m_TheTextBoxButton", &TheBook::m_TheTextBoxButton)
@@ -77,7 +78,8 @@ void TheBook::Reflect(TypeBuilder<TheBook>& t) {
         .Method("OnClickTextBoxButton", &TheBook::OnClickTextBoxButton)
         .Method("ShowTextButton", &TheBook::ShowTextButton)
         .Method("QueueNarrationElement", static_cast<void (TheBook::*)(GameObject*)>(&TheBook::QueueNarrationElement))
-        .Method("QueueNarrationContainer", static_cast<void (TheBook::*)(GameObject*)>(&TheBook::QueueNarrationContainer))
+        .Method("QueueNarrationContainer",
+                static_cast<void (TheBook::*)(GameObject*)>(&TheBook::QueueNarrationContainer))
         .Method("DisableHint", &TheBook::DisableHint)
         .Method("StampingScreenNextButtonThrobOverride", &TheBook::StampingScreenNextButtonThrobOverride);
 }
@@ -150,7 +152,9 @@ void TheBook::Update() {
         return;
     }
     UpdateRage();
-    if (!m_bTurningForward && !m_bTurningBackward) CheckNarrationQueue();
+    // Held, the reading waits where it is: no next clip, no colouring.
+    const bool held = IsNarrationPaused();
+    if (!m_bTurningForward && !m_bTurningBackward && !held) CheckNarrationQueue();
     if (previous != ANIM_STATE::IDLE) {
         if (m_bTurningForward) {
             m_bTurningForward = false;
@@ -166,7 +170,7 @@ void TheBook::Update() {
     }
     UpdateHint();
     UpdateFlashingNextTextButton();
-    UpdateText();
+    if (!held) UpdateText();
 }
 
 // --- Buttons and hook lists ----------------------------------------------------
@@ -281,6 +285,9 @@ void TheBook::InternalTurnBackwardsToPage(Page* p) {
 void TheBook::DeactivatePage(Page* p) {
     if (p) p->DeInitPage();
     if (SourcePlaying()) FadeOutCurrClip(0.4f);
+    // A held passage is silent already: it ends here, as a faded one would.
+    if (IsNarrationPaused())
+        if (AudioSource* s = m_NarrationAudioSource.Get()) s->Stop();
     ClearNarrationQueue();
     m_QueuedOverrideNarration.Reset();
     if (p) p->SetCanUnload(true);
@@ -367,6 +374,7 @@ void TheBook::SetButtonPositionsForPage(Page* p) {
     SetNextPageButtonPosition(p);
     SetPrevPageButtonPosition(p);
     SetHomeButtonPosition(p);
+    SetPauseButtonShown(p);
 }
 
 namespace {
@@ -434,11 +442,18 @@ void TheBook::SetHomeButtonPosition(Page* p) {
     if (GameObject* button = m_HomeButton.Get(); button && p) button->SetActive(p->m_bShowHomeButton);
 }
 
+void TheBook::SetPauseButtonShown(Page* p) {
+    if (GameObject* button = m_PauseButton.Get(); button && p)
+        button->SetActive(m_bWantVoice && p != m_TitlePage.Get());
+}
+
 // --- Sound hotspots --------------------------------------------------------------
 
 bool TheBook::PlaySoundUnderCursor(const PointerEventData& e) {
     if (m_eCurrAnimState != ANIM_STATE::IDLE) return true;
     if (e.button != PointerEventData::InputButton::Left) return true;
+    // A swipe or a long press is no touch of the picture.
+    if (e.gesture != PointerEventData::Gesture::None) return true;
     GameObject* pressed = e.pointerPress.Get();
     if (!pressed) pressed = e.rawPointerPress.Get();
     if (!pressed) return false;

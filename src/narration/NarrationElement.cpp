@@ -1,4 +1,5 @@
 #include "narration/NarrationElement.h"
+#include "narration/ReadingSpeed.h"
 #include "platform/data/Reflect.h"
 
 namespace pb {
@@ -9,5 +10,8 @@ void NarrationElement::Reflect(TypeBuilder<NarrationElement>& t) {
         .Field("m_WordStartTimes", &NarrationElement::m_WordStartTimes);
 }
 PB_REGISTER_TYPE(NarrationElement)
+
+// Stretched for the reading speed while its page is still loading.
+void NarrationElement::Awake() { ReadingSpeed::Register(m_TheSample); }
 
 } // namespace pb

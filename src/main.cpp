@@ -20,7 +20,8 @@ namespace {
 const char* kUsage =
     "usage: picturebook [--content DIR] [--window|--fullscreen] [--size WxH] [--headless]\n"
     "                   [--dt S] [--seed N] [--script FILE] [--record-audio FILE.wav]\n"
-    "                   [--data DIR] [--fresh] [--frame-log FILE.tsv]\n"
+    "                   [--data DIR] [--fresh] [--frame-log FILE.tsv] [--draw-every-frame]\n"
+    "                   [--tours N]\n"
     "       picturebook --check DIR\n";
 
 int Usage(const std::string& msg) {
@@ -109,6 +110,16 @@ int main(int argc, char** argv) {
             const char* v = value("FILE");
             if (!v) return Usage("--record-audio needs a file");
             cfg.recordAudioPath = v;
+        } else if (a == "--draw-every-frame") {
+            // Every frame drawn whole and shown: what drawing only what
+            // changed is measured and compared against.
+            cfg.drawEveryFrame = true;
+        } else if (a == "--tours") {
+            const char* v = value("N");
+            char* end = nullptr;
+            const long n = v ? std::strtol(v, &end, 10) : 0;
+            if (!v || *end || n < 1 || n > 1000) return Usage("--tours needs a number of reads from 1 to 1000");
+            cfg.tours = static_cast<int>(n);
         } else if (a == "--frame-log") {
             const char* v = value("FILE");
             if (!v) return Usage("--frame-log needs a file");

@@ -280,5 +280,26 @@ TEST_F(DrawOnlyWhatChangedTest, ASmallMoveRedrawsASmallArea) {
     EXPECT_EQ(changed->LastFramePixels(), W * H + (W / 2) * (H / 2));
 }
 
+TEST_F(DrawOnlyWhatChangedTest, APictureHeldAtAnotherSizeIsCopiedOnceButNotWhenLargerThanTheScreen) {
+    Rect shown(30, 20, 24, 20);
+    auto scene = [&](RenderDevice& d, Pictures& p) {
+        d.DrawTexture(p.background, Rect(0, 0, W, H));
+        d.DrawTexture(p.sprite, shown);
+    };
+    const int held = static_cast<int>(ScaledCopyCache::HOLD_FRAMES) + 2;
+    for (int i = 0; i < held; ++i) Frame(scene);
+    EXPECT_EQ(changed->ScaledCopyCount(), 1u);
+    ExpectSame(0);
+    changed->DamageAll();
+    Frame(scene);
+    EXPECT_EQ(changed->ScaledCopyCount(), 0u);
+    // Grown past the screen (a glow over a whole page): drawn scaled, never
+    // copied at a size that would cost more than it saves.
+    shown = Rect(-300, -200, 12 * 60, 10 * 60);
+    for (int i = 0; i < held; ++i) Frame(scene);
+    EXPECT_EQ(changed->ScaledCopyCount(), 0u);
+    ExpectSame(1);
+}
+
 } // namespace
 } // namespace pb

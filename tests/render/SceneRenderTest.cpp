@@ -540,3 +540,38 @@ TEST_F(SceneRenderTest, StillRenderersFromTheCameraCacheDrawTheSameFrame) {
 
 } // namespace
 } // namespace pb
+
+namespace pb {
+namespace {
+
+// A picture from a file is held once, on the device (not also as decoded
+// texels); its texels, when a cut or the jigsaw asks, come back exactly as
+// the file has them, also for a device that never had it.
+TEST_F(SceneRenderTest, APictureFromAFileGivesItsTexelsBackExactlyFromTheDeviceOrTheFile) {
+    const Image original = test::Quadrants(40, 30, 180);
+    std::string error;
+    ASSERT_TRUE(original.SavePng((root / "art/q.png").string(), error)) << error;
+    auto picture = Assets::Load<Texture2D>("art/q.png", error);
+    ASSERT_TRUE(picture) << error;
+    EXPECT_EQ(picture->Width(), 40);
+    EXPECT_EQ(picture->Height(), 30);
+    auto same = [&](const Image& got) {
+        ASSERT_EQ(got.Width(), 40);
+        ASSERT_EQ(got.Height(), 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) ASSERT_EQ(got.Pixel(x, y), original.Pixel(x, y)) << x << "," << y;
+    };
+    ASSERT_NE(picture->GetTexture(Device()), nullptr);
+    same(picture->Pixels(Device()));
+    auto other = RenderDevice::CreateHeadless(16, 16, error);
+    ASSERT_TRUE(other) << error;
+    ASSERT_NE(picture->GetTexture(*other), nullptr);
+    same(picture->Pixels(*other));
+    // A picture made in code has no file to come back from: it keeps its texels.
+    auto made = Texture2D::FromImage(test::Quadrants(40, 30, 180), "made");
+    ASSERT_NE(made->GetTexture(Device()), nullptr);
+    same(made->Pixels(Device()));
+}
+
+} // namespace
+} // namespace pb

@@ -1,6 +1,7 @@
 #include "platform/render/TextureAsset.h"
 
 #include "platform/app/Application.h"
+#include "platform/core/Debug.h"
 #include "platform/data/detail/Assets.h"
 #include "platform/data/detail/FieldTraits.h"
 #include "platform/render/detail/RenderDevice.h"
@@ -28,6 +29,8 @@ std::string TextureAsset::Name() const { return std::filesystem::path(Path()).st
 
 std::shared_ptr<Texture2D> Texture2D::FromImage(Image image, std::string path) {
     std::shared_ptr<Texture2D> t(new Texture2D());
+    t->m_iWidth = image.Width();
+    t->m_iHeight = image.Height();
     t->m_Image = std::move(image);
     t->SetPath(std::move(path));
     return t;
@@ -37,10 +40,26 @@ Texture2D::~Texture2D() { Recycle(m_Texture); }
 
 Texture* Texture2D::GetTexture(RenderDevice& device) {
     if (device.Owns(m_Texture)) return &m_Texture;
+    if (m_Image.Empty() && m_bFromFile) (void)Pixels(device);
     if (m_Image.Empty()) return nullptr;
     std::string error;
     if (!device.Upload(m_Image, m_Texture, error)) return nullptr;
+    if (m_bFromFile) m_Image = Image();
     return &m_Texture;
+}
+
+const Image& Texture2D::Pixels(RenderDevice& device) {
+    if (!m_Image.Empty() || !m_bFromFile) return m_Image;
+    if (device.Owns(m_Texture)) {
+        m_Image = device.ReadTexture(m_Texture);
+        if (!m_Image.Empty()) return m_Image;
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (Assets::ReadFile(Path(), bytes, error))
+        m_Image = Image::Decode(std::as_bytes(std::span<const uint8_t>(bytes)), Path(), error);
+    if (m_Image.Empty()) Debug::LogError(Path() + ": cannot read its pixels again: " + error);
+    return m_Image;
 }
 
 void Texture2D::RegisterAssetType() {
@@ -62,6 +81,7 @@ void Texture2D::RegisterAssetType() {
             return nullptr;
         }
         auto t = FromImage(std::move(d->image), path);
+        t->m_bFromFile = true;
         // Uploaded now, on the frame loop, so that its first frame on screen
         // costs nothing more.
         if (RenderDevice* device = RenderSystem::Device()) t->GetTexture(*device);

@@ -36,10 +36,13 @@ public:
     static std::shared_ptr<Texture2D> FromImage(Image image, std::string path);
     ~Texture2D() override;
 
-    int Width() const override { return m_Image.Width(); }
-    int Height() const override { return m_Image.Height(); }
+    int Width() const override { return m_iWidth; }
+    int Height() const override { return m_iHeight; }
     Texture* GetTexture(RenderDevice& device) override;
-    const Image& Pixels(RenderDevice&) override { return m_Image; }
+    // A picture read from a file keeps no texels of its own once it is on
+    // the device (they would hold every picture twice): asked for, they are
+    // read back from the device, or from the file for another device.
+    const Image& Pixels(RenderDevice& device) override;
 
     // Registers PNG and JPEG decoding (worker thread) and upload (frame loop)
     // with the asset cache.
@@ -49,6 +52,8 @@ private:
     Texture2D() = default;
     Image m_Image;
     Texture m_Texture;
+    int m_iWidth = 0, m_iHeight = 0;
+    bool m_bFromFile = false;  // its texels can be read again from Path()
 };
 
 class RenderTexture final : public TextureAsset {

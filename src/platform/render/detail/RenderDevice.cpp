@@ -583,9 +583,13 @@ void RenderDevice::DrawQuadImpl(const Texture& texture, const std::array<Vec2, 4
             flip = SDL_FLIP_NONE;
         }
         bool scaled = static_cast<float>(s.w) != d.w || static_cast<float>(s.h) != d.h;
-        if (m_bSoftware && scaled && bScaledCopy && (!from->IsTarget() || IsMirror(*from))) {
+        // A picture shown larger than the target (a glow grown over the whole
+        // page) is mostly outside it: a copy at that size would cost more to
+        // make and keep than the blits it saves, and would not fit the budget.
+        const bool fits = int64_t(d.w) * int64_t(d.h) <= int64_t(TargetWidth()) * int64_t(TargetHeight());
+        if (m_bSoftware && scaled && bScaledCopy && fits && (!from->IsTarget() || IsMirror(*from))) {
             // A picture shown at another size than its own is shown from a
-            // copy made at that size, once the size has held for a frame.
+            // copy made at that size, once the size has held a few frames.
             if (const Texture* copy = m_Scaled.Find(*from, s.x, s.y, s.w, s.h, static_cast<int>(d.w),
                                                     static_cast<int>(d.h), m_uFrame)) {
                 from = copy;
@@ -924,7 +928,10 @@ Image RenderDevice::ReadTexture(const Texture& texture) {
     Image img;
     {
         TargetScope into(*this, target);
-        Clear(Color::Clear());
+        // Straight to SDL: read back in the middle of a frame's drawing (a
+        // sprite cut on its first draw), nothing here is a call of the frame.
+        SetClip(nullptr);
+        ClearNow(Color::Clear(), nullptr);
         ApplyTexture(texture, Color::White());
         SetBlend(texture, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(m_Renderer.get(), texture.Sdl(), nullptr, nullptr);

@@ -8,7 +8,10 @@
 namespace pb {
 
 void ReadingMemory::Reflect(TypeBuilder<ReadingMemory>& t) {
-    t.Field("m_ContinueButton", &ReadingMemory::m_ContinueButton).Method("ContinueReading", &ReadingMemory::ContinueReading);
+    t.Describe("Keeps the reading position between runs and offers to go on from it")
+        .Field("m_ContinueButton", &ReadingMemory::m_ContinueButton,
+               "The title page's button that goes on with the kept reading")
+        .Method("ContinueReading", &ReadingMemory::ContinueReading, "Goes on from the kept reading position");
 }
 PB_REGISTER_TYPE(ReadingMemory)
 

@@ -6,10 +6,11 @@
 namespace pb {
 
 void MainMenu::Reflect(TypeBuilder<MainMenu>& t) {
-    t.Field("m_WordsButtonText", &MainMenu::m_WordsButtonText)
-        .Field("m_VoiceButtonText", &MainMenu::m_VoiceButtonText)
-        .Method("ToggleWords", &MainMenu::ToggleWords)
-        .Method("ToggleVoice", &MainMenu::ToggleVoice);
+    t.Describe("The title page's menu: the words and voice switches")
+        .Field("m_WordsButtonText", &MainMenu::m_WordsButtonText, "The label saying whether the words are on")
+        .Field("m_VoiceButtonText", &MainMenu::m_VoiceButtonText, "The label saying whether the voice is on")
+        .Method("ToggleWords", &MainMenu::ToggleWords, "Switches the printed words on or off")
+        .Method("ToggleVoice", &MainMenu::ToggleVoice, "Switches the narrating voice on or off");
 }
 PB_REGISTER_TYPE(MainMenu)
 

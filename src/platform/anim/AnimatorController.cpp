@@ -558,6 +558,7 @@ std::shared_ptr<AnimatorController> ParseBytes(const std::vector<uint8_t>& bytes
 const bool s_Registered = [] {
     AssetTypeInfo t;
     t.name = "AnimatorController";
+    t.extensions = {".json"};
     t.type = typeid(AnimatorController);
     t.decode = [](std::vector<uint8_t>&& bytes, const std::string& path, std::string& error) {
         ContentErrors errors;

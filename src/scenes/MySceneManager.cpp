@@ -98,9 +98,15 @@ Routine MySceneManager::CorLoadScene() {
         }
     }
     if (SceneAndPageData* e = GetEntry(index); e && !found) {
-        e->LoadFailed();
-        Debug::LogError("MySceneManager: the scene \"" + e->m_SceneName + "\" gave no page " +
-                        TheBook::PageName(e->m_PageID) + "; the book turns past it");
+        if (op.IsRetryable()) {
+            // A download failed (and was reported): the book's next request
+            // asks again, and the page comes once the network does.
+            e->LoadInterrupted();
+        } else {
+            e->LoadFailed();
+            Debug::LogError("MySceneManager: the scene \"" + e->m_SceneName + "\" gave no page " +
+                            TheBook::PageName(e->m_PageID) + "; the book turns past it");
+        }
     }
     co_await NextFrame();
     m_bLoadInProgress = false;

@@ -24,6 +24,8 @@ public:
         m_bIsLoading = false;
         m_bLoadFailed = true;
     }
+    // Its files could not be downloaded: the next ask tries again.
+    void LoadInterrupted() { m_bIsLoading = false; }
     // Lets the page's unload hook run, then forgets the page.
     void Unload();
 

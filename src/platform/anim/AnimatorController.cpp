@@ -555,6 +555,13 @@ std::shared_ptr<AnimatorController> ParseBytes(const std::vector<uint8_t>& bytes
     return Parser(file, errors).Run(doc);
 }
 
+// The assets the controller's clips show (sprite keys and the like).
+void CollectNested(const AnimatorController& c, AssetCollector& out) {
+    for (auto& clip : c.clips)
+        for (auto& curve : clip.curves)
+            for (auto& k : curve.assetKeys) c.targets[curve.target].info->collectAsset(k, out);
+}
+
 const bool s_Registered = [] {
     AssetTypeInfo t;
     t.name = "AnimatorController";
@@ -569,9 +576,7 @@ const bool s_Registered = [] {
         }
         auto d = std::make_unique<DecodedController>();
         AssetCollector keys;
-        for (auto& clip : c->clips)
-            for (auto& curve : clip.curves)
-                for (auto& k : curve.assetKeys) c->targets[curve.target].info->collectAsset(k, keys);
+        CollectNested(*c, keys);
         for (const AssetKey& key : keys.Keys()) {
             const AssetTypeInfo* info = Assets::FindType(key.type);
             std::vector<uint8_t> raw;
@@ -581,6 +586,10 @@ const bool s_Registered = [] {
         }
         d->controller = std::move(c);
         return std::unique_ptr<DecodedAsset>(std::move(d));
+    };
+    t.dependencies = [](const std::vector<uint8_t>& bytes, const std::string& path, AssetCollector& out) {
+        ContentErrors errors;
+        if (auto c = ParseBytes(bytes, path, errors)) CollectNested(*c, out);
     };
     t.finalize = [](std::unique_ptr<DecodedAsset> d, const std::string& path, std::string& error) {
         auto& dc = static_cast<DecodedController&>(*d);

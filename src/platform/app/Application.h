@@ -23,6 +23,8 @@ public:
     static bool IsFullScreen() { return s_bFullScreen; }
 
     // Engine side.
+    // A browser page cannot close itself: its frame loop takes the request back.
+    static void ClearQuit() { s_bQuit = false; }
     static void Reset(bool bHeadless) {
         s_bQuit = false;
         s_bHeadless = bHeadless;

@@ -9,6 +9,7 @@
 #include "platform/core/detail/Worker.h"
 #include "platform/core/detail/World.h"
 #include "platform/data/detail/Assets.h"
+#include "platform/data/detail/ContentFetch.h"
 #include "platform/input/Input.h"
 #include "platform/math/Random.h"
 #include "platform/routine/detail/RoutineScheduler.h"
@@ -77,6 +78,7 @@ std::span<const FrameStep> Engine::FrameSteps() {
     static constexpr FrameStep kSteps[] = {
         {"PollEvents", [](Engine& e, double) { for (auto& s : e.m_Systems) s->PollEvents(); }},
         {"Input", [](Engine&, double) { Input::BeginFrame(); }},
+        {"Downloads", [](Engine&, double) { ContentFetch::Pump(NowSeconds()); }},
         {"Worker", [](Engine& e, double) { Worker::Pump(e.m_Config.deterministic && e.m_Config.headless); }},
         {"SceneLoads", [](Engine&, double) { SceneManager::ProcessLoads(); }},
         {"BeforeUpdate", [](Engine& e, double) { for (auto& s : e.m_Systems) s->BeforeUpdate(); }},
@@ -126,6 +128,7 @@ void Engine::Shutdown() {
     for (auto it = m_Systems.rbegin(); it != m_Systems.rend(); ++it) (*it)->Shutdown();
     m_Systems.clear();
     Worker::Stop();
+    ContentFetch::Reset();
     Assets::Clear();
     m_bInit = false;
 }

@@ -7,6 +7,7 @@ struct AsyncOpState {
     bool done = false;
     float progress = 0.0f;
     bool failed = false;
+    bool retryable = false; // failed for a passing reason (a download): asking again may succeed
 };
 
 // Result of an operation that completes over later frames (a scene load, an
@@ -27,10 +28,12 @@ public:
     bool IsValid() const { return m_State != nullptr; }
     bool IsDone() const { return m_State && m_State->done; }
     bool HasFailed() const { return m_State && m_State->failed; }
+    bool IsRetryable() const { return m_State && m_State->failed && m_State->retryable; }
     float Progress() const { return m_State ? m_State->progress : 0.0f; }
-    void Complete(bool bFailed = false) const {
+    void Complete(bool bFailed = false, bool bRetryable = false) const {
         if (!m_State) return;
         m_State->failed = bFailed;
+        m_State->retryable = bFailed && bRetryable;
         m_State->progress = 1.0f;
         m_State->done = true;
     }

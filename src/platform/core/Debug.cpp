@@ -8,8 +8,10 @@ std::vector<Debug::Line>& lines() {
     return l;
 }
 bool g_echo = true;
+Debug::Listener g_listener = nullptr;
 void Add(Debug::Level lv, std::string_view text) {
     lines().push_back({lv, std::string(text)});
+    if (g_listener) g_listener(lv, text);
     if (g_echo) {
         const char* tag = lv == Debug::Level::Error ? "error: " : (lv == Debug::Level::Warning ? "warning: " : "");
         std::fprintf(stderr, "%s%.*s\n", tag, static_cast<int>(text.size()), text.data());
@@ -23,5 +25,6 @@ void Debug::LogError(std::string_view t) { Add(Level::Error, t); }
 const std::vector<Debug::Line>& Debug::Lines() { return lines(); }
 void Debug::Clear() { lines().clear(); }
 void Debug::SetEcho(bool b) { g_echo = b; }
+void Debug::SetListener(Listener l) { g_listener = l; }
 
 } // namespace pb

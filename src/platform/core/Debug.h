@@ -21,6 +21,10 @@ public:
     static void Clear();
     // Tests silence stderr; lines are still kept.
     static void SetEcho(bool bEcho);
+    // Also hands every line to `listener` (the browser page shows errors on
+    // screen); null removes it.
+    using Listener = void (*)(Level level, std::string_view text);
+    static void SetListener(Listener listener);
 };
 
 } // namespace pb

@@ -5,6 +5,7 @@
 #include "platform/core/detail/Worker.h"
 #include "platform/core/detail/World.h"
 #include "platform/data/detail/Assets.h"
+#include "platform/data/detail/ContentFetch.h"
 #include "platform/data/detail/SceneLoader.h"
 #include <cstdio>
 #include <vector>
@@ -18,6 +19,7 @@ struct PendingLoad {
     AsyncOperation op;
     std::shared_ptr<ParsedScene> parsed;
     bool ready = false;
+    bool fetchFailed = false;
 };
 
 struct Listener {
@@ -67,24 +69,43 @@ AsyncOperation SceneManager::LoadSceneAsync(std::string name, LoadSceneMode mode
     load->mode = mode;
     load->op = AsyncOperation::Make();
     st().loads.push_back(load);
-    // Stage one on the worker: read and parse. Stage two: decode the assets
-    // that are not cached yet. The worker writes only its own result, which
-    // is the load's once the job is done: an overrunning job is left behind.
-    auto parsed = std::make_shared<ParsedScene>();
-    Worker::Submit([parsed, name = load->name] { *parsed = SceneLoader::ParseFile(name); },
-                   [load, parsed] {
-                       load->parsed = parsed;
-                       Assets::Prefetch(load->parsed->assets, [load] { load->ready = true; });
-                   },
-                   [load](double seconds) {
-                       load->parsed = std::make_shared<ParsedScene>();
-                       const std::string file = SceneLoader::ScenePath(load->name);
-                       char s[32];
-                       std::snprintf(s, sizeof s, "%.1f", seconds);
-                       load->parsed->errors.Add(file, "", std::string("reading the scene took more than ") + s +
-                                                              " s; going on without it");
-                       load->ready = true;
-                   });
+    // Stage one: the scene file is fetched (at once when the book is on
+    // disk), then read and parsed on the worker. Stage two: its assets are
+    // fetched, then those not cached yet are decoded. A file that cannot be
+    // fetched fails the load, to be asked for again later. The worker writes
+    // only its own result, which is the load's once the job is done: an
+    // overrunning job is left behind.
+    auto fail = [load](const std::string& why) {
+        const std::string file = SceneLoader::ScenePath(load->name);
+        load->parsed = std::make_shared<ParsedScene>();
+        load->parsed->name = load->name;
+        load->parsed->file = file;
+        load->parsed->errors.Add(file, "", "cannot load scene \"" + load->name + "\": " + why);
+        load->fetchFailed = true;
+        load->ready = true;
+    };
+    ContentFetch::Fetch({SceneLoader::ScenePath(load->name)}, [load, fail](const ContentFetch::Result& file) {
+        if (!file.Ok()) return fail(file.error);
+        auto parsed = std::make_shared<ParsedScene>();
+        Worker::Submit(
+            [parsed, name = load->name] { *parsed = SceneLoader::ParseFile(name); },
+            [load, parsed, fail] {
+                load->parsed = parsed;
+                ContentFetch::FetchAssets(load->parsed->assets, [load, fail](const ContentFetch::Result& assets) {
+                    if (!assets.Ok()) return fail(assets.error);
+                    Assets::Prefetch(load->parsed->assets, [load] { load->ready = true; });
+                });
+            },
+            [load](double seconds) {
+                load->parsed = std::make_shared<ParsedScene>();
+                const std::string file = SceneLoader::ScenePath(load->name);
+                char s[32];
+                std::snprintf(s, sizeof s, "%.1f", seconds);
+                load->parsed->errors.Add(file, "", std::string("reading the scene took more than ") + s +
+                                                       " s; going on without it");
+                load->ready = true;
+            });
+    });
     return load->op;
 }
 
@@ -114,7 +135,7 @@ void SceneManager::ProcessLoads() {
         st().loads.erase(st().loads.begin());
         if (!load->parsed->IsOk()) {
             load->parsed->errors.Report();
-            load->op.Complete(true);
+            load->op.Complete(true, load->fetchFailed);
             continue;
         }
         Finish(*load->parsed, load->name, load->mode);

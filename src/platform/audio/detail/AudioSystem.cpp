@@ -115,6 +115,7 @@ void AudioSystem::Shutdown() {
     }
     m_Sdl.reset(); // the device thread ends here, before the mixer goes
     m_Virtual.reset();
+    m_Held.reset();
     m_Mixer.reset();
 }
 
@@ -126,8 +127,16 @@ void AudioSystem::Audio(double dt) {
         m_Virtual->RecordSilence(dt);
         m_bLeadInDone = true;
     }
-    if (m_Virtual) m_Virtual->Pull(dt);
-    else if (m_Mixer) m_Mixer->Update();
+    if (m_Virtual) {
+        m_Virtual->Pull(dt);
+    } else if (m_Sdl && m_Sdl->IsHeld()) {
+        // What plays before the browser lets the page sound goes on in time,
+        // unheard, so that the first sound heard is in step with the book.
+        if (!m_Held) m_Held = std::make_unique<VirtualAudioDevice>(*m_Mixer);
+        m_Held->Pull(dt);
+    } else if (m_Mixer) {
+        m_Mixer->Update();
+    }
 }
 
 MixerVoice AudioSystem::CreateVoice() { return m_Mixer ? m_Mixer->CreateVoice() : MixerVoice{}; }

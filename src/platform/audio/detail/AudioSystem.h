@@ -42,6 +42,7 @@ private:
     std::optional<AudioMixer> m_Mixer;
     std::unique_ptr<SdlAudioDevice> m_Sdl;
     std::unique_ptr<VirtualAudioDevice> m_Virtual;
+    std::unique_ptr<VirtualAudioDevice> m_Held; // keeps time while the device is held
 };
 
 } // namespace pb

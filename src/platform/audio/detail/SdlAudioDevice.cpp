@@ -1,6 +1,9 @@
 #include "platform/audio/detail/SdlAudioDevice.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cstring>
 #if defined(__linux__) && !defined(__ANDROID__)
@@ -71,6 +74,21 @@ void SdlAudioDevice::Start(AudioMixer mixer) {
     SDL_UnlockAudioDevice(m_Device);
     SDL_PauseAudioDevice(m_Device, 0);
 }
+
+#ifdef __EMSCRIPTEN__
+// Held while the audio context waits for a gesture that has not come. Once
+// the reader has touched the page the context is resuming: from then on the
+// mixer waits for it rather than lose the sound the touch started.
+EM_JS(int, pb_js_audio_held, (), {
+    var ctx = Module.SDL2 && Module.SDL2.audioContext;
+    if (!ctx || ctx.state === 'running') return 0;
+    var ua = navigator.userActivation;
+    return ua && ua.hasBeenActive ? 0 : 1;
+});
+bool SdlAudioDevice::IsHeld() const { return pb_js_audio_held() != 0; }
+#else
+bool SdlAudioDevice::IsHeld() const { return false; }
+#endif
 
 void SdlAudioDevice::Callback(void* userdata, uint8_t* stream, int len) {
     auto* self = static_cast<SdlAudioDevice*>(userdata);

@@ -28,6 +28,9 @@ public:
     int BufferFrames() const { return m_iBufferFrames; }
 
     void Start(AudioMixer mixer);
+    // A browser holds a page's sound until the reader first touches the
+    // page; until then the device asks the mixer for nothing.
+    bool IsHeld() const;
 
 private:
     SdlAudioDevice() = default;

@@ -28,6 +28,10 @@ struct AssetTypeInfo {
     Decode decode;
     std::function<std::shared_ptr<Asset>(std::unique_ptr<DecodedAsset>, const std::string& path, std::string& error)>
         finalize;
+    // Optional: the other assets a file of this kind names (an animator
+    // controller's sprites), so that they can be fetched before it is decoded.
+    // Malformed files name nothing here; decode reports them.
+    std::function<void(const std::vector<uint8_t>& bytes, const std::string& path, AssetCollector& out)> dependencies;
 };
 
 // The book's content folder and the cache of everything loaded from it.

@@ -131,15 +131,15 @@ Glyph FontFace::Rasterize(char32_t cp) {
 }
 
 bool FontFace::Place(int w, int h, int& page, int& x, int& y) {
-    if (w + 2 * PADDING > PAGE_SIZE || h + 2 * PADDING > PAGE_SIZE) return false;
+    if (w + 2 * PADDING > ATLAS_PAGE_SIZE || h + 2 * PADDING > ATLAS_PAGE_SIZE) return false;
     if (!m_Pages.empty()) {
         Page& p = m_Pages.back();
-        if (p.shelfX + w + PADDING > PAGE_SIZE) {  // next shelf
+        if (p.shelfX + w + PADDING > ATLAS_PAGE_SIZE) {  // next shelf
             p.shelfY += p.shelfHeight + PADDING;
             p.shelfX = PADDING;
             p.shelfHeight = 0;
         }
-        if (p.shelfY + h + PADDING <= PAGE_SIZE) {
+        if (p.shelfY + h + PADDING <= ATLAS_PAGE_SIZE) {
             page = static_cast<int>(m_Pages.size()) - 1;
             x = p.shelfX;
             y = p.shelfY;
@@ -149,7 +149,7 @@ bool FontFace::Place(int w, int h, int& page, int& x, int& y) {
         }
     }
     Page fresh;
-    fresh.image = Image::Create(PAGE_SIZE, PAGE_SIZE);
+    fresh.image = Image::Create(ATLAS_PAGE_SIZE, ATLAS_PAGE_SIZE);
     if (fresh.image.Empty()) return false;
     fresh.shelfX = PADDING + w + PADDING;
     fresh.shelfY = PADDING;

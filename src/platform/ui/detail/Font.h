@@ -46,12 +46,13 @@ public:
     int PageCount() const { return static_cast<int>(m_Pages.size()); }
     // The page's texture on `device`, uploaded again only after new glyphs.
     const Texture* PageTexture(RenderDevice& device, int page);
-    int PageSize() const { return PAGE_SIZE; }
+    int PageSize() const { return ATLAS_PAGE_SIZE; }
 
 private:
     friend class Font;
     FontFace() = default;
-    static constexpr int PAGE_SIZE = 512;
+    // Not PAGE_SIZE: some C libraries (emscripten's) define that as a macro.
+    static constexpr int ATLAS_PAGE_SIZE = 512;
     struct Page {
         Image image;
         Texture texture;

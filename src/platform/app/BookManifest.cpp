@@ -41,20 +41,23 @@ void BookManifest::Reset() {
 }
 
 bool BookManifest::Load(ContentErrors& errors) {
-    Reset();
     std::vector<uint8_t> bytes;
     std::string err;
     if (!Assets::ReadFile(FILE_NAME, bytes, err)) {
+        Reset();
         std::error_code ec;
         errors.Add(FILE_NAME, "", std::filesystem::exists(Assets::Root() / FILE_NAME, ec)
                                       ? err
                                       : "not found: a book's folder holds its book.json and scenes/");
         return false;
     }
+    return Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), errors);
+}
+
+bool BookManifest::Parse(std::string_view text, ContentErrors& errors) {
+    Reset();
     json j;
-    if (!JsonReader::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), FILE_NAME, j,
-                           errors))
-        return false;
+    if (!JsonReader::Parse(text, FILE_NAME, j, errors)) return false;
     if (!j.is_object()) {
         errors.Add(FILE_NAME, "", "expected a JSON object, found " + JsonTypeName(j));
         return false;

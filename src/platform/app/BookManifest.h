@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace pb {
 
@@ -28,6 +29,8 @@ struct BookManifest {
     // False when book.json cannot be read or is not a JSON object; a problem
     // inside it is reported and the rest is still read.
     static bool Load(ContentErrors& errors);
+    // The same from the text of a book.json.
+    static bool Parse(std::string_view text, ContentErrors& errors);
     // As above; the first problem in `error`, the others to the error log.
     static bool Load(std::string& error);
     // No book: the defaults, and every section told that its key is absent.

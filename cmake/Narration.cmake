@@ -8,6 +8,16 @@
 # festival runs as up to four processes side by side (two on a two-core machine).
 
 pkg_check_modules(ESPEAK_NG REQUIRED IMPORTED_TARGET espeak-ng)
+# The aligner of recorded narration: pocketsphinx, and what it reads and resamples with.
+# Debian's sphinxbase.pc names an include folder that does not exist, which an
+# imported target refuses: its folders are taken one by one, as they exist.
+pkg_check_modules(NARRATE_ALIGN REQUIRED pocketsphinx sphinxbase sndfile samplerate)
+set(PB_NARRATE_ALIGN_INCLUDES "")
+foreach(dir ${NARRATE_ALIGN_INCLUDE_DIRS})
+  if(IS_DIRECTORY ${dir})
+    list(APPEND PB_NARRATE_ALIGN_INCLUDES ${dir})
+  endif()
+endforeach()
 
 # The tool's logic is an object library so that test_narrate links the same
 # code as the tool.
@@ -15,7 +25,9 @@ file(GLOB PB_NARRATE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/narrate
 list(FILTER PB_NARRATE_SOURCES EXCLUDE REGEX "/main\\.cpp$")
 add_library(narrate_core OBJECT ${PB_NARRATE_SOURCES})
 target_include_directories(narrate_core PUBLIC ${CMAKE_SOURCE_DIR}/tools)
-target_link_libraries(narrate_core PUBLIC pb_engine tools_audio nlohmann_json::nlohmann_json PkgConfig::ESPEAK_NG)
+target_link_libraries(narrate_core PUBLIC pb_engine tools_audio nlohmann_json::nlohmann_json PkgConfig::ESPEAK_NG
+                      ${NARRATE_ALIGN_LINK_LIBRARIES})
+target_include_directories(narrate_core PRIVATE ${PB_NARRATE_ALIGN_INCLUDES})
 
 add_executable(narrate ${CMAKE_SOURCE_DIR}/tools/narrate/main.cpp)
 target_link_libraries(narrate PRIVATE narrate_core tools_audio pb_engine)

@@ -102,9 +102,11 @@ TEST(SdlAudioDevice, SurvivesTheGameThreadChangingEverything) {
     Random::Seed(3);
     std::vector<MixerVoice> voices;
     for (int i = 0; i < 12; ++i) voices.push_back(mixer.CreateVoice());
+    // At least 600 ms of device callbacks and at least 2000 changes, however
+    // busy the machine: a loaded machine gives fewer changes per millisecond.
     const auto end = Clock::now() + std::chrono::milliseconds(600);
     int steps = 0;
-    while (Clock::now() < end) {
+    while (Clock::now() < end || steps < 2000) {
         MixerVoice& v = voices[static_cast<size_t>(Random::Range(0, static_cast<int>(voices.size())))];
         switch (Random::Range(0, 9)) {
         case 0: v.SetClip(Sine(200.f + Random::Range(0, 400), 0.05f, 0.5f, 22050)); break;
@@ -136,7 +138,6 @@ TEST(SdlAudioDevice, SurvivesTheGameThreadChangingEverything) {
             return true;
         },
         2.0));
-    EXPECT_GT(steps, 1000);
 }
 
 } // namespace

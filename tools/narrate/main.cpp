@@ -1,4 +1,5 @@
 // narrate: the narration step of the content build, and a drafting aid.
+#include "Aligner.h"
 #include "BookFiles.h"
 #include "BookVoice.h"
 #include "Loudness.h"
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -20,6 +22,7 @@ namespace {
 const char* USAGE =
     "usage: narrate --source DIR --out DIR [--cache FILE] [--jobs N] [voice options]\n"
     "       narrate --say TEXT --wav FILE.ogg|FILE.wav [--source DIR] [voice options]\n"
+    "       narrate align RECORDING TEXT.txt LABELS.txt [--source DIR]\n"
     "\n"
     "The first form makes every narration clip the scenes in DIR/scenes name into the built book\n"
     "(--out), with the scenes, their word start times filled in. A clip is made again only when\n"
@@ -27,6 +30,8 @@ const char* USAGE =
     "A recording DIR/narration/recorded/NAME.wav or .ogg with its label file NAME.txt replaces\n"
     "the synthetic clip narration/NAME.ogg.\n"
     "The second form speaks one text into a file and prints its length and word start times.\n"
+    "The third finds where each word of the text is said in a recording (WAV, FLAC or Ogg) and\n"
+    "writes them as an audio editor's label track (start, end, word), to be checked and corrected.\n"
     "\n"
     "The voice is the book's (the \"narration\" section of DIR/book.json, and the lexicon\n"
     "DIR/narration/lexicon.txt); the voice options change it for this run:\n"
@@ -56,8 +61,58 @@ bool ToSeconds(const std::string& s, float& out) {
 
 } // namespace
 
+int Align(int argc, char** argv) {
+    using namespace pb::narrate;
+    std::vector<std::string> files;
+    std::filesystem::path source;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--source" && i + 1 < argc) source = argv[++i];
+        else if (!a.empty() && a[0] == '-') return Fail("unknown option " + a);
+        else files.push_back(a);
+    }
+    if (files.size() != 3) return Fail("align needs RECORDING TEXT.txt LABELS.txt");
+    Lexicon lexicon;
+    VoiceSettings voice;
+    pb::ContentErrors errors;
+    if (!source.empty() && !BookVoice::Load(source, voice, lexicon, errors)) {
+        for (const auto& e : errors.List()) std::cerr << e.ToString() << "\n";
+        return 1;
+    }
+    std::string text, error;
+    if (!BookFiles::Read(files[1], text, error)) {
+        std::cerr << "narrate: " << error << "\n";
+        return 1;
+    }
+    // The text file may end its line; a passage is one line.
+    for (char& c : text)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+    pb::DecodedAudio pcm;
+    std::vector<AlignedWord> words;
+    if (!Aligner::Read(files[0], pcm, error) || !Aligner::Align(pcm, text, lexicon, words, error)) {
+        std::cerr << files[0] << ": " << error << "\n";
+        return 1;
+    }
+    std::string labels;
+    char line[64];
+    for (const AlignedWord& w : words) {
+        std::snprintf(line, sizeof line, "%.6f\t%.6f\t", w.start, w.end);
+        labels += line + w.text + "\n";
+    }
+    bool changed = false;
+    if (!BookFiles::WriteIfChanged(files[2], labels, changed, error)) {
+        std::cerr << "narrate: " << error << "\n";
+        return 1;
+    }
+    std::cout << "narrate: " << words.size() << " words aligned into " << files[2] << "\n";
+    return 0;
+}
+
 int main(int argc, char** argv) {
     using namespace pb::narrate;
+    if (argc > 1 && std::string(argv[1]) == "align") return Align(argc, argv);
     NarrateOptions o;
     std::string say, wav;
     std::vector<std::pair<std::string, std::string>> voiceOptions;

@@ -1,0 +1,102 @@
+// Recorded narration aligned to its text: a voice whose word times are known
+// (festival's diphone voice, not the book's) found where it says each word,
+// and the recordings and texts an author can get wrong.
+#include "narrate/Aligner.h"
+#include "narrate/Synthesiser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pb::narrate {
+namespace {
+
+const char* TEXT = "\"Hello, Farmer Barley!\" says Tobbin. \"Do you know what day it is?\"";
+
+Lexicon Book() {
+    Lexicon lex;
+    ContentErrors errors;
+    EXPECT_TRUE(Lexicon::Parse("TOBBIN T AA1 B IH0 N\n", "lexicon.txt", lex, errors));
+    return lex;
+}
+
+Speech Say(const std::string& text, int rate) {
+    VoiceSettings v;
+    v.voice = "kal_diphone";
+    v.rate = rate;
+    std::vector<Speech> out;
+    std::string error;
+    EXPECT_TRUE(Synthesiser::SpeakAll({text}, v, Book(), 1, out, error)) << error;
+    return out.empty() ? Speech{} : out[0];
+}
+
+DecodedAudio Pcm(const SpeechClip& c) { return DecodedAudio{1, c.sampleRate, c.samples}; }
+
+TEST(Aligner, FindsEachWordOfAVoiceWhoseTimesAreKnown) {
+    for (int rate : {120, 160}) {
+        const Speech s = Say(TEXT, rate);
+        std::vector<AlignedWord> words;
+        std::string error;
+        ASSERT_TRUE(Aligner::Align(Pcm(s.clip), TEXT, Book(), words, error)) << error;
+        ASSERT_EQ(words.size(), s.clip.wordTimes.size());
+        std::vector<double> off;
+        for (size_t i = 0; i < words.size(); ++i) {
+            off.push_back(std::fabs(words[i].start - s.clip.wordTimes[i]));
+            EXPECT_LT(off.back(), 0.1) << words[i].text << " at rate " << rate;
+            EXPECT_GT(words[i].end, words[i].start);
+        }
+        std::sort(off.begin(), off.end());
+        EXPECT_LT(off[off.size() / 2], 0.03) << "median at rate " << rate;
+    }
+}
+
+TEST(Aligner, RefusesWhatItCannotFollow) {
+    const Speech s = Say("It was bedtime.", 140);
+    std::vector<AlignedWord> words;
+    std::string error;
+    EXPECT_FALSE(Aligner::Align(Pcm(s.clip), "Zorblat was bedtime.", Lexicon{}, words, error));
+    EXPECT_EQ(error, "the aligner does not know the word \"Zorblat\" (word 1): add it to the book's lexicon "
+                     "(narration/lexicon.txt)");
+    EXPECT_FALSE(Aligner::Align(Pcm(s.clip), "It was bedtime, and the moon was up over the hill.", Lexicon{},
+                                words, error));
+    EXPECT_EQ(error.rfind("the recording cannot be followed through the text", 0), 0u) << error;
+    EXPECT_FALSE(Aligner::Align(Pcm(s.clip), "— …", Lexicon{}, words, error));
+    EXPECT_EQ(error, "the text has no words to align");
+}
+
+TEST(Aligner, SplitsAPieceIntoTheRecognisersWords) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Aligner::WordsOf("\"Ding-a-ling!\""), (V{"ding", "a", "ling"}));
+    EXPECT_EQ(Aligner::WordsOf("Tobbin's"), (V{"tobbin's"}));
+    EXPECT_EQ(Aligner::WordsOf("'Hello,'"), (V{"hello"}));
+    EXPECT_EQ(Aligner::WordsOf("—"), V{});
+}
+
+} // namespace
+} // namespace pb::narrate
+
+namespace pb::narrate {
+namespace {
+
+// "stomps" and "Pickle's" are not in the recogniser's dictionary, "stomp" and
+// "pickle" are: said as their regular forms, they align.
+TEST(Aligner, SaysRegularFormsOfTheWordsItKnows) {
+    const std::string text = "Mr Pickle's shop. Tobbin stomps and stomped, stomping crossest.";
+    VoiceSettings v;
+    v.voice = "kal_diphone";
+    std::vector<Speech> out;
+    std::string error;
+    Lexicon lex;
+    ContentErrors errors;
+    ASSERT_TRUE(Lexicon::Parse("TOBBIN T AA1 B IH0 N\n", "lexicon.txt", lex, errors));
+    ASSERT_TRUE(Synthesiser::SpeakAll({text}, v, lex, 1, out, error)) << error;
+    std::vector<AlignedWord> words;
+    ASSERT_TRUE(Aligner::Align(DecodedAudio{1, out[0].clip.sampleRate, out[0].clip.samples}, text, lex, words, error))
+        << error;
+    for (size_t i = 0; i < words.size(); ++i)
+        EXPECT_NEAR(words[i].start, out[0].clip.wordTimes[i], 0.1) << words[i].text;
+}
+
+} // namespace
+} // namespace pb::narrate

@@ -30,7 +30,7 @@ namespace {
 
 const char* kUsage = "usage: picturebook [--content DIR] [--window|--fullscreen] [--size WxH] [--headless]\n"
                      "                   [--dt S] [--seed N] [--script FILE] [--record-audio FILE.wav]\n"
-                     "                   [--data DIR] [--fresh]\n"
+                     "                   [--data DIR] [--fresh] [--frame-log FILE.tsv]\n"
                      "       picturebook --check DIR\n"
                      "       picturebook --schema [FILE] [--content DIR]\n"
                      "       picturebook --help | --version\n";
@@ -55,6 +55,8 @@ const char* kHelp = "Reads a picture book: full-screen with a display, else a he
                     "  --data DIR          keeps the settings and the reading position in DIR (default:\n"
                     "                      the user's data folder; nothing is kept in headless runs)\n"
                     "  --fresh             starts from the default settings, forgetting the kept ones\n"
+                    "  --frame-log FILE    writes a line a frame (its times, what it drew) to a TSV file\n"
+                    "                      (bench/frame-stats sums it up)\n"
                     "  --check DIR         lists every problem of a book's folder, the source one\n"
                     "                      (content/book) or a built one (build/book), one message a\n"
                     "                      fault; exits 1 when there is one\n"
@@ -67,7 +69,8 @@ const char* kHelp = "Reads a picture book: full-screen with a display, else a he
 
 const std::vector<std::string> kOptions{"--content", "--window", "--fullscreen", "--size",         "--headless",
                                         "--dt",      "--seed",   "--script",     "--record-audio", "--data",
-                                        "--fresh",   "--check",  "--schema",     "--version",      "--help"};
+                                        "--fresh",   "--check",  "--schema",     "--version",      "--help",
+                                        "--frame-log"};
 
 int Usage(const std::string& msg) {
     std::fprintf(stderr, "picturebook: %s\n%s", msg.c_str(), kUsage);
@@ -248,6 +251,10 @@ int main(int argc, char** argv) {
             const char* v = value("FILE");
             if (!v) return Usage("--record-audio needs a file");
             cfg.recordAudioPath = v;
+        } else if (a == "--frame-log") {
+            const char* v = value("FILE");
+            if (!v) return Usage("--frame-log needs a file");
+            cfg.frameLogPath = v;
         } else {
             return Usage("unknown option \"" + a + "\"" + pb::DidYouMean(pb::NearestName(a, kOptions)));
         }

@@ -4,11 +4,13 @@
 // the reader (the search waits for its wand) is answered as a child would
 // answer it, after a pause.
 #include "activities/SearchPage.h"
+#include "activities/TobbinAnim.h"
 #include "book/NextPageButton.h"
 #include "book/Page.h"
 #include "book/TheBook.h"
 #include "platform/app/Application.h"
 #include "platform/app/Engine.h"
+#include "platform/app/FrameLog.h"
 #include "platform/app/ScriptPlayer.h"
 #include "platform/input/Input.h"
 #include <cctype>
@@ -32,6 +34,28 @@ GameObject* WhatTheReaderTaps(TheBook& book) {
         if (wand && wand->IsActiveInHierarchy()) return wand;
     }
     return book.m_NextPageButton.Get();
+}
+
+// What the frame log's next line is about: the page, and whether it is at
+// rest, turning or playing a stamping page's finish.
+void LabelFrame() {
+    if (!FrameLog::IsOpen()) return;
+    TheBook* book = TheBook::g_Inst.Get();
+    Page* page = book ? book->GetCurrPage() : nullptr;
+    const char* name = page ? TheBook::PageName(page->m_ThisPageID) : nullptr;
+    const TobbinAnim* hero = page ? page->GetTobbinAnimScript() : nullptr;
+    const char* what = !book ? "start"
+                       : book->IsTurningPage() || book->m_eTurningState != TheBook::TURNING_STATE::IDLE ? "turn"
+                       : hero && hero->RunningRoutineCount("CorFinishPage") > 0                          ? "finish"
+                                                                                                         : "rest";
+    char label[64];
+    std::snprintf(label, sizeof label, "%s %s", name ? name : "-", what);
+    FrameLog::SetLabel(label);
+}
+
+bool Frame(Engine& engine) {
+    LabelFrame();
+    return engine.RunFrame();
 }
 
 bool Tap(GameObject* go) {
@@ -61,7 +85,7 @@ int RunTour(Engine& engine) {
     const int patience = static_cast<int>(PATIENCE_SECONDS / engine.Config().fixedDt);
     bool closed = false, reachedEnd = false;
     for (int frame = 0; frame < maxFrames; ++frame) {
-        if (!engine.RunFrame()) {
+        if (!Frame(engine)) {
             closed = true;
             break;
         }
@@ -79,7 +103,7 @@ int RunTour(Engine& engine) {
         const std::string pageName = TheBook::PageName(page->m_ThisPageID);
         if (pageName != lastShot) {
             // Let the page settle a moment before it is photographed.
-            for (int i = 0; i < 15 && engine.RunFrame(); ++i) {}
+            for (int i = 0; i < 15 && Frame(engine); ++i) {}
             char file[256];
             std::snprintf(file, sizeof file, "%s/%02d-%s.png", TOUR_DIR, shots, pageName.c_str());
             std::string err;

@@ -156,6 +156,9 @@ TEST_F(RenderTest, ATextureDrawnScaledAndAtItsOwnSizeInOneFrameLooksAlikeAndAllo
             device->DrawTexture(tex, Rect(0, 0, 8, 8), Rect(2.0f + 20.0f * i, 20, 16, 16));
         }
     };
+    // Its own-size draws come from a plain copy from the frame after the one
+    // that first drew it scaled.
+    frame();
     frame();
     {
         test::AllocationCounter count;

@@ -426,7 +426,8 @@ TEST_F(SceneRenderTest, SteadyFramesOfTheScenePassDoNotAllocate) {
         screen->RenderWith(d);
         d.Present();
     };
-    for (int i = 0; i < 3; ++i) frame();
+    // Pictures shown scaled get their copies once their size has held a few frames.
+    for (int i = 0; i < 3 + static_cast<int>(ScaledCopyCache::HOLD_FRAMES); ++i) frame();
     test::AllocationCounter counter;
     for (int i = 0; i < 10; ++i) frame();
     EXPECT_EQ(counter.Count(), 0u);

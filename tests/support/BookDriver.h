@@ -21,9 +21,11 @@ namespace pb::test {
 class BookDriver {
 public:
     // recordAudio: a WAV file that gets the whole mix of the run; dataFolder:
-    // where the settings live (none: nothing is read or written).
+    // where the settings live (none: nothing is read or written); configure
+    // changes anything else of the engine's configuration before it starts.
     explicit BookDriver(int width = 640, int height = 360, const std::string& recordAudio = "",
-                        const std::string& dataFolder = "", bool bFreshSettings = false) {
+                        const std::string& dataFolder = "", bool bFreshSettings = false,
+                        const std::function<void(EngineConfig&)>& configure = {}) {
         EngineConfig cfg;
         cfg.headless = true;
         cfg.width = width;
@@ -32,6 +34,7 @@ public:
         cfg.dataFolder = dataFolder;
         cfg.freshSettings = bFreshSettings;
         cfg.contentRoot = std::string(PB_BINARY_DIR) + "/book";
+        if (configure) configure(cfg);
         Debug::SetEcho(false);
         Engine::Get().Init(cfg);
         Debug::Clear();

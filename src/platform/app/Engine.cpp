@@ -1,9 +1,11 @@
 #include "Engine.h"
 #include "Application.h"
 #include "BookManifest.h"
+#include "FrameLog.h"
 #include "FileSettingsStore.h"
 #include "UserSettings.h"
 #include "platform/core/Debug.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/core/detail/Worker.h"
@@ -61,6 +63,14 @@ void Engine::Init(const EngineConfig& cfg) {
     for (auto& f : fs) m_Systems.push_back(f.make());
     for (auto& s : m_Systems) s->Init(m_Config);
     m_LastTicks = NowSeconds();
+    if (!cfg.frameLogPath.empty()) {
+        std::string error;
+        if (!FrameLog::Open(cfg.frameLogPath, error)) Debug::LogWarning(error);
+    }
+    // Scene loads mark their frame in the log (a load's frame is long by design).
+    SceneManager::AddSceneLoadedListener(nullptr, [](Scene& s, LoadSceneMode) {
+        if (FrameLog::IsOpen()) FrameLog::NoteEvent("load:" + s.Name());
+    });
     m_bInit = true;
 }
 
@@ -79,7 +89,7 @@ std::span<const FrameStep> Engine::FrameSteps() {
         {"PollEvents", [](Engine& e, double) { for (auto& s : e.m_Systems) s->PollEvents(); }},
         {"Input", [](Engine&, double) { Input::BeginFrame(); }},
         {"Downloads", [](Engine&, double) { ContentFetch::Pump(NowSeconds()); }},
-        {"Worker", [](Engine& e, double) { Worker::Pump(e.m_Config.deterministic && e.m_Config.headless); }},
+        {"Worker", [](Engine& e, double) { e.m_WorkerWait = Worker::Pump(e.m_Config.deterministic && e.m_Config.headless); }},
         {"SceneLoads", [](Engine&, double) { SceneManager::ProcessLoads(); }},
         {"BeforeUpdate", [](Engine& e, double) { for (auto& s : e.m_Systems) s->BeforeUpdate(); }},
         {"Start", [](Engine&, double) { World::Get().RunStarts(); }},
@@ -98,15 +108,37 @@ std::span<const FrameStep> Engine::FrameSteps() {
 
 bool Engine::RunFrame() {
     if (Application::IsQuitRequested()) return false;
+    const double start = NowSeconds();
     double dt = m_Config.fixedDt;
     if (!m_Config.headless) {
-        double now = NowSeconds();
-        dt = std::clamp(now - m_LastTicks, 0.0, 0.1);
-        m_LastTicks = now;
+        dt = std::clamp(start - m_LastTicks, 0.0, 0.1);
+        m_LastTicks = start;
     }
     Time::Advance(dt);
-    for (const FrameStep& step : FrameSteps()) step.run(*this, dt);
+    m_WorkerWait = 0;
+    double renderMs = 0;
+    for (const FrameStep& step : FrameSteps()) {
+        if (!FrameLog::IsOpen() || &step != &RenderStep()) {
+            step.run(*this, dt);
+            continue;
+        }
+        const double from = NowSeconds();
+        step.run(*this, dt);
+        renderMs = (NowSeconds() - from) * 1e3;
+    }
+    if (FrameLog::IsOpen())
+        FrameLog::EndFrame({(NowSeconds() - start - m_WorkerWait) * 1e3, m_WorkerWait * 1e3, renderMs});
+    if (m_FrameHook) m_FrameHook();
     return !Application::IsQuitRequested();
+}
+
+const FrameStep& Engine::RenderStep() {
+    static const FrameStep* render = [] {
+        for (const FrameStep& s : FrameSteps())
+            if (std::string_view(s.name) == "Render") return &s;
+        return &FrameSteps().back();
+    }();
+    return *render;
 }
 
 void Engine::RunLoop() {
@@ -122,11 +154,13 @@ void Engine::RunLoop() {
 
 void Engine::Shutdown() {
     if (!m_bInit) return;
+    m_FrameHook = nullptr;
     World::Get().Reset();
     SceneManager::Reset();
     UserSettings::Close();
     for (auto it = m_Systems.rbegin(); it != m_Systems.rend(); ++it) (*it)->Shutdown();
     m_Systems.clear();
+    FrameLog::Close();
     Worker::Stop();
     ContentFetch::Reset();
     Assets::Clear();

@@ -1,5 +1,6 @@
 #pragma once
 #include "EngineConfig.h"
+#include <functional>
 #include <memory>
 #include <string>
 #include <span>
@@ -38,6 +39,10 @@ public:
     void RunLoop();
     void Shutdown();
 
+    // Called at the end of every frame, for tests that compare frames and
+    // tools that record them; empty for none.
+    void SetFrameHook(std::function<void()> hook) { m_FrameHook = std::move(hook); }
+
     const EngineConfig& Config() const { return m_Config; }
     bool IsInitialized() const { return m_bInit; }
     template <class T> T* FindSystem() const {
@@ -47,10 +52,13 @@ public:
     }
 
 private:
+    static const FrameStep& RenderStep();
     EngineConfig m_Config;
     std::vector<std::unique_ptr<EngineSystem>> m_Systems;
     bool m_bInit = false;
     double m_LastTicks = 0;
+    double m_WorkerWait = 0;  // seconds this frame's Worker step waited
+    std::function<void()> m_FrameHook;
 };
 
 } // namespace pb

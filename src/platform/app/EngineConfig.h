@@ -14,6 +14,10 @@ struct EngineConfig {
     uint64_t seed = 1;
     std::string contentRoot = "book";
     std::string recordAudioPath; // headless: the whole mix as a WAV file
+    std::string frameLogPath;    // a line of timings a frame (FrameLog)
+    // Every frame drawn whole and shown, instead of only what changed: the
+    // reference that drawing only what changed is compared with.
+    bool drawEveryFrame = false;
     // Headless runs wait for the worker at each frame start, so that loads
     // finish on the same frame every run.
     bool deterministic = true;

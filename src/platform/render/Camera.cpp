@@ -73,6 +73,7 @@ void Camera::RenderWith(RenderDevice& device) {
         if (!target) return;
     }
     if (target) {
+        device.TrackTarget(*target);
         RenderDevice::TargetScope into(device, *target);
         // Cleared to an opaque colour, the texture stays opaque whatever is
         // blended onto it; then showing it needs no blending, which in the
@@ -136,6 +137,14 @@ uint64_t Camera::ViewSignature(const RenderDevice& device) const {
 // two frames. Returns how many renderers the picture stands for.
 int Camera::DrawFromStillCache(RenderDevice& device) {
     constexpr int MIN_CACHED = 32; // below this, a copy of the whole target is not worth it
+    StillCache& c = m_Still;
+    // A frame is drawn twice (RenderDevice.h); the second time decides nothing anew.
+    if (device.InFrame() && c.frame == device.FrameNumber()) {
+        if (!c.valid) return 0;
+        device.DrawTexture(c.texture, Rect(0, 0, static_cast<float>(c.texture.Width()), static_cast<float>(c.texture.Height())));
+        return c.count;
+    }
+    if (device.InFrame()) c.frame = device.FrameNumber();
     const size_t n = m_Items.size();
     m_Signatures.resize(n);
     for (size_t i = 0; i < n; ++i) m_Signatures[i] = m_Items[i].renderer->DrawSignature();
@@ -146,7 +155,6 @@ int Camera::DrawFromStillCache(RenderDevice& device) {
     m_uLastView = view;
     m_LastSignatures.swap(m_Signatures);
 
-    StillCache& c = m_Still;
     const bool opaqueClear = m_eClearFlags == SOLID_COLOR && m_BackgroundColor.a >= 1.0f;
     if (!opaqueClear) {
         c.valid = false;

@@ -110,6 +110,7 @@ private:
         int count = 0;            // leading renderers in the picture
         uint64_t view = 0;        // the view they were drawn for
         int stableFor = 0;        // frames the still prefix has held
+        uint64_t frame = 0;       // the device frame it last decided in
     } m_Still;
     std::vector<uint64_t> m_Signatures, m_LastSignatures; // by place in the drawing order
     uint64_t m_uLastView = 0;

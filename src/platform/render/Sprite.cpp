@@ -85,6 +85,10 @@ float Sprite::QuantizeScale(float scale) {
 
 const MeshSprite* Sprite::Cut(RenderDevice& device, float scale) {
     if (!HasOverriddenGeometry() || !m_Texture) return nullptr;
+    // A frame is drawn twice (RenderDevice.h); the second time decides nothing anew.
+    if (device.InFrame() && m_uCutFrame == device.FrameNumber() && !m_bCutDirty && device.Owns(m_Cut.Cache()))
+        return &m_Cut;
+    if (device.InFrame()) m_uCutFrame = device.FrameNumber();
     const float want = QuantizeScale(scale);
     bool stale = m_bCutDirty || !device.Owns(m_Cut.Cache());
     if (!stale && want != m_Cut.BuiltScale()) {

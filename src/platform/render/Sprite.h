@@ -74,6 +74,7 @@ private:
     MeshSprite m_Cut;
     bool m_bCutDirty = true;
     float m_fLastAskedScale = 0.0f;
+    uint64_t m_uCutFrame = 0;
 };
 
 } // namespace pb

@@ -35,6 +35,7 @@ public:
 private:
     friend class RenderDevice;
     friend class TurnedCopyCache;
+    friend class ScaledCopyCache;
     struct Deleter {
         std::weak_ptr<const int> alive;
         void operator()(SDL_Texture* t) const;
@@ -48,8 +49,9 @@ private:
     // set again for every one of a thousand jigsaw pieces.
     mutable uint32_t m_uAppliedMod = 0xFFFFFFFFu;
     mutable int m_iAppliedBlend = -1;
-    // Has been drawn scaled by the software renderer (see SoftwareBlitSource).
-    mutable bool m_bBlitScaled = false;
+    // The device frame in which the software renderer first drew it scaled
+    // (see SoftwareBlitSource); 0 for never.
+    mutable uint64_t m_uBlitScaledFrame = 0;
     // Which texture and which contents, for copies made from it (mirrored
     // versions): a fresh id on every creation, a new version on every upload
     // or drawing into it.

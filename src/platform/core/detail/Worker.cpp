@@ -159,8 +159,9 @@ void Worker::Submit(std::function<void()> work, std::function<void()> done, std:
     s.wake.notify_one();
 }
 
-void Worker::Pump(bool bWaitAll) {
+double Worker::Pump(bool bWaitAll) {
     State& s = st();
+    double waited = 0;
     for (;;) {
         std::vector<std::function<void()>>& ready = s.ready;
         ready.clear();
@@ -170,6 +171,7 @@ void Worker::Pump(bool bWaitAll) {
         double seconds = 0;
         {
             std::unique_lock<std::mutex> lk(s.mutex);
+            const auto from = Clock::now();
             if (bWaitAll)
                 while (s.outstanding != s.completed.size() && !Overran(s)) {
                     // Woken when the worker starts or ends a job, so the deadline is the running job's.
@@ -178,6 +180,7 @@ void Worker::Pump(bool bWaitAll) {
                                                     : Clock::now() + std::chrono::milliseconds(100);
                     s.finished.wait_until(lk, deadline);
                 }
+            waited += std::chrono::duration<double>(Clock::now() - from).count();
             if (Overran(s)) {
                 GiveUp(s, givenUpDone, late, seconds);
                 gaveUp = true;
@@ -189,7 +192,7 @@ void Worker::Pump(bool bWaitAll) {
         if (late) late(seconds);
         if (ready.empty()) {
             if (gaveUp && bWaitAll) continue;
-            return;
+            return waited;
         }
         // Callbacks may submit and even pump again: run from a private copy.
         std::vector<std::function<void()>> run;
@@ -198,7 +201,7 @@ void Worker::Pump(bool bWaitAll) {
             if (f) f();
         run.clear();
         if (ready.capacity() < run.capacity()) ready.swap(run);
-        if (!bWaitAll) return;
+        if (!bWaitAll) return waited;
     }
 }
 

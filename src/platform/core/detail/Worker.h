@@ -34,8 +34,8 @@ public:
     // Runs the callbacks of finished jobs, and the late callback of a job
     // that overran. With bWaitAll it first waits for every submitted job,
     // including jobs that callbacks submit, so that headless runs see loads
-    // finish on a fixed frame.
-    static void Pump(bool bWaitAll);
+    // finish on a fixed frame. Returns the seconds spent waiting.
+    static double Pump(bool bWaitAll);
     static size_t Outstanding();
 
     // Runs work now on a thread of its own, waiting at most TimeLimit(): true

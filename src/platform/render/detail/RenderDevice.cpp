@@ -27,11 +27,46 @@ SDL_Rect ToSdlRect(Rect r) {
 }
 
 // The software renderer truncates a blit's position and size separately,
-// which opens a gap between neighbours; whole pixels from rounded edges do not.
-SDL_FRect BlitRect(float x0, float y0, float x1, float y1, bool snap) {
+// which opens a gap between neighbours; whole pixels from rounded edges do
+// not. A picture shown at its own size keeps it, wherever it lands, so that
+// it is never scaled by a pixel.
+SDL_FRect BlitRect(float x0, float y0, float x1, float y1, bool snap, float ownW, float ownH) {
     if (!snap) return {x0, y0, x1 - x0, y1 - y0};
     const float a = std::round(x0), b = std::round(y0);
-    return {a, b, std::round(x1) - a, std::round(y1) - b};
+    constexpr float SAME = 1e-3f;
+    const float w = std::fabs(x1 - x0 - ownW) < SAME ? ownW : std::round(x1) - a;
+    const float h = std::fabs(y1 - y0 - ownH) < SAME ? ownH : std::round(y1) - b;
+    return {a, b, w, h};
+}
+
+PixelRect GeometryBounds(const SDL_Vertex* v, int n) {
+    if (n <= 0) return {};
+    float x0 = v[0].position.x, y0 = v[0].position.y, x1 = x0, y1 = y0;
+    for (int i = 1; i < n; ++i) {
+        x0 = std::min(x0, v[i].position.x), y0 = std::min(y0, v[i].position.y);
+        x1 = std::max(x1, v[i].position.x), y1 = std::max(y1, v[i].position.y);
+    }
+    return PixelRect::Around(x0, y0, x1 + 1e-3f, y1 + 1e-3f);
+}
+
+// SDL's software renderer draws two triangles that make an upright rectangle
+// as a blit, scaled where texels and pixels do not match one to one, and a
+// scaled blit comes out otherwise when clipped. Triangles that move texels by
+// whole pixels, untouched otherwise (glyphs), are safe to clip.
+template <class Index>
+bool MayBecomeScaledBlit(const SDL_Vertex* v, int vertices, const Texture& t, const Index* idx, int count) {
+    const float w = static_cast<float>(t.Width()), h = static_cast<float>(t.Height());
+    auto at = [&](int k) { return idx ? static_cast<int>(idx[k]) : k; };
+    const int n = idx ? count : vertices / 3 * 3;
+    for (int k = 0; k + 2 < n; k += 3) {
+        const SDL_Vertex &a = v[at(k)], &b = v[at(k + 1)], &c = v[at(k + 2)];
+        for (const SDL_Vertex* q : {&b, &c}) {
+            const float dx = q->position.x - a.position.x, dy = q->position.y - a.position.y;
+            const float du = (q->tex_coord.x - a.tex_coord.x) * w, dv = (q->tex_coord.y - a.tex_coord.y) * h;
+            if (std::fabs(dx - du) > 1e-3f || std::fabs(dy - dv) > 1e-3f) return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -97,6 +132,8 @@ bool RenderDevice::ResizeHeadless(int width, int height, std::string& error) {
     if (onScreen) SDL_SetRenderTarget(m_Renderer.get(), m_HeadlessScreen.Sdl());
     SDL_SetRenderDrawColor(m_Renderer.get(), 0, 0, 0, 255);
     if (onScreen) SDL_RenderClear(m_Renderer.get());
+    m_eClip = ClipState::Unknown;
+    DamageAll();
     return true;
 }
 
@@ -183,22 +220,177 @@ int RenderDevice::Height() const {
 }
 
 void RenderDevice::BeginFrame(Color clear) {
+    ++m_uFrame;
     SetTarget(nullptr);
     Clear(clear);
     if (m_Turned) m_Turned->NewFrame();
 }
 
 void RenderDevice::Present() {
-    if (m_Window)
-        SDL_RenderPresent(m_Renderer.get());
-    else
+    PresentNow();
+    m_Scaled.MakeWanted(*this, m_uFrame);
+}
+
+Texture RenderDevice::MakeScaledCopy(const Texture& t, int x, int y, int w, int h, int shownW, int shownH) {
+    Texture copy = CreateTexture(shownW, shownH, Texture::Kind::Target);
+    if (copy.Empty()) return copy;
+    {
+        TargetScope into(*this, copy);
+        SetClip(nullptr);
+        SDL_SetRenderDrawColor(m_Renderer.get(), 0, 0, 0, 0);
+        SDL_RenderClear(m_Renderer.get());
+        ApplyTexture(t, Color::White());
+        SetBlend(t, SDL_BLENDMODE_NONE);
+        const SDL_Rect s{x, y, w, h};
+        SDL_RenderCopy(m_Renderer.get(), t.Sdl(), &s, nullptr);
+    }
+    copy.m_bOpaque = t.IsOpaque();
+    copy.m_uBlitScaledFrame = 0;
+    return copy;
+}
+
+void RenderDevice::Flush() { SDL_RenderFlush(m_Renderer.get()); }
+
+void RenderDevice::PresentNow() {
+    if (!m_Window) {
         SDL_RenderFlush(m_Renderer.get());
+        return;
+    }
+    if (!m_ScreenTexture.Empty()) {
+        SDL_Texture* current = m_TargetTexture;
+        SDL_SetRenderTarget(m_Renderer.get(), nullptr);
+        SDL_SetRenderDrawColor(m_Renderer.get(), 0, 0, 0, 255);
+        SDL_RenderClear(m_Renderer.get());
+        SetBlend(m_ScreenTexture, SDL_BLENDMODE_NONE);
+        ApplyTexture(m_ScreenTexture, Color::White());
+        SDL_RenderCopy(m_Renderer.get(), m_ScreenTexture.Sdl(), nullptr, nullptr);
+        SDL_RenderPresent(m_Renderer.get());
+        SDL_SetRenderTarget(m_Renderer.get(), current);
+        m_eClip = ClipState::Unknown;
+        return;
+    }
+    // The software renderer draws straight into the window's surface, which
+    // keeps its pixels: only the parts that changed go to the display.
+    const DamageTracker::Target* screen = m_Damage.FindByHandle(nullptr);
+    if (m_bPresentAll || !m_bOnlyChanged || !screen || screen->regionCount == 0) {
+        SDL_RenderPresent(m_Renderer.get());
+        return;
+    }
+    SDL_RenderFlush(m_Renderer.get());
+    SDL_Rect rects[DamageTracker::MAX_REGIONS];
+    for (int i = 0; i < screen->regionCount; ++i) {
+        const PixelRect& r = screen->regions[static_cast<size_t>(i)].rect;
+        rects[i] = {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+    }
+    SDL_UpdateWindowSurfaceRects(m_Window.get(), rects, screen->regionCount);
+}
+
+void RenderDevice::StartFrame() {
+    ++m_uFrame;
+    if (m_Turned) m_Turned->NewFrame();
+    if (m_Window && !m_bSoftware) {
+        const int w = Width(), h = Height();
+        if (m_ScreenTexture.Empty() || m_ScreenTexture.Width() != w || m_ScreenTexture.Height() != h) {
+            if (m_TargetTexture && m_TargetTexture == m_ScreenTexture.Sdl()) SetTargetRaw(nullptr, 0, 0);
+            m_ScreenTexture = CreateTexture(std::max(1, w), std::max(1, h), Texture::Kind::Target);
+            m_ScreenTexture.SetOpaque(true);
+            DamageAll();
+        }
+    }
+    m_Damage.BeginFrame(m_uFrame);
+    m_ePass = m_bOnlyChanged ? Pass::Record : Pass::Draw;
+    if (m_bOnlyChanged) m_Damage.Select(0, ScreenHandle(), Width(), Height());
+    if (m_bRedrawAll) m_Damage.InvalidateAll();
+    m_bRedrawAll = false;
+    RetargetTrack();
+}
+
+bool RenderDevice::NextPass() {
+    if (m_ePass != Pass::Record) return false;
+    m_Damage.Resolve();
+    if (!m_Damage.AnyDamage()) return false;
+    m_ePass = Pass::Draw;
+    RetargetTrack();
+    return true;
+}
+
+void RenderDevice::FinishFrame() {
+    const DamageTracker::Target* screen = m_bOnlyChanged ? m_Damage.FindByHandle(ScreenHandle()) : nullptr;
+    const bool drew = m_ePass == Pass::Draw;
+    m_bLastPresented = m_bPresentAll || !m_bOnlyChanged || (drew && screen && screen->regionCount > 0);
+    m_iLastPixels = !drew ? 0 : m_bOnlyChanged ? m_Damage.DamagedArea() : int64_t(Width()) * Height();
+    if (m_bLastPresented) PresentNow();
+    m_bPresentAll = false;
+    m_Scaled.MakeWanted(*this, m_uFrame);
+    m_Damage.EndFrame();
+    m_ePass = Pass::Immediate;
+    RetargetTrack();
+}
+
+void RenderDevice::TrackTarget(Texture& target) {
+    if (m_ePass != Pass::Record || !target.IsTarget() || target.Empty()) return;
+    m_Damage.Select(target.m_uId, target.Sdl(), target.Width(), target.Height());
+    RetargetTrack();
+}
+
+void RenderDevice::DamageAll() {
+    m_Damage.InvalidateAll();
+    m_Scaled.Clear();
+    m_bRedrawAll = m_bPresentAll = true;
+}
+
+void RenderDevice::RetargetTrack() { m_Track = m_Damage.FindByHandle(m_TargetTexture); }
+
+void RenderDevice::SetClip(const PixelRect* r) {
+    if (!r) {
+        if (m_eClip == ClipState::Off) return;
+        SDL_RenderSetClipRect(m_Renderer.get(), nullptr);
+        m_eClip = ClipState::Off;
+        return;
+    }
+    if (m_eClip == ClipState::On && m_aClip[0] == r->x0 && m_aClip[1] == r->y0 && m_aClip[2] == r->x1 &&
+        m_aClip[3] == r->y1)
+        return;
+    const SDL_Rect c{r->x0, r->y0, r->x1 - r->x0, r->y1 - r->y0};
+    SDL_RenderSetClipRect(m_Renderer.get(), &c);
+    m_eClip = ClipState::On;
+    m_aClip[0] = r->x0, m_aClip[1] = r->y0, m_aClip[2] = r->x1, m_aClip[3] = r->y1;
+}
+
+// Only while Noting().
+template <class Draw> void RenderDevice::Submit(const DamageTracker::Command& call, Draw&& draw) {
+    if (m_ePass == Pass::Record) {
+        m_Damage.Record(*m_Track, call);
+        return;
+    }
+    m_Damage.Replay(*m_Track, call.hash, call.bounds, [&](const PixelRect& r) {
+        SetClip(&r);
+        draw(&r);
+    });
+}
+
+template <class Draw> void RenderDevice::DrawNow(Draw&& draw) {
+    // A tracked target drawn into outside the frame's drawing: what was
+    // noted of it no longer holds.
+    if (m_Track) m_Damage.Invalidate(*m_Track);
+    SetClip(nullptr);
+    draw(nullptr);
+}
+
+void RenderDevice::AddTexture(DamageTracker::Command& call, DrawHash& h, const Texture& t) const {
+    h.Add(t.m_uId);
+    if (m_Damage.IsTracked(t.m_uId)) call.sampled = t.m_uId;
+    else h.Add(uint64_t(t.m_uVersion));
 }
 
 void RenderDevice::SetTarget(Texture* target) {
     SDL_Texture* t = (target && target->IsTarget()) ? target->Sdl() : nullptr;
     if (t) ++target->m_uVersion;  // whatever is drawn next changes it
-    SetTargetRaw(t, t ? target->Width() : 0, t ? target->Height() : 0);
+    if (!t) {
+        SetTargetRaw(ScreenHandle(), m_ScreenTexture.Width(), m_ScreenTexture.Height());
+        return;
+    }
+    SetTargetRaw(t, target->Width(), target->Height());
 }
 
 void RenderDevice::SetTargetRaw(SDL_Texture* t, int width, int height) {
@@ -208,6 +400,9 @@ void RenderDevice::SetTargetRaw(SDL_Texture* t, int width, int height) {
     m_TargetTexture = t;
     m_iTargetWidth = width;
     m_iTargetHeight = height;
+    // SDL keeps a clip per kind of target and drops it for textures.
+    m_eClip = ClipState::Unknown;
+    RetargetTrack();
 }
 
 RenderDevice::TargetScope::TargetScope(RenderDevice& device, Texture& target)
@@ -222,9 +417,32 @@ int RenderDevice::TargetWidth() const { return m_TargetTexture ? m_iTargetWidth 
 int RenderDevice::TargetHeight() const { return m_TargetTexture ? m_iTargetHeight : Height(); }
 
 void RenderDevice::Clear(Color c) {
+    if (!Noting()) return DrawNow([&](const PixelRect*) { ClearNow(c, nullptr); });
+    const SDL_Color s = ToSdl(c);
+    DamageTracker::Command call;
+    DrawHash h;
+    h.Add(uint64_t(0xC1EA));
+    h.Add(uint64_t(s.r) | uint64_t(s.g) << 8 | uint64_t(s.b) << 16 | uint64_t(s.a) << 24);
+    call.hash = h.Value();
+    call.bounds = {0, 0, TargetWidth(), TargetHeight()};
+    if (s.a == 255) call.cover = call.bounds;
+    const PixelRect full = call.bounds;
+    Submit(call, [&](const PixelRect* r) { ClearNow(c, r && !(*r == full) ? r : nullptr); });
+}
+
+// SDL's clear ignores the clip: a part of the target is filled instead.
+void RenderDevice::ClearNow(Color c, const PixelRect* r) {
     const SDL_Color s = ToSdl(c);
     SDL_SetRenderDrawColor(m_Renderer.get(), s.r, s.g, s.b, s.a);
-    SDL_RenderClear(m_Renderer.get());
+    if (!r) {
+        SDL_RenderClear(m_Renderer.get());
+        return;
+    }
+    SetClip(nullptr);
+    SDL_SetRenderDrawBlendMode(m_Renderer.get(), SDL_BLENDMODE_NONE);
+    const SDL_Rect f{r->x0, r->y0, r->x1 - r->x0, r->y1 - r->y0};
+    SDL_RenderFillRect(m_Renderer.get(), &f);
+    SDL_SetRenderDrawBlendMode(m_Renderer.get(), SDL_BLENDMODE_BLEND);
 }
 
 Texture RenderDevice::CreateTexture(int width, int height, Texture::Kind kind) {
@@ -236,6 +454,7 @@ Texture RenderDevice::CreateTexture(int width, int height, Texture::Kind kind) {
             t.m_bOpaque = false;
             t.m_uId = ++m_uNextTextureId;
             t.m_uVersion = 0;
+            t.m_uBlitScaledFrame = 0;
             return t;
         }
     }
@@ -335,6 +554,11 @@ void RenderDevice::DrawTexture(const Texture& texture, Rect src, Rect dst, Color
 }
 
 void RenderDevice::DrawQuad(const Texture& texture, const std::array<Vec2, 4>& c, Rect src, Color tint) {
+    DrawQuadImpl(texture, c, src, tint, true);
+}
+
+void RenderDevice::DrawQuadImpl(const Texture& texture, const std::array<Vec2, 4>& c, Rect src, Color tint,
+                                bool bScaledCopy) {
     if (texture.Empty()) return;
     const bool axisAligned = c[0].y == c[1].y && c[3].y == c[2].y && c[0].x == c[3].x && c[1].x == c[2].x;
     int flip = SDL_FLIP_NONE;
@@ -343,10 +567,10 @@ void RenderDevice::DrawQuad(const Texture& texture, const std::array<Vec2, 4>& c
         if (c[3].y < c[0].y) flip |= SDL_FLIP_VERTICAL;
     }
     if (axisAligned) {
-        const SDL_FRect d = BlitRect(std::min(c[0].x, c[1].x), std::min(c[0].y, c[3].y), std::max(c[0].x, c[1].x),
-                                     std::max(c[0].y, c[3].y), m_bSoftware);
-        if (d.w <= 0 || d.h <= 0) return;
         SDL_Rect s = ToSdlRect(src);
+        SDL_FRect d = BlitRect(std::min(c[0].x, c[1].x), std::min(c[0].y, c[3].y), std::max(c[0].x, c[1].x),
+                               std::max(c[0].y, c[3].y), m_bSoftware, static_cast<float>(s.w), static_cast<float>(s.h));
+        if (d.w <= 0 || d.h <= 0) return;
         const Texture* from = &texture;
         if (flip != SDL_FLIP_NONE && m_bSoftware) {
             // The software renderer's mirrored blit makes temporary surfaces on
@@ -358,24 +582,54 @@ void RenderDevice::DrawQuad(const Texture& texture, const std::array<Vec2, 4>& c
             if (flip & SDL_FLIP_VERTICAL) s.y = texture.Height() - s.y - s.h;
             flip = SDL_FLIP_NONE;
         }
-        const bool scaled = static_cast<float>(s.w) != d.w || static_cast<float>(s.h) != d.h;
+        bool scaled = static_cast<float>(s.w) != d.w || static_cast<float>(s.h) != d.h;
+        if (m_bSoftware && scaled && bScaledCopy && (!from->IsTarget() || IsMirror(*from))) {
+            // A picture shown at another size than its own is shown from a
+            // copy made at that size, once the size has held for a frame.
+            if (const Texture* copy = m_Scaled.Find(*from, s.x, s.y, s.w, s.h, static_cast<int>(d.w),
+                                                    static_cast<int>(d.h), m_uFrame)) {
+                from = copy;
+                s = {0, 0, copy->Width(), copy->Height()};
+                scaled = false;
+            }
+        }
         if (m_bSoftware && flip == SDL_FLIP_NONE) {
             from = SoftwareBlitSource(*from, scaled);
             if (!from) return;
         }
         ApplyTexture(*from, tint);
-        if (flip == SDL_FLIP_NONE && m_bSoftware && scaled) {
-            // The software renderer makes temporary surfaces for a scaled blit
-            // that it has to clip: clip here, to whole texels.
-            SDL_Rect cs;
-            SDL_FRect cd;
-            if (!ClipScaled(s, d, cs, cd)) return;
-            SDL_RenderCopyF(m_Renderer.get(), from->Sdl(), &cs, &cd);
-        } else if (flip == SDL_FLIP_NONE)
-            SDL_RenderCopyF(m_Renderer.get(), from->Sdl(), &s, &d);
-        else
-            SDL_RenderCopyExF(m_Renderer.get(), from->Sdl(), &s, &d, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
-        return;
+        SDL_Rect cs = s;
+        SDL_FRect cd = d;
+        // The software renderer makes temporary surfaces for a scaled blit
+        // that it has to clip: clip here, to whole texels.
+        if (flip == SDL_FLIP_NONE && m_bSoftware && scaled && !ClipScaled(s, d, cs, cd)) return;
+        auto draw = [&](const PixelRect*) {
+            if (flip == SDL_FLIP_NONE)
+                SDL_RenderCopyF(m_Renderer.get(), from->Sdl(), &cs, &cd);
+            else
+                SDL_RenderCopyExF(m_Renderer.get(), from->Sdl(), &cs, &cd, 0.0, nullptr,
+                                  static_cast<SDL_RendererFlip>(flip));
+        };
+        if (!Noting()) return DrawNow(draw);
+        DamageTracker::Command call;
+        DrawHash h;
+        h.Add(uint64_t(0xC0B1) | uint64_t(flip) << 16);
+        AddTexture(call, h, *from);
+        h.Add(uint64_t(from->m_uAppliedMod));
+        h.Add(uint64_t(static_cast<uint32_t>(from->m_iAppliedBlend)));
+        const int si[4] = {cs.x, cs.y, cs.w, cs.h};
+        h.Add(si, sizeof si);
+        h.Add(cd.x), h.Add(cd.y), h.Add(cd.w), h.Add(cd.h);
+        call.hash = h.Value();
+        call.bounds = PixelRect::Around(cd.x, cd.y, cd.x + cd.w, cd.y + cd.h);
+        if (from->m_iAppliedBlend == SDL_BLENDMODE_NONE)
+            call.cover = PixelRect::Inside(cd.x, cd.y, cd.x + cd.w, cd.y + cd.h);
+        call.from = Rect(static_cast<float>(cs.x), static_cast<float>(cs.y), static_cast<float>(cs.w),
+                         static_cast<float>(cs.h));
+        call.to = Rect(cd.x, cd.y, cd.w, cd.h);
+        call.bMapped = flip == SDL_FLIP_NONE;
+        call.bClipSensitive = m_bSoftware && (static_cast<float>(cs.w) != cd.w || static_cast<float>(cs.h) != cd.h);
+        return Submit(call, draw);
     }
     const float iw = 1.0f / static_cast<float>(texture.Width()), ih = 1.0f / static_cast<float>(texture.Height());
     const float u0 = src.x * iw, v0 = src.y * ih, u1 = (src.x + src.width) * iw, v1 = (src.y + src.height) * ih;
@@ -389,7 +643,18 @@ void RenderDevice::DrawQuad(const Texture& texture, const std::array<Vec2, 4>& c
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
     ApplyTexture(texture, Color::White());
     if (col.a != 255) SetBlend(texture, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(m_Renderer.get(), texture.Sdl(), v, 4, idx, 6);
+    auto draw = [&](const PixelRect*) { SDL_RenderGeometry(m_Renderer.get(), texture.Sdl(), v, 4, idx, 6); };
+    if (!Noting()) return DrawNow(draw);
+    // A turned quad is rasterised as triangles, which clipping leaves exact.
+    DamageTracker::Command call;
+    DrawHash h;
+    h.Add(uint64_t(0x9E0));
+    AddTexture(call, h, texture);
+    h.Add(uint64_t(static_cast<uint32_t>(texture.m_iAppliedBlend)));
+    h.Add(v, sizeof v);
+    call.hash = h.Value();
+    call.bounds = GeometryBounds(v, 4);
+    Submit(call, draw);
 }
 
 void RenderDevice::DrawTurnedQuad(const Texture& texture, const std::array<Vec2, 4>& c, Rect src, Color tint) {
@@ -421,7 +686,7 @@ void RenderDevice::DrawTurnedQuad(const Texture& texture, const std::array<Vec2,
     const float hw = rect.width * k * 0.5f, hh = rect.height * k * 0.5f;
     const float x0 = centre.x - hw, y0 = centre.y - hh, y1 = centre.y + hh;
     float x1 = centre.x + hw;
-    const SDL_FRect d = BlitRect(x0, y0, x1, y1, true);
+    const SDL_FRect d = BlitRect(x0, y0, x1, y1, true, -1, -1);
     if (d.w == rect.width && d.h == rect.height) x1 += 1.0f;
     // Across the target's edge the renderer clips a blit to whole pixels, and
     // a clipped part can come out at its own size: there the triangles.
@@ -438,7 +703,7 @@ void RenderDevice::DrawTurnedQuad(const Texture& texture, const std::array<Vec2,
     constexpr float NEARLY = 254.0f / 255.0f;
     tint.a = std::min(tint.a, NEARLY);
     if (tint.r > NEARLY && tint.g > NEARLY && tint.b > NEARLY) tint.b = NEARLY;
-    DrawQuad(*copy, {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}, rect, tint);
+    DrawQuadImpl(*copy, {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}, rect, tint, false);
 }
 
 void RenderDevice::DrawTriangles(const Texture* texture, std::span<const Vertex> vertices,
@@ -476,9 +741,29 @@ void RenderDevice::DrawTriangles(const Texture* texture, std::span<const Vertex>
     // coordinates with the colour stride.
     const SDL_Vertex* v = m_Scratch.data();
     const int stride = static_cast<int>(sizeof(SDL_Vertex));
-    SDL_RenderGeometryRaw(m_Renderer.get(), raw, &v->position.x, stride, &v->color, stride, &v->tex_coord.x, stride,
-                          static_cast<int>(m_Scratch.size()), indices.data(),
-                          static_cast<int>(indices.size() / 3 * 3), static_cast<int>(sizeof(uint16_t)));
+    const int count = static_cast<int>(indices.size() / 3 * 3);
+    auto draw = [&](const PixelRect*) {
+        SDL_RenderGeometryRaw(m_Renderer.get(), raw, &v->position.x, stride, &v->color, stride, &v->tex_coord.x,
+                              stride, static_cast<int>(m_Scratch.size()), indices.data(), count,
+                              static_cast<int>(sizeof(uint16_t)));
+    };
+    if (!Noting()) {
+        DrawNow(draw);
+    } else {
+        DamageTracker::Command call;
+        DrawHash h;
+        h.Add(uint64_t(0x7A1));
+        AddTexture(call, h, *texture);
+        h.Add(uint64_t(static_cast<uint32_t>(texture->m_iAppliedBlend)));
+        h.Add(m_Scratch.data(), m_Scratch.size() * sizeof(SDL_Vertex));
+        h.Add(indices.data(), static_cast<size_t>(count) * sizeof(uint16_t));
+        call.hash = h.Value();
+        call.bounds = GeometryBounds(m_Scratch.data(), static_cast<int>(m_Scratch.size()));
+        call.bClipSensitive = m_bSoftware && texture != &m_White &&
+                              MayBecomeScaledBlit(m_Scratch.data(), static_cast<int>(m_Scratch.size()), *texture,
+                                                  indices.data(), count);
+        Submit(call, draw);
+    }
     // SDL's software renderer tints a textured triangle by setting the
     // texture's colour and alpha mod to the vertex colour and leaves them so;
     // forget what we applied so the next draw of this texture sets its own.
@@ -493,17 +778,48 @@ void RenderDevice::DrawTriangles(const Texture* texture, std::span<const SDL_Ver
         ApplyTexture(*texture, Color::White());
         raw = texture->Sdl();
     }
-    SDL_RenderGeometry(m_Renderer.get(), raw, vertices.data(), static_cast<int>(vertices.size()),
-                       indices.empty() ? nullptr : indices.data(), static_cast<int>(indices.size() / 3 * 3));
+    const int count = static_cast<int>(indices.size() / 3 * 3);
+    auto draw = [&](const PixelRect*) {
+        SDL_RenderGeometry(m_Renderer.get(), raw, vertices.data(), static_cast<int>(vertices.size()),
+                           indices.empty() ? nullptr : indices.data(), count);
+    };
+    if (!Noting()) return DrawNow(draw);
+    DamageTracker::Command call;
+    DrawHash h;
+    h.Add(uint64_t(0x7A2));
+    if (raw) {
+        AddTexture(call, h, *texture);
+        h.Add(uint64_t(static_cast<uint32_t>(texture->m_iAppliedBlend)));
+    }
+    h.Add(vertices.data(), vertices.size() * sizeof(SDL_Vertex));
+    h.Add(indices.data(), static_cast<size_t>(count) * sizeof(int));
+    call.hash = h.Value();
+    call.bounds = GeometryBounds(vertices.data(), static_cast<int>(vertices.size()));
+    call.bClipSensitive = m_bSoftware && raw &&
+                          MayBecomeScaledBlit(vertices.data(), static_cast<int>(vertices.size()), *texture,
+                                              indices.empty() ? nullptr : indices.data(), count);
+    Submit(call, draw);
 }
 
 void RenderDevice::FillRect(Rect r, Color c) {
     const SDL_Color s = ToSdl(c);
-    SDL_SetRenderDrawBlendMode(m_Renderer.get(), s.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(m_Renderer.get(), s.r, s.g, s.b, s.a);
     const SDL_FRect f{r.x, r.y, r.width, r.height};
-    SDL_RenderFillRectF(m_Renderer.get(), &f);
-    SDL_SetRenderDrawBlendMode(m_Renderer.get(), SDL_BLENDMODE_BLEND);
+    auto draw = [&](const PixelRect*) {
+        SDL_SetRenderDrawBlendMode(m_Renderer.get(), s.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(m_Renderer.get(), s.r, s.g, s.b, s.a);
+        SDL_RenderFillRectF(m_Renderer.get(), &f);
+        SDL_SetRenderDrawBlendMode(m_Renderer.get(), SDL_BLENDMODE_BLEND);
+    };
+    if (!Noting()) return DrawNow(draw);
+    DamageTracker::Command call;
+    DrawHash h;
+    h.Add(uint64_t(0xF111));
+    h.Add(uint64_t(s.r) | uint64_t(s.g) << 8 | uint64_t(s.b) << 16 | uint64_t(s.a) << 24);
+    h.Add(f.x), h.Add(f.y), h.Add(f.w), h.Add(f.h);
+    call.hash = h.Value();
+    call.bounds = PixelRect::Around(f.x, f.y, f.x + f.w, f.y + f.h);
+    if (s.a == 255) call.cover = PixelRect::Inside(f.x, f.y, f.x + f.w, f.y + f.h);
+    Submit(call, draw);
 }
 
 Image RenderDevice::ReadPixels() const {
@@ -573,7 +889,7 @@ const Texture* RenderDevice::Mirrored(const Texture& t, int flip) {
     slot->version = t.m_uVersion;
     slot->lastUse = m_uMirrorClock;
     slot->texture.m_bOpaque = t.IsOpaque();
-    slot->texture.m_bBlitScaled = false;
+    slot->texture.m_uBlitScaledFrame = 0;
     return &slot->texture;
 }
 
@@ -587,10 +903,11 @@ const Texture* RenderDevice::Mirrored(const Texture& t, int flip) {
 const Texture* RenderDevice::SoftwareBlitSource(const Texture& t, bool bScaled) {
     if (t.IsTarget() && !IsMirror(t)) return &t;
     if (bScaled) {
-        t.m_bBlitScaled = true;
+        if (t.m_uBlitScaledFrame == 0) t.m_uBlitScaledFrame = m_uFrame;
         return &t;
     }
-    if (!t.m_bBlitScaled) return &t;
+    // From the frame after, so that both passes of a frame decide alike.
+    if (t.m_uBlitScaledFrame == 0 || t.m_uBlitScaledFrame >= m_uFrame) return &t;
     return Mirrored(t, SDL_FLIP_NONE);
 }
 

@@ -6,10 +6,30 @@
 // draw with exactly the same code and need no display. The headless screen is
 // a target texture of that renderer, so that it can change size like a window.
 // Coordinates are pixels of the current target, origin top-left, y down.
+//
+// Outside a frame every call draws at once. The frame loop draws a frame
+// twice over, and only the second time for real:
+//
+//   device.StartFrame();
+//   do {
+//       device.SetTarget(nullptr);
+//       device.Clear(Color::Black());
+//       device.TrackTarget(pageTexture);   // a camera's texture, drawn this frame
+//       ...every drawing of the frame...
+//   } while (device.NextPass());
+//   device.FinishFrame();                  // presents what changed, if anything did
+//
+// The first pass only notes each call on the screen and the tracked
+// textures; the second, run only when something changed, draws the calls
+// clipped to what changed (see DamageTracker.h). The frame's drawing must
+// make the same calls in both passes. Drawing into other textures (caches,
+// copies) is done at once in either pass.
 #include "platform/math/Color.h"
 #include "platform/math/Rect.h"
 #include "platform/math/Vec.h"
+#include "platform/render/detail/DamageTracker.h"
 #include "platform/render/Image.h"
+#include "platform/render/detail/ScaledCopyCache.h"
 #include "platform/render/Texture.h"
 #include "platform/render/Vertex.h"
 
@@ -64,14 +84,43 @@ public:
     int Height() const;
 
     // --- Frame ---
-    // Draws to the screen from here on and clears it.
+    // Outside a frame: draws to the screen from here on and clears it.
     void BeginFrame(Color clear = Color::Black());
     void Present();
+    // Runs every drawing queued so far (SDL batches them), for timing.
+    void Flush();
+
+    // --- Frames drawn where they changed (see the top of this file) ---
+    void StartFrame();
+    bool NextPass();
+    void FinishFrame();
+    bool InFrame() const { return m_ePass != Pass::Immediate; }
+    // Drawing into `target` in this frame is noted and drawn where it changed.
+    void TrackTarget(Texture& target);
+    // The next frame draws everything and shows it: after a new window size,
+    // a lost device, or anything else that changed pixels behind our back.
+    void DamageAll();
+    // Off: every frame is drawn whole and shown, as a reference.
+    void SetDrawOnlyWhatChanged(bool bOnly) { m_bOnlyChanged = bOnly; }
+    bool DrawsOnlyWhatChanged() const { return m_bOnlyChanged; }
+    // Frames started so far.
+    uint64_t FrameNumber() const { return m_uFrame; }
+    // Whether the last finished frame was shown, and how many pixels it drew
+    // into the screen and the tracked textures.
+    bool LastFramePresented() const { return m_bLastPresented; }
+    int64_t LastFramePixels() const { return m_iLastPixels; }
+    // Frames whose second pass made other calls than their first (a drawing
+    // that is not a function of the frame's state): should stay 0.
+    uint64_t PassMismatches() const { return m_Damage.Mismatches(); }
+    // The window was uncovered: show the last frame again, drawing nothing.
+    void RequestPresent() { m_bPresentAll = true; }
+    // Copies of pictures kept at the size they are shown at (software only).
+    size_t ScaledCopyCount() const { return m_Scaled.CopyCount(); }
 
     // --- Targets --- (null: the screen)
     // The target must stay alive until another target (or the screen) is set.
     void SetTarget(Texture* target);
-    bool DrawingToScreen() const { return m_TargetTexture == nullptr; }
+    bool DrawingToScreen() const { return m_TargetTexture == ScreenHandle(); }
     // Draws into `target` while it lives and then returns to whatever target
     // was current before (the screen or another texture).
     class TargetScope {
@@ -144,6 +193,20 @@ public:
 
 private:
     RenderDevice() = default;
+    enum class Pass { Immediate, Record, Draw };
+    SDL_Texture* ScreenHandle() const { return m_ScreenTexture.Sdl(); }
+    // Every drawing call on the current target goes through here: noted in
+    // the first pass, drawn clipped in the second, at once outside a frame.
+    bool Noting() const { return m_Track && m_ePass != Pass::Immediate && m_Track->bDrawn; }
+    template <class Draw> void Submit(const DamageTracker::Command& call, Draw&& draw);
+    template <class Draw> void DrawNow(Draw&& draw);
+    void RetargetTrack();
+    void SetClip(const PixelRect* rect);
+    void ClearNow(Color c, const PixelRect* rect);
+    // A texture as a drawing reads it: a tracked target by identity (its
+    // changes come through its damage), any other by its contents too.
+    void AddTexture(DamageTracker::Command& call, DrawHash& h, const Texture& t) const;
+    void PresentNow();
     bool InitRenderer(std::string& error);
     void SetTargetRaw(SDL_Texture* t, int width, int height);
     void ApplyTexture(const Texture& t, Color tint) const;
@@ -157,6 +220,12 @@ private:
     // drawn both scaled and unscaled (see the definition).
     const Texture* SoftwareBlitSource(const Texture& t, bool bScaled);
     bool IsMirror(const Texture& t) const;
+    void DrawQuadImpl(const Texture& texture, const std::array<Vec2, 4>& corners, Rect src, Color tint,
+                      bool bScaledCopy);
+    friend class ScaledCopyCache;
+    // The texel rectangle scaled to w x h by the renderer's own scaled blit,
+    // as a texture of its own; empty when it cannot be made.
+    Texture MakeScaledCopy(const Texture& t, int x, int y, int w, int h, int shownW, int shownH);
 
     struct WindowDeleter { void operator()(SDL_Window* w) const; };
     struct RendererDeleter { void operator()(SDL_Renderer* r) const; };
@@ -186,10 +255,26 @@ private:
     };
     std::array<Mirror, 16> m_Mirrors;
     std::unique_ptr<TurnedCopyCache> m_Turned; // made on the first turned quad
+    ScaledCopyCache m_Scaled;
     uint64_t m_uMirrorClock = 0;
     std::vector<SDL_Vertex> m_Scratch;
     Texture m_White;
     std::vector<int> m_ScratchIndices;
+
+    DamageTracker m_Damage;
+    Pass m_ePass = Pass::Immediate;
+    bool m_bOnlyChanged = true;
+    bool m_bPresentAll = true;      // the first frame is shown whole
+    bool m_bRedrawAll = true;       // and drawn whole
+    bool m_bLastPresented = false;
+    int64_t m_iLastPixels = 0;
+    uint64_t m_uFrame = 0;
+    DamageTracker::Target* m_Track = nullptr; // the current target's, while it is tracked in a frame
+    enum class ClipState { Unknown, Off, On } m_eClip = ClipState::Unknown;
+    int m_aClip[4] = {0, 0, 0, 0};
+    // On an accelerated window the back buffer is lost at every present, so
+    // the frame is kept in a texture of the window's size and shown from it.
+    Texture m_ScreenTexture;
 };
 
 } // namespace pb

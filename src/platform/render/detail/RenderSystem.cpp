@@ -1,12 +1,15 @@
 #include "platform/render/detail/RenderSystem.h"
 
 #include "platform/app/Application.h"
+#include "platform/app/FrameLog.h"
 #include "platform/app/ScriptPlayer.h"
 #include "platform/core/Debug.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 namespace pb {
 
@@ -19,6 +22,36 @@ RenderSystem::CameraHook& CameraHookSlot() {
 RenderSystem::OverlayHook& OverlayHookSlot() {
     static RenderSystem::OverlayHook hook;
     return hook;
+}
+
+// What a frame log's figures are measured against: one alpha-blended copy of
+// a screen-sized picture whose every texel is translucent (the blitter's
+// short cuts for clear and solid texels never apply), the median of several,
+// on this device.
+double BlendedScreenCopyMs(RenderDevice& d) {
+    const int w = d.Width(), h = d.Height();
+    Image picture = Image::Create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.SetPixel(x, y, {uint8_t(x), uint8_t(y), uint8_t(x ^ y), uint8_t(128 + (x + y) % 100)});
+    picture.RecomputeOpaque();
+    std::string error;
+    Texture source = d.Upload(picture, error);
+    Texture target = d.CreateTexture(w, h, Texture::Kind::Target);
+    if (source.Empty() || target.Empty()) return 0;
+    constexpr int RUNS = 15;
+    double ms[RUNS];
+    for (double& m : ms) {
+        const auto a = std::chrono::steady_clock::now();
+        {
+            RenderDevice::TargetScope into(d, target);
+            d.DrawTexture(source, Rect(0, 0, static_cast<float>(w), static_cast<float>(h)));
+            d.Flush();
+        }
+        m = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+    }
+    std::sort(ms, ms + RUNS);
+    return ms[RUNS / 2];
 }
 } // namespace
 
@@ -47,6 +80,7 @@ void RenderSystem::Init(const EngineConfig& cfg) {
         }
     }
     g_Device = m_Device.get();
+    m_Device->SetDrawOnlyWhatChanged(!cfg.drawEveryFrame);
     m_Device->SetFullScreen(!cfg.headless && cfg.fullscreen);
     Application::SetFullScreenState(m_Device->IsFullScreen());
     Screen::SetSize(m_Device->Width(), m_Device->Height());
@@ -61,6 +95,12 @@ void RenderSystem::Init(const EngineConfig& cfg) {
 }
 
 void RenderSystem::Shutdown() {
+    if (m_Device && FrameLog::IsOpen()) {
+        char line[128];
+        std::snprintf(line, sizeof line, "reference blended_copy_ms %.3f size %dx%d", BlendedScreenCopyMs(*m_Device),
+                      m_Device->Width(), m_Device->Height());
+        FrameLog::Comment(line);
+    }
     ScriptHooks::screenshot = nullptr;
     g_Device = nullptr;
     m_Device.reset();
@@ -79,10 +119,12 @@ void RenderSystem::SyncScreen() {
     if (const int request = Application::TakeFullScreenRequest(); request >= 0) d.SetFullScreen(request == 1);
     Application::SetFullScreenState(d.IsFullScreen());
     if (!d.IsHeadless()) {
+        if (Screen::Width() != d.Width() || Screen::Height() != d.Height()) d.DamageAll();
         Screen::SetSize(d.Width(), d.Height());
         return;
     }
     if (Screen::Width() == d.Width() && Screen::Height() == d.Height()) return;
+    d.DamageAll();
     std::string error;
     if (!d.ResizeHeadless(Screen::Width(), Screen::Height(), error)) {
         Debug::LogWarning("cannot resize the screen: " + error);
@@ -93,7 +135,6 @@ void RenderSystem::SyncScreen() {
 void RenderSystem::Render() {
     if (!m_Device) return;
     RenderDevice& d = *m_Device;
-    d.BeginFrame(Color::Black());
     // Cameras drawing into textures first, so that the screen's cameras show
     // this frame's pictures; then by depth, then in the order they came.
     m_Cameras.assign(Camera::Enabled().begin(), Camera::Enabled().end());
@@ -105,11 +146,18 @@ void RenderSystem::Render() {
     };
     for (size_t i = 1; i < m_Cameras.size(); ++i)
         for (size_t j = i; j > 0 && before(m_Cameras[j], m_Cameras[j - 1]); --j) std::swap(m_Cameras[j], m_Cameras[j - 1]);
-    for (Camera* c : m_Cameras)
-        if (c->IsActiveAndEnabled()) c->RenderWith(d);
-    d.SetTarget(nullptr);
-    if (OverlayHookSlot()) OverlayHookSlot()(d);
-    d.Present();
+    // Drawn once to find what changed, then again where it did (RenderDevice.h).
+    d.StartFrame();
+    do {
+        d.SetTarget(nullptr);
+        d.Clear(Color::Black());
+        for (Camera* c : m_Cameras)
+            if (c->IsActiveAndEnabled()) c->RenderWith(d);
+        d.SetTarget(nullptr);
+        if (OverlayHookSlot()) OverlayHookSlot()(d);
+    } while (d.NextPass());
+    d.FinishFrame();
+    FrameLog::NoteDrawn(static_cast<uint64_t>(d.LastFramePixels()), d.LastFramePresented());
 }
 
 PB_REGISTER_SYSTEM(RenderSystem, 50)

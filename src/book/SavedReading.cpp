@@ -12,10 +12,7 @@ using json = nlohmann::json;
 using PID = TheBook::PAGE_ID;
 using MAP = TheBook::MAP_LOCATIONS;
 
-template <class E> const char* NameOf(E e) {
-    const char* n = PbEnumTable(static_cast<E*>(nullptr)).ToName(static_cast<int>(e));
-    return n ? n : "";
-}
+template <class E> const char* NameOf(E e) { return EnumNameOr(e, ""); }
 
 // One named value of an enumeration from 0 to below `end` (its count, which
 // names no value; for pages, the book's page count); false, with the problem

@@ -1,6 +1,7 @@
 // The executable on a machine that lacks something: no sound card, a display
 // that cannot open a window, a home it cannot write. Each is said once, as
 // one warning, and the book carries on.
+#include "support/TempFolder.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,17 +13,11 @@
 
 namespace {
 
+using namespace pb;
 namespace fs = std::filesystem;
 
 class QuietRunTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_Dir = fs::temp_directory_path() / ("pb-quiet-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir);
-    }
-    void TearDown() override { fs::remove_all(m_Dir); }
 
     struct Run {
         int code;
@@ -36,18 +31,14 @@ protected:
                                 "/tests/support/lsan-window.supp " + wrap + " " + PB_BINARY_DIR +
                                 "/picturebook --content " + PB_BINARY_DIR + "/book " + args + " > out.txt 2> err.txt";
         const int status = std::system(cmd.c_str());
-        Run r{WEXITSTATUS(status), Contents(m_Dir / "out.txt"), Contents(m_Dir / "err.txt"), {}};
+        Run r{WEXITSTATUS(status), test::ReadText(m_Dir / "out.txt"), test::ReadText(m_Dir / "err.txt"), {}};
         std::istringstream lines(r.err);
         for (std::string l; std::getline(lines, l);)
             if (l.rfind("warning: ", 0) == 0 || l.rfind("error: ", 0) == 0 || l.rfind("ALSA", 0) == 0) r.warnings.push_back(l);
         return r;
     }
-    static std::string Contents(const fs::path& p) {
-        std::stringstream ss;
-        ss << std::ifstream(p).rdbuf();
-        return ss.str();
-    }
-    fs::path m_Dir;
+    test::TempFolder m_Folder{"pb-quiet"};
+    const fs::path m_Dir = m_Folder.Path();
 };
 
 TEST_F(QuietRunTest, WithoutASoundCardTheWindowRunsSilently) {
@@ -79,7 +70,7 @@ TEST_F(QuietRunTest, AHomeThatCannotBeWrittenKeepsNoSettingsAndSaysSoOnce) {
     EXPECT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(r.warnings.size(), 1u) << r.err;
     EXPECT_NE(r.warnings[0].find("cannot make the folder"), std::string::npos) << r.warnings[0];
-    EXPECT_NE(Contents(m_Dir / "bed.json").find("\"page\": \"BED\""), std::string::npos) << "the book read on";
+    EXPECT_NE(test::ReadText(m_Dir / "bed.json").find("\"page\": \"BED\""), std::string::npos) << "the book read on";
 }
 
 } // namespace

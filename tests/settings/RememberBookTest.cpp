@@ -5,6 +5,7 @@
 #include "book/ReadingMemory.h"
 #include "platform/app/UserSettings.h"
 #include "support/BookDriver.h"
+#include "support/TempFolder.h"
 
 #include <nlohmann/json.hpp>
 #include <cstdlib>
@@ -22,13 +23,6 @@ constexpr int TURN_FRAMES = 150;
 
 class RememberTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_Dir = fs::temp_directory_path() / ("pb-remember-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir);
-    }
-    void TearDown() override { fs::remove_all(m_Dir); }
 
     struct Run {
         int code;
@@ -42,12 +36,7 @@ protected:
         const std::string cmd = "cd " + m_Dir.string() + " && " + env + " " + PB_BINARY_DIR + "/picturebook --content " +
                                 PB_BINARY_DIR + "/book --script " + s.string() + " " + args + " 2> " + err.string();
         const int status = std::system(cmd.c_str());
-        return {WEXITSTATUS(status), Contents(err)};
-    }
-    static std::string Contents(const fs::path& p) {
-        std::stringstream ss;
-        ss << std::ifstream(p).rdbuf();
-        return ss.str();
+        return {WEXITSTATUS(status), test::ReadText(err)};
     }
     json Dump(const std::string& name) const { return json::parse(std::ifstream(m_Dir / name)); }
     static int Warnings(const std::string& naming = "") {
@@ -56,7 +45,8 @@ protected:
             n += l.level == Debug::Level::Warning && l.text.find(naming) != std::string::npos;
         return n;
     }
-    fs::path m_Dir;
+    test::TempFolder m_Folder{"pb-remember"};
+    const fs::path m_Dir = m_Folder.Path();
 };
 
 // At 1280x720, where the README's coordinates are given.
@@ -167,7 +157,7 @@ TEST_F(RememberTest, ScriptedRunsLeaveTheFamilysSettingsAlone) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Dump("title.json")["wantText"], true) << "the saved settings were read";
     EXPECT_TRUE(fs::is_empty(home));
-    EXPECT_EQ(Contents(xdg / "picturebook" / "settings.json"), R"({"version": 1, "words": false, "voice": false})");
+    EXPECT_EQ(test::ReadText(xdg / "picturebook" / "settings.json"), R"({"version": 1, "words": false, "voice": false})");
     int entries = 0;
     for ([[maybe_unused]] auto& e : fs::recursive_directory_iterator(xdg)) ++entries;
     EXPECT_EQ(entries, 2);

@@ -4,6 +4,7 @@
 #include "platform/app/FileSettingsStore.h"
 #include "platform/app/UserSettings.h"
 #include "platform/core/Debug.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -19,29 +20,20 @@ using Read = SettingsStore::ReadResult;
 class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Dir = fs::temp_directory_path() / ("pb-settings-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir);
         Debug::SetEcho(false);
         Debug::Clear();
     }
     void TearDown() override {
         UserSettings::Close();
         Debug::SetEcho(true);
-        fs::remove_all(m_Dir);
-    }
-    static std::string Contents(const fs::path& p) {
-        std::stringstream ss;
-        ss << std::ifstream(p).rdbuf();
-        return ss.str();
     }
     static int Warnings() {
         int n = 0;
         for (const Debug::Line& l : Debug::Lines()) n += l.level == Debug::Level::Warning;
         return n;
     }
-    fs::path m_Dir;
+    test::TempFolder m_Folder{"pb-settings"};
+    const fs::path m_Dir = m_Folder.Path();
 };
 
 TEST_F(SettingsStoreTest, AWriteMakesTheFolderAndReplacesTheFileWhole) {
@@ -126,7 +118,7 @@ TEST_F(SettingsStoreTest, TheNewestTextIsWrittenOnTheWriterThread) {
     UserSettings::Open(std::make_unique<FileSettingsStore>(m_Dir, "settings.json"), false, true);
     for (int i = 0; i < 200; ++i) UserSettings::Save("text " + std::to_string(i));
     UserSettings::Flush();
-    EXPECT_EQ(Contents(m_Dir / "settings.json"), "text 199");
+    EXPECT_EQ(test::ReadText(m_Dir / "settings.json"), "text 199");
     std::string text;
     EXPECT_TRUE(UserSettings::Load(text));
     EXPECT_EQ(text, "text 199");
@@ -136,7 +128,7 @@ TEST_F(SettingsStoreTest, TheNewestTextIsWrittenOnTheWriterThread) {
     EXPECT_FALSE(UserSettings::Load(text));
     UserSettings::Save("fresh");
     UserSettings::Close();
-    EXPECT_EQ(Contents(m_Dir / "settings.json"), "fresh");
+    EXPECT_EQ(test::ReadText(m_Dir / "settings.json"), "fresh");
     EXPECT_EQ(Warnings(), 0);
 }
 

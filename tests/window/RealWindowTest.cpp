@@ -1,0 +1,217 @@
+// The executable in a real X window (Xvfb), driven as a reader drives it:
+// clicks and keys sent with xdotool, the window resized from 1280x720 to
+// 900x900 and 2560x1080 while reading and in the jigsaw, the screen grabbed
+// with ImageMagick's import. The pictures are left in golden-out/window/ for
+// a person to look at. The page shown is read from the settings file, which
+// the book rewrites whenever it comes to rest on another page.
+#include "platform/render/Image.h"
+#include "render/GoldenImage.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace pb {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The main camera's clear colour, which the letterbox bars show.
+constexpr Rgba8 BAR{0x1e, 0x17, 0x12, 255};
+
+bool Near(Rgba8 a, Rgba8 b) { return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3; }
+
+std::string Output(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[256];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    if (p) pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+bool Eventually(const std::function<bool()>& pred, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(200ms);
+    }
+    return pred();
+}
+
+class RealWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            ASSERT_FALSE(Output(std::string("command -v ") + tool).empty())
+                << tool << " is missing: tools/install-deps installs it (tools/packages.txt)";
+        // A display number nobody holds.
+        for (int n = 40 + ::getpid() % 50; n < 140 && m_Display.empty(); ++n)
+            if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) m_Display = ":" + std::to_string(n);
+        ASSERT_FALSE(m_Display.empty());
+        Sh("Xvfb " + m_Display + " -screen 0 2600x1200x24 -nolisten tcp > xvfb.log 2>&1 & echo $! > xvfb.pid");
+        ASSERT_TRUE(Eventually([&] { return !X("xdotool getdisplaygeometry 2>/dev/null").empty(); }, 20s))
+            << "Xvfb did not start";
+    }
+    void TearDown() override {
+        if (!m_Window.empty()) Sh("kill $(cat app.pid) 2>/dev/null");
+        Sh("kill $(cat xvfb.pid) 2>/dev/null");
+        std::this_thread::sleep_for(300ms);
+    }
+    int Sh(const std::string& cmd) const { return std::system(("cd " + m_Dir.string() + " && {\n" + cmd + "\n}").c_str()); }
+    std::string X(const std::string& cmd) const { return Output("cd " + m_Dir.string() + " && DISPLAY=" + m_Display + " " + cmd); }
+    void Do(const std::string& xdotool) const { X("xdotool " + xdotool); }
+
+    void StartBook() {
+        // SDL's software renderer on the window, and no GL behind the window's
+        // surface either: the GL driver a machine happens to have is not what
+        // is tested here, and Mesa's keeps memory LeakSanitizer would count
+        // against the book.
+        Sh("(DISPLAY=" + m_Display + " SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 " +
+           "SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=" +
+           PB_SOURCE_DIR + "/tests/support/lsan-window.supp " + PB_BINARY_DIR + "/picturebook --content " +
+           PB_BINARY_DIR + "/book --window --size 1280x720 --data data > app.out 2> app.err & echo $! > app.pid; " +
+           "wait $!; echo $? > app.rc) > /dev/null 2>&1 &");
+        ASSERT_TRUE(Eventually([&] { return !(m_Window = X("xdotool search --name 'Picture Book' 2>/dev/null")).empty(); }, 60s))
+            << "no window";
+        m_Window = m_Window.substr(0, m_Window.find('\n'));
+        Do("windowmove " + m_Window + " 0 0");
+    }
+    // Clicks a point of the window (pixels from its top-left).
+    void Click(int x, int y) const { Do("mousemove --window " + m_Window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
+    void Key(const std::string& name) const {
+        Do("windowfocus " + m_Window);
+        Do("key " + name);
+    }
+    void Resize(int w, int h) {
+        Do("windowsize " + m_Window + " " + std::to_string(w) + " " + std::to_string(h));
+        ASSERT_TRUE(Eventually([&] { return X("xdotool getwindowgeometry " + m_Window).find(std::to_string(w) + "x" + std::to_string(h)) != std::string::npos; }, 10s));
+        std::this_thread::sleep_for(1500ms); // a few frames at the new size
+    }
+    std::string SavedPage() const {
+        std::ifstream f(m_Dir / "data" / "settings.json");
+        const nlohmann::json j = nlohmann::json::parse(f, nullptr, false);
+        return j.is_object() && j.contains("position") ? j["position"].value("page", "") : "";
+    }
+    bool RestsOn(const std::string& page) const {
+        return Eventually([&] { return SavedPage() == page; }, 30s);
+    }
+    // The window's pixels once `ready` holds of them (a loaded machine draws
+    // late); the last grab when it never does.
+    Image ShotWhen(const std::string& name, int w, int h, const std::function<bool(const Image&)>& ready) const {
+        Image img;
+        Eventually([&] { return !(img = Shot(name, w, h)).Empty() && ready(img); }, 30s);
+        return img;
+    }
+    // The window's pixels, kept for a person to look at.
+    Image Shot(const std::string& name, int w, int h) const {
+        const fs::path png = m_Dir / (name + ".png");
+        X("import -window root -crop " + std::to_string(w) + "x" + std::to_string(h) + "+0+0 +repage " + png.string());
+        std::string error;
+        Image img = Image::Load(png.string(), error);
+        EXPECT_FALSE(img.Empty()) << error;
+        if (!img.Empty()) test::WriteActual(img, "window", name + ".png");
+        return img;
+    }
+    // One pixel of the window, now.
+    Rgba8 Grab(int x, int y) const {
+        const fs::path png = m_Dir / "grab.png";
+        X("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " +repage " + png.string());
+        std::string error;
+        const Image img = Image::Load(png.string(), error);
+        return img.Empty() ? Rgba8{} : img.Pixel(0, 0);
+    }
+    bool Ended(int& code) const {
+        std::ifstream f(m_Dir / "app.rc");
+        return static_cast<bool>(f >> code);
+    }
+
+    test::TempFolder m_Folder{"pb-window"};
+    const fs::path m_Dir = m_Folder.Path();
+    std::string m_Display, m_Window;
+};
+
+TEST_F(RealWindowTest, KeysTurnPagesAndTheBookFitsEveryShapeOfWindow) {
+    StartBook();
+    ASSERT_FALSE(HasFatalFailure());
+    // The title is up (and takes clicks) once its green start button shows;
+    // a loaded machine takes its time.
+    constexpr Rgba8 START_GREEN{0x6f, 0xb5, 0x52, 255};
+    ASSERT_TRUE(Eventually([&] { return Near(Grab(960, 514), START_GREEN); }, 60s)) << "no title page";
+    std::this_thread::sleep_for(1s);
+    Shot("title", 1280, 720);
+    Click(1053, 514); // ReadAndPlayButton
+    ASSERT_TRUE(RestsOn("BED"));
+
+    // The page keys, as the X server delivers them.
+    const std::pair<const char*, const char*> keys[] = {
+        {"Right", "TREE"}, {"BackSpace", "BED"}, {"Next", "TREE"}, {"Left", "BED"}, {"space", "TREE"}, {"Prior", "BED"}};
+    for (auto [key, page] : keys) {
+        Key(key);
+        ASSERT_TRUE(RestsOn(page)) << key << ": on " << SavedPage();
+    }
+
+    // Reading: bars above and below a square window, beside a wide one, none at 16:9.
+    auto barsAboveAndBelow = [](const Image& i) {
+        return Near(i.Pixel(450, 40), BAR) && Near(i.Pixel(450, 860), BAR) && !Near(i.Pixel(450, 450), BAR) &&
+               !Near(i.Pixel(3, 450), BAR); // as wide as the window
+    };
+    auto barsBeside = [](const Image& i) {
+        return Near(i.Pixel(60, 540), BAR) && Near(i.Pixel(2500, 540), BAR) && !Near(i.Pixel(1280, 540), BAR) &&
+               !Near(i.Pixel(1280, 3), BAR); // as tall as the window
+    };
+    auto noBars = [](const Image& i) { return !Near(i.Pixel(3, 360), BAR) && !Near(i.Pixel(640, 3), BAR); };
+    Resize(900, 900);
+    EXPECT_TRUE(barsAboveAndBelow(ShotWhen("bed_900x900", 900, 900, barsAboveAndBelow)));
+    Key("Right"); // and a turn in the square window
+    std::this_thread::sleep_for(800ms);
+    Shot("turning_900x900", 900, 900);
+    ASSERT_TRUE(RestsOn("TREE"));
+    Resize(2560, 1080);
+    EXPECT_TRUE(barsBeside(ShotWhen("tree_2560x1080", 2560, 1080, barsBeside)));
+    Resize(1280, 720);
+    EXPECT_TRUE(noBars(ShotWhen("tree_1280x720", 1280, 720, noBars)));
+
+    // The jigsaw, in every shape (its pieces' framing is measured in
+    // tests/e2e_book/WindowFitTest; here it is for a person to look at).
+    constexpr Rgba8 JIGSAW_BLUE{53, 89, 106, 255};
+    Click(1204, 80); // JigsawButton
+    auto jigsaw = [&](const Image& i) { return Near(i.Pixel(i.Width() / 2, 8), JIGSAW_BLUE); };
+    EXPECT_TRUE(jigsaw(ShotWhen("jigsaw_1280x720", 1280, 720, jigsaw)));
+    std::this_thread::sleep_for(2s); // the pieces fly out
+    Resize(900, 900);
+    Shot("jigsaw_900x900", 900, 900);
+    Resize(2560, 1080);
+    Shot("jigsaw_2560x1080", 2560, 1080);
+    Resize(1280, 720);
+    Click(75, 75); // LeaveJigsawButton
+    EXPECT_TRUE(noBars(ShotWhen("back_from_the_jigsaw", 1280, 720, [&](const Image& i) { return !jigsaw(i); })));
+
+    // Escape: once, the hint; twice, the book closes.
+    constexpr Rgba8 PAPER{247, 243, 227, 255};
+    Key("Escape");
+    auto hint = [&](const Image& i) { return Near(i.Pixel(360, 640), PAPER); };
+    EXPECT_TRUE(hint(ShotWhen("escape_once", 1280, 720, hint)));
+    int code = -1;
+    EXPECT_FALSE(Ended(code)) << "one Escape closed the book";
+    Key("Escape");
+    ASSERT_TRUE(Eventually([&] { return Ended(code); }, 20s))
+        << "two Escapes did not close the book; window " << X("xdotool search --name 'Picture Book'") << "; "
+        << X("grep -v 'Scene loaded\\|Unloaded' app.err | tail -20");
+    EXPECT_EQ(code, 0) << X("cat app.err | grep -v 'Scene loaded\\|Unloaded' | tail -20");
+    m_Window.clear();
+}
+
+} // namespace
+} // namespace pb

@@ -33,7 +33,8 @@ add_executable(narrate ${CMAKE_SOURCE_DIR}/tools/narrate/main.cpp)
 target_link_libraries(narrate PRIVATE narrate_core tools_audio pb_engine)
 
 function(pb_narrate_link_tests)
-  foreach(t test_narrate test_fuzz)
+  # test_e2e_reading builds a book with a recorded page through the narration step.
+  foreach(t test_narrate test_fuzz test_e2e_reading)
     if(TARGET ${t})
       target_link_libraries(${t} PRIVATE narrate_core tools_audio)
     endif()

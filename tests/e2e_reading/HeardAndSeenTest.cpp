@@ -17,50 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-constexpr int RATE = 48000;
-constexpr int PER_FRAME = RATE / 30;
-
-std::vector<uint8_t> ReadBytes(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-DecodedAudio Decode(const fs::path& p) {
-    DecodedAudio pcm;
-    std::string err;
-    EXPECT_TRUE(AudioDecoder::Decode(ReadBytes(p), pcm, err)) << p << ": " << err;
-    return pcm;
-}
-
-// Root mean square of channel 0 of frames [from, to).
-double Rms(const DecodedAudio& a, int64_t from, int64_t to) {
-    const int64_t frames = static_cast<int64_t>(a.samples.size()) / a.channels;
-    from = std::max<int64_t>(from, 0);
-    to = std::min(to, frames);
-    if (to <= from) return 0;
-    double sum = 0;
-    for (int64_t i = from; i < to; ++i) {
-        const double v = a.samples[static_cast<size_t>(i * a.channels)];
-        sum += v * v;
-    }
-    return std::sqrt(sum / static_cast<double>(to - from));
-}
-
-// Channel 0 of the clip as the mixer plays it from `seconds` at `rate`:
-// linear interpolation between the clip's own frames.
-std::vector<float> Played(const DecodedAudio& c, double seconds, int n) {
-    std::vector<float> v(static_cast<size_t>(n));
-    const int64_t frames = static_cast<int64_t>(c.samples.size()) / c.channels;
-    const double step = static_cast<double>(c.sampleRate) / RATE;
-    double pos = seconds * c.sampleRate;
-    for (int i = 0; i < n; ++i, pos += step) {
-        const int64_t i0 = static_cast<int64_t>(pos);
-        const float f = static_cast<float>(pos - static_cast<double>(i0));
-        auto at = [&](int64_t k) { return k < frames ? c.samples[static_cast<size_t>(k * c.channels)] : 0.0f; };
-        v[static_cast<size_t>(i)] = at(i0) + (at(i0 + 1) - at(i0)) * f;
-    }
-    return v;
-}
+using test::Decode;
 
 class HeardAndSeenTest : public test::BookRun {
 protected:
@@ -90,52 +47,14 @@ TEST_F(HeardAndSeenTest, TheRecordedMixHoldsTheNarrationWhereTheDumpSaysItPlays)
     Frames(15);
     StopBook();
 
-    const DecodedAudio mix = Decode(wav);
-    ASSERT_EQ(mix.sampleRate, RATE);
-    ASSERT_EQ(mix.channels, 2);
-    // What a frame mixes lies in the file from that frame's time on, after a
-    // first frame of silence.
-    ASSERT_EQ(static_cast<int64_t>(mix.samples.size()) / 2, static_cast<int64_t>(m_Dumps.size() + 1) * PER_FRAME)
-        << "one window of the mix per frame";
-    std::map<std::string, DecodedAudio> clips;
-    int silent = 0, voiced = 0, loud = 0;
-    double worst = 0;
-    for (size_t j = 1; j < m_Dumps.size(); ++j) {
-        const json& before = m_Dumps[j - 1]["audio"]["playing"];
-        const json& after = m_Dumps[j]["audio"]["playing"];
-        const int64_t w0 = std::lround(m_Dumps[j]["time"].get<double>() * RATE);
-        if (before.empty() && after.empty()) {
-            EXPECT_EQ(Rms(mix, w0, w0 + PER_FRAME), 0.0) << "frame " << j << " should be silent";
-            ++silent;
-            continue;
-        }
-        // Only the narration, playing one clip across the whole window.
-        if (after.size() != 1 || after[0]["object"] != "NarrationSource") continue;
-        const std::string clip = after[0]["clip"];
-        const double t1 = after[0]["position"];
-        const bool started = before.empty() && std::abs(t1 - 1.0 / 30.0) < 1e-4;
-        if (!started && (before.size() != 1 || before[0]["clip"] != clip)) continue;
-        EXPECT_FLOAT_EQ(after[0]["volume"].get<float>(), 1.0f);
-        if (!clips.count(clip)) clips[clip] = Decode(fs::path(PB_BINARY_DIR) / "book" / clip);
-        const double t0 = started ? 0.0 : before[0]["position"].get<double>();
-        const std::vector<float> want = Played(clips[clip], t0, PER_FRAME);
-        double diff = 0, energy = 0;
-        for (int i = 0; i < PER_FRAME; ++i) {
-            const float heard = mix.samples[static_cast<size_t>(2 * (w0 + i))];
-            diff = std::max(diff, static_cast<double>(std::abs(heard - want[static_cast<size_t>(i)])));
-            energy += static_cast<double>(heard) * heard;
-        }
-        worst = std::max(worst, diff);
-        EXPECT_LT(diff, 3e-3) << clip << " " << t0 << "-" << t1 << " s, frame " << j;
-        ++voiced;
-        loud += std::sqrt(energy / PER_FRAME) > 0.01;
-    }
+    const test::HeardMix heard = test::CheckMixAgainstDumps(m_Dumps, Decode(wav), fs::path(PB_BINARY_DIR) / "book");
+    const int silent = heard.silent, voiced = heard.voiced, loud = heard.loud;
     EXPECT_GT(silent, 30) << "the title page and the pauses of the reading";
     EXPECT_GT(voiced, 400) << "three passages, about 17 s";
     EXPECT_GT(loud, voiced / 2);
-    EXPECT_EQ(clips.size(), 3u);
+    EXPECT_EQ(heard.clips.size(), 3u);
     std::printf("mix: %d silent frames, %d voiced frames (%d loud), largest sample difference %.2g\n", silent, voiced,
-                loud, worst);
+                loud, heard.worst);
 }
 
 struct Ink {

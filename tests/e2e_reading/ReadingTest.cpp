@@ -12,7 +12,9 @@ namespace {
 
 using json = nlohmann::json;
 
-const std::string OPEN = "<color=#345adc>", CLOSE = "</color>";
+using test::CLOSE;
+using test::ColouredWords;
+using test::OPEN;
 constexpr double DT = 1.0 / 30.0;
 
 struct Passage {
@@ -46,15 +48,6 @@ const json* NarrationPlaying(const json& dump) {
     for (const json& s : dump["audio"]["playing"])
         if (s["object"] == "NarrationSource") return &s;
     return nullptr;
-}
-
-// The words coloured in a text box string, or -1 when it has no markup.
-int ColouredWords(const std::string& s) {
-    if (s.rfind(OPEN, 0) != 0) return -1;
-    const size_t close = s.find(CLOSE);
-    int n = 1;
-    for (size_t i = OPEN.size(); i < close; ++i) n += s[i] == ' ';
-    return n;
 }
 
 std::string Plain(std::string s) {

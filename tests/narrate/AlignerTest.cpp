@@ -65,12 +65,50 @@ TEST(Aligner, RefusesWhatItCannotFollow) {
     EXPECT_EQ(error, "the text has no words to align");
 }
 
-TEST(Aligner, SplitsAPieceIntoTheRecognisersWords) {
-    using V = std::vector<std::string>;
-    EXPECT_EQ(Aligner::WordsOf("\"Ding-a-ling!\""), (V{"ding", "a", "ling"}));
-    EXPECT_EQ(Aligner::WordsOf("Tobbin's"), (V{"tobbin's"}));
-    EXPECT_EQ(Aligner::WordsOf("'Hello,'"), (V{"hello"}));
-    EXPECT_EQ(Aligner::WordsOf("—"), V{});
+// A word the recording does not say is doubtful; the words it says are not.
+TEST(Aligner, DoubtsAWordTheRecordingDoesNotSay) {
+    const Speech s = Say("The sun is up, and Tobbin opens his eyes to look at the clock.", 140);
+    const std::string changed = "The sun is up, and Tobbin opens his pencil to look at the clock.";
+    std::vector<AlignedWord> words;
+    std::string error;
+    ASSERT_TRUE(Aligner::Align(Pcm(s.clip), changed, Book(), words, error)) << error;
+    for (const AlignedWord& w : words) {
+        if (w.text == "pencil") {
+            EXPECT_LT(w.confidence, Aligner::DOUBTFUL);
+        } else {
+            EXPECT_GE(w.confidence, Aligner::DOUBTFUL) << w.text;
+        }
+    }
+}
+
+TEST(Aligner, ReadsAPieceAsTheRecognisersWords) {
+    using R = std::vector<std::vector<std::string>>;
+    const struct {
+        const char* piece;
+        R readings;
+    } cases[] = {
+        {"\"Ding-a-ling!\"", {{"ding", "a", "ling"}}},
+        {"Tobbin's", {{"tobbin's"}}},
+        {"'Hello,'", {{"hello"}}},
+        {"—", {}},
+        {"22", {{"twenty", "two"}}},
+        {"22nd", {{"twenty", "second"}}},
+        {"3.5", {{"three", "point", "five"}}},
+        {"100", {{"a", "hundred"}, {"one", "hundred"}}},
+        {"1,005", {{"one", "thousand", "and", "five"}, {"one", "thousand", "five"}}},
+        {"1990", {{"nineteen", "ninety"},
+                  {"one", "thousand", "nine", "hundred", "and", "ninety"},
+                  {"one", "thousand", "nine", "hundred", "ninety"}}},
+        {"1905", {{"nineteen", "oh", "five"},
+                  {"one", "thousand", "nine", "hundred", "and", "five"},
+                  {"one", "thousand", "nine", "hundred", "five"}}},
+        {"7-year-old", {{"seven", "year", "old"}}},
+    };
+    for (const auto& c : cases) {
+        R want = c.readings;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(Aligner::Readings(c.piece), want) << c.piece;
+    }
 }
 
 } // namespace

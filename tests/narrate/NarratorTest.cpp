@@ -1,10 +1,12 @@
 // The narration step of the content build over a small book: clips and
 // scenes into the built book, only what changed made again, recordings with
-// their label files, and refusals that fail the step.
+// their label files (written by aligning them when missing, then kept), a
+// page read in one take, and refusals that fail the step.
 #include "narrate/Loudness.h"
 #include "narrate/NarrateCache.h"
 #include "narrate/Narrator.h"
 #include "narrate/Pcm16Wav.h"
+#include "narrate/Synthesiser.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/detail/AudioDecoder.h"
 
@@ -183,13 +185,14 @@ TEST_F(NarratorTest, ARecordingWithItsLabelsReplacesTheSyntheticClip) {
     // A 2-second recording of "It was bedtime." and an OGG one for the second element.
     std::vector<int16_t> hum(44100);
     for (size_t i = 0; i < hum.size(); ++i) hum[i] = static_cast<int16_t>(3000 * std::sin(0.06 * static_cast<double>(i)));
-    Write("narration/recorded/bed_1.wav", Pcm16Wav::Encode(hum, 22050));
-    Write("narration/recorded/bed_1.txt", "0.100000\t0.100000\tIt\n0.400000\t0.600000\twas\n0.9\t0.9\tbedtime.\n");
-    Write("narration/recorded/bed_2.ogg", Read(PB_SOURCE_DIR "/tests/narrate/data/tone_1200ms.ogg"));
-    Write("narration/recorded/bed_2.txt", "0\t0\t\n0.1\t0.1\t\n0.2\t0.2\t\n0.3\t0.3\t\n0.4\t0.4\t\n1.1\t1.2\t\n");
+    Write("narration/bed_1.wav", Pcm16Wav::Encode(hum, 22050));
+    Write("narration/bed_1.txt", "0.100000\t0.100000\tIt\n0.400000\t0.600000\twas\n0.9\t0.9\tbedtime.\n");
+    Write("narration/bed_2.ogg", Read(PB_SOURCE_DIR "/tests/narrate/data/tone_1200ms.ogg"));
+    Write("narration/bed_2.txt", "0\t0\t\n0.1\t0.1\t\n0.2\t0.2\t\n0.3\t0.3\t\n0.4\t0.4\t\n1.1\t1.2\t\n");
     ASSERT_TRUE(Run()) << Messages();
-    EXPECT_EQ(m_Summary.recorded, 2);
+    EXPECT_EQ(m_Summary.recorded, 3) << "both passages, and the page's clip joined from them";
     EXPECT_EQ(m_Summary.synthesised, 0);
+    EXPECT_EQ(m_Summary.aligned, 0);
 
     const json bed = BuiltScene("Bed.json");
     EXPECT_EQ(Element(bed, 0)["m_WordStartTimes"], json({0.1, 0.4, 0.9}));
@@ -198,16 +201,23 @@ TEST_F(NarratorTest, ARecordingWithItsLabelsReplacesTheSyntheticClip) {
     EXPECT_NEAR(BuiltLength("narration/bed_1.ogg"), 2.0, 0.001);
     EXPECT_NEAR(BuiltLength("narration/bed_2.ogg"), 1.2, 0.01);
     EXPECT_NEAR(SpeechDb("narration/bed_1.ogg"), Loudness::TARGET_DB, 0.5) << "a recording is levelled too";
+    // The two passages one after the other, with a reader's pause between
+    // them and a short tail, in the recorded voice only.
+    EXPECT_NEAR(BuiltLength("narration/bed_page.ogg"), 2.0 + 0.8 + 1.2 + 0.35, 0.25);
 
     // Unchanged, a recording is not encoded again; taken away, the synthetic clip comes back.
     const auto stamp = fs::last_write_time(m_Options.out / "narration/bed_1.ogg");
     ASSERT_TRUE(Run()) << Messages();
     EXPECT_EQ(m_Summary.unchanged, 3);
     EXPECT_EQ(fs::last_write_time(m_Options.out / "narration/bed_1.ogg"), stamp);
-    fs::remove(m_Options.source / "narration/recorded/bed_1.wav");
+    fs::remove(m_Options.source / "narration/bed_1.wav");
     ASSERT_TRUE(Run()) << Messages();
-    EXPECT_EQ(m_Summary.synthesised, 1);
+    EXPECT_EQ(m_Summary.synthesised, 2) << "the passage and the page's clip";
     EXPECT_EQ(Read(m_Options.out / "narration/bed_1.ogg"), synthetic);
+    ASSERT_EQ(m_Summary.warnings.size(), 1u);
+    EXPECT_EQ(m_Summary.warnings[0].message,
+              "the page's passages are partly recorded: bed_1 and the whole-page clip \"narration/bed_page.ogg\" "
+              "are still the synthetic voice; record that passage too (or the whole page in one take, bed.wav)");
 }
 
 TEST_F(NarratorTest, TheBookChoosesItsVoiceAndEveryClipHasOneLoudness) {
@@ -245,19 +255,13 @@ TEST_F(NarratorTest, AWordTheVoiceDoesNotKnowFailsTheStepOnceWithASuggestion) {
 
 TEST_F(NarratorTest, ARefusedLabelFileFailsTheStepAndWritesNoScene) {
     Write("scenes/Bed.json", BED);
-    Write("narration/recorded/bed_2.ogg", Read(PB_SOURCE_DIR "/tests/narrate/data/tone_1200ms.ogg"));
-    Write("narration/recorded/bed_2.txt", "0\t0\t\n0.1\t0.1\t\n0.2\t0.2\t\n0.3\t0.3\t\n1.3\t1.3\t\n");
+    Write("narration/bed_2.ogg", Read(PB_SOURCE_DIR "/tests/narrate/data/tone_1200ms.ogg"));
+    Write("narration/bed_2.txt", "0\t0\t\n0.1\t0.1\t\n0.2\t0.2\t\n0.3\t0.3\t\n1.3\t1.3\t\n");
     EXPECT_FALSE(Run());
-    const std::string labels = (m_Options.source / "narration/recorded/bed_2.txt").string();
+    const std::string labels = (m_Options.source / "narration/bed_2.txt").string();
     EXPECT_EQ(Messages(), labels + ": 5 labels for a text of 6 words; give one label per space-separated word\n" +
                               labels + ": line 5: label 5 reaches 1.300 s, past the end of the clip (1.200 s)\n");
     EXPECT_FALSE(fs::exists(m_Options.out / "scenes/Bed.json"));
-
-    // A recording of an element needs its labels.
-    fs::remove(m_Options.source / "narration/recorded/bed_2.txt");
-    EXPECT_FALSE(Run());
-    ASSERT_EQ(m_Errors.Size(), 1u);
-    EXPECT_EQ(m_Errors.List()[0].file, labels);
 }
 
 TEST_F(NarratorTest, OneClipPathMeansOneText) {
@@ -290,6 +294,121 @@ TEST_F(NarratorTest, AnEmptyBookBuildsAndARemovedSceneLeavesTheBook) {
     EXPECT_FALSE(fs::exists(m_Options.out / "scenes/Bed.json"));
     EXPECT_FALSE(fs::exists(m_Options.out / "narration/bed_page.ogg"));
     EXPECT_TRUE(fs::exists(m_Options.out / "scenes/Plain.json"));
+}
+
+// A stand-in for a parent's recording: festival's diphone voice, not the
+// book's, with the word times it knows it said.
+Speech StandIn(const std::string& text) {
+    VoiceSettings v;
+    v.voice = "kal_diphone";
+    Lexicon lex;
+    ContentErrors errors;
+    EXPECT_TRUE(Lexicon::Parse("TOBBIN T AA1 B IH0 N\n", "lexicon.txt", lex, errors));
+    std::vector<Speech> out;
+    std::string error;
+    EXPECT_TRUE(Synthesiser::SpeakAll({text}, v, lex, 1, out, error)) << error;
+    return out.empty() ? Speech{} : out[0];
+}
+
+std::string Wav(const SpeechClip& c) {
+    std::vector<int16_t> s16;
+    for (float v : c.samples) s16.push_back(static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f)));
+    return Pcm16Wav::Encode(s16, c.sampleRate);
+}
+
+// Dropped in without labels, a recording is aligned and its label file
+// written beside it; from then on the label file is what the build reads,
+// so that a correction made by hand is never overwritten.
+TEST_F(NarratorTest, ARecordingWithoutLabelsIsAlignedOnceAndAHandCorrectionStays) {
+    Write("scenes/Bed.json", ElementScene("narration/bed_1.ogg", "It was bedtime, said Tobbin."));
+    const Speech said = StandIn("It was bedtime, said Tobbin.");
+    Write("narration/bed_1.wav", Wav(said.clip));
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.aligned, 1);
+    EXPECT_EQ(m_Summary.recorded, 1);
+    const fs::path labels = m_Options.source / "narration/bed_1.txt";
+    ASSERT_TRUE(fs::exists(labels));
+    const auto built = BuiltScene("Bed.json")["objects"][0]["components"][0]["fields"]["m_WordStartTimes"];
+    ASSERT_EQ(built.size(), said.clip.wordTimes.size());
+    for (size_t i = 0; i < built.size(); ++i)
+        EXPECT_NEAR(built[i].get<double>(), said.clip.wordTimes[i], 0.1) << "word " << i;
+
+    // Corrected by hand (the second word a little later): the next build
+    // takes the correction and leaves the file alone.
+    std::string corrected = Read(labels);
+    const size_t line2 = corrected.find('\n') + 1, tab = corrected.find('\t', line2);
+    const double later = std::stod(corrected.substr(line2, tab - line2)) + 0.05;
+    char start[32];
+    std::snprintf(start, sizeof start, "%.6f", later);
+    corrected.replace(line2, tab - line2, start);
+    std::ofstream(labels, std::ios::binary) << corrected;
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.aligned, 0);
+    EXPECT_EQ(Read(labels), corrected);
+    EXPECT_DOUBLE_EQ(BuiltScene("Bed.json")["objects"][0]["components"][0]["fields"]["m_WordStartTimes"][1].get<double>(),
+                     Narrator::Millis(later));
+}
+
+// The whole page said in one take, named after the page: each passage is
+// cut from it at the pauses between them, with its own word times; the
+// page's clip is the take.
+TEST_F(NarratorTest, APageReadInOneTakeIsCutIntoItsPassages) {
+    Write("scenes/Bed.json", BED);
+    const Speech take = StandIn("It was bedtime. Tobbin's  hat — 22 stars!");
+    Write("narration/bed.wav", Wav(take.clip));
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.synthesised, 0);
+    EXPECT_EQ(m_Summary.recorded, 3);
+    EXPECT_EQ(m_Summary.aligned, 1);
+    EXPECT_TRUE(fs::exists(m_Options.source / "narration/bed.txt"));
+    EXPECT_NEAR(BuiltLength("narration/bed_page.ogg"), take.clip.Length(), 0.01);
+
+    const json bed = BuiltScene("Bed.json");
+    const std::vector<float>& truth = take.clip.wordTimes;
+    size_t word = 0;
+    double cut = 0;
+    for (int child : {0, 1}) {
+        const std::string clip = Element(bed, child)["m_TheSample"];
+        const auto t = Element(bed, child)["m_WordStartTimes"].get<std::vector<double>>();
+        // The passage starts a little before its first word, and its words
+        // keep their places in the take.
+        EXPECT_GT(t[0], 0.05) << clip;
+        EXPECT_LT(t[0], 0.3) << clip;
+        for (size_t i = 0; i < t.size(); ++i, ++word)
+            EXPECT_NEAR(t[i] - t[0], truth[word] - truth[word - i], 0.1) << clip << " word " << i;
+        cut += BuiltLength(clip);
+    }
+    EXPECT_EQ(word, truth.size());
+    EXPECT_LT(cut, take.clip.Length() + 0.05) << "the passages do not overlap";
+    EXPECT_GT(cut, take.clip.Length() - 1.0);
+
+    // Unchanged, nothing is cut or encoded again.
+    ASSERT_TRUE(Run()) << Messages();
+    EXPECT_EQ(m_Summary.unchanged, 3);
+    EXPECT_EQ(m_Summary.recorded, 0);
+}
+
+TEST_F(NarratorTest, RecordingsThatCannotBeToldApartAreRefused) {
+    Write("scenes/Bed.json", BED);
+    const std::string tone = Read(PB_SOURCE_DIR "/tests/narrate/data/tone_1200ms.ogg");
+    const std::string narration = (m_Options.source / "narration").string() + "/";
+    const struct {
+        std::vector<const char*> files;
+        std::string message;
+    } cases[] = {
+        {{"bed_2.ogg", "bed_2.flac"},
+         narration + "bed_2.ogg: more than one recording of the clip \"narration/bed_2.ogg\" (bed_2.flac and "
+                     "bed_2.ogg): keep one, move the others out of the narration folder\n"},
+        {{"bed.ogg", "bed_2.ogg"},
+         narration + "bed_2.ogg: the passage \"narration/bed_2.ogg\" is recorded here and in the page's take bed.ogg: "
+                     "keep one of them\n"},
+    };
+    for (const auto& c : cases) {
+        for (const char* f : c.files) Write(std::string("narration/") + f, tone);
+        EXPECT_FALSE(Run());
+        EXPECT_EQ(Messages(), c.message);
+        for (const char* f : c.files) fs::remove(m_Options.source / "narration" / f);
+    }
 }
 
 } // namespace

@@ -1,4 +1,8 @@
 #include "LabelFile.h"
+#include "NarrationText.h"
+
+#include <cctype>
+#include <cstdio>
 
 #include <locale>
 #include <sstream>
@@ -68,14 +72,62 @@ bool LabelFile::Parse(std::string_view text, const std::string& file, std::vecto
     return ok;
 }
 
-bool LabelFile::WordTimes(const std::vector<Label>& labels, size_t wordCount, double clipSeconds,
+std::string LabelFile::Write(const std::vector<Label>& labels) {
+    std::string out;
+    char line[64];
+    for (const Label& l : labels) {
+        std::snprintf(line, sizeof line, "%.6f\t%.6f\t", l.start, l.end);
+        out += line + l.text + "\n";
+    }
+    return out;
+}
+
+std::string LabelFile::Comparable(std::string_view word) {
+    std::string out;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const auto u = static_cast<unsigned char>(word[i]);
+        if (std::isalnum(u)) out += static_cast<char>(std::tolower(u));
+        else if (u == '\'') out += '\'';
+        else if (word.compare(i, 3, "\xE2\x80\x99") == 0) { // a typographic apostrophe
+            out += '\'';
+            i += 2;
+        }
+    }
+    while (!out.empty() && out.front() == '\'') out.erase(out.begin());
+    while (!out.empty() && out.back() == '\'') out.pop_back();
+    return out;
+}
+
+bool LabelFile::WordTimes(const std::vector<Label>& labels, std::string_view text, double clipSeconds,
                           const std::string& file, std::vector<double>& times, ContentErrors& errors) {
     times.clear();
     bool ok = true;
-    if (labels.size() != wordCount) {
-        errors.Add(file, "", std::to_string(labels.size()) + " labels for a text of " + std::to_string(wordCount) +
+    const std::vector<WordSpan> words = NarrationText::Split(text);
+    if (labels.size() != words.size()) {
+        errors.Add(file, "", std::to_string(labels.size()) + " labels for a text of " + std::to_string(words.size()) +
                                  " words; give one label per space-separated word");
         ok = false;
+    }
+    // The first label that names another word is where a label is missing,
+    // extra or misplaced; the ones after it would only repeat that.
+    for (size_t i = 0; i < labels.size() && i < words.size(); ++i) {
+        const std::string said = Comparable(labels[i].text);
+        const std::string_view word = text.substr(words[i].byteBegin, words[i].byteEnd - words[i].byteBegin);
+        if (said.empty() || said == Comparable(word)) continue;
+        size_t more = 0;
+        for (size_t j = i + 1; j < labels.size() && j < words.size(); ++j) {
+            const std::string s = Comparable(labels[j].text);
+            more += !s.empty() &&
+                    s != Comparable(text.substr(words[j].byteBegin, words[j].byteEnd - words[j].byteBegin));
+        }
+        errors.Add(file, Line(labels[i].line),
+                   "label " + std::to_string(i + 1) + " says \"" + labels[i].text + "\" where word " +
+                       std::to_string(i + 1) + " of the text is \"" + std::string(word) + "\"" +
+                       (more ? " (and " + std::to_string(more) + " more labels after it disagree)" : "") +
+                       ": the labels follow the text word by word; put this label's word and time right, or "
+                       "delete the label file to have the recording aligned again");
+        ok = false;
+        break;
     }
     // The editor writes times to the microsecond; a clip's length is exact.
     constexpr double SLACK = 0.0005;

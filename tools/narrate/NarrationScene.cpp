@@ -172,7 +172,10 @@ bool NarrationScene::Parse(std::string_view text, const std::string& file, Conte
                 continue;
             }
             const ojson* t = Field(*el, "m_TheText");
-            if (t && t->is_string()) texts.push_back(t->get<std::string>());
+            if (!t || !t->is_string() || t->get<std::string>().empty()) continue;
+            texts.push_back(t->get<std::string>());
+            const ojson* sample = Field(*el, "m_TheSample");
+            use.parts.push_back({sample && sample->is_string() ? sample->get<std::string>() : "", texts.back()});
         }
         if (!ok) continue;
         use.text = JoinTexts(texts);

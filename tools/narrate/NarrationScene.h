@@ -19,6 +19,14 @@ struct ClipUse {
     std::string file;    // the scene file, for messages
     std::string place;   // JSON pointer of the clip field
     bool timed = false;
+    // A whole-page clip's passages in reading order, those with words: each
+    // element's clip ("" when it has none) and its text. Joined, the texts
+    // are `text`.
+    struct Part {
+        std::string clip;
+        std::string text;
+    };
+    std::vector<Part> parts;
 };
 
 // A source scene as the narration tool sees it: its narration elements and

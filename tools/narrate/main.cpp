@@ -3,7 +3,9 @@
 #include "BookFiles.h"
 #include "BookVoice.h"
 #include "Loudness.h"
+#include "NarrationText.h"
 #include "Narrator.h"
+#include "RecordingCheck.h"
 #include "Synthesiser.h"
 
 #include <nlohmann/json.hpp>
@@ -22,16 +24,19 @@ namespace {
 const char* USAGE =
     "usage: narrate --source DIR --out DIR [--cache FILE] [--jobs N] [voice options]\n"
     "       narrate --say TEXT --wav FILE.ogg|FILE.wav [--source DIR] [voice options]\n"
-    "       narrate align RECORDING TEXT.txt LABELS.txt [--source DIR]\n"
+    "       narrate align RECORDING TEXT.txt LABELS.txt [--source DIR] [--replace] [--scores]\n"
     "\n"
     "The first form makes every narration clip the scenes in DIR/scenes name into the built book\n"
     "(--out), with the scenes, their word start times filled in. A clip is made again only when\n"
     "its text, the voice or the tool changed (--cache, default: narrate-cache.json beside --out).\n"
-    "A recording DIR/narration/recorded/NAME.wav or .ogg with its label file NAME.txt replaces\n"
-    "the synthetic clip narration/NAME.ogg.\n"
+    "A recording DIR/narration/NAME.wav (.flac, .ogg) replaces the synthetic clip narration/NAME.ogg;\n"
+    "its label file NAME.txt gives its word times, and is written by aligning it when it is missing.\n"
+    "A page's whole-page clip narration/PAGE_page.ogg may be recorded in one take as PAGE.wav.\n"
     "The second form speaks one text into a file and prints its length and word start times.\n"
     "The third finds where each word of the text is said in a recording (WAV, FLAC or Ogg) and\n"
-    "writes them as an audio editor's label track (start, end, word), to be checked and corrected.\n"
+    "writes them as an audio editor's label track (start, end, word), to be checked and corrected;\n"
+    "it warns of doubtful words (--scores prints every word's confidence) and will not write over\n"
+    "an existing label file without --replace.\n"
     "\n"
     "The voice is the book's (the \"narration\" section of DIR/book.json, and the lexicon\n"
     "DIR/narration/lexicon.txt); the voice options change it for this run:\n"
@@ -65,13 +70,23 @@ int Align(int argc, char** argv) {
     using namespace pb::narrate;
     std::vector<std::string> files;
     std::filesystem::path source;
+    bool replace = false, scores = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--source" && i + 1 < argc) source = argv[++i];
+        else if (a == "--replace") replace = true;
+        else if (a == "--scores") scores = true;
         else if (!a.empty() && a[0] == '-') return Fail("unknown option " + a);
         else files.push_back(a);
     }
     if (files.size() != 3) return Fail("align needs RECORDING TEXT.txt LABELS.txt");
+    std::error_code ec;
+    if (!replace && std::filesystem::exists(files[2], ec)) {
+        std::cerr << "narrate: " << files[2]
+                  << " exists (it may hold corrections made by hand): give another file, or --replace to write "
+                     "over it\n";
+        return 1;
+    }
     Lexicon lexicon;
     VoiceSettings voice;
     pb::ContentErrors errors;
@@ -91,22 +106,37 @@ int Align(int argc, char** argv) {
     while (!text.empty() && text.front() == ' ') text.erase(text.begin());
     pb::DecodedAudio pcm;
     std::vector<AlignedWord> words;
-    if (!Aligner::Read(files[0], pcm, error) || !Aligner::Align(pcm, text, lexicon, words, error)) {
+    if (!Aligner::Read(files[0], pcm, error)) {
         std::cerr << files[0] << ": " << error << "\n";
         return 1;
     }
-    std::string labels;
-    char line[64];
-    for (const AlignedWord& w : words) {
-        std::snprintf(line, sizeof line, "%.6f\t%.6f\t", w.start, w.end);
-        labels += line + w.text + "\n";
+    for (const RecordingNote& n : RecordingCheck::Check(pcm, pb::narrate::NarrationText::WordCount(text))) {
+        char at[32];
+        std::snprintf(at, sizeof at, "%.2f s", n.at);
+        std::cerr << files[0] << ": at " << at << ": warning: " << n.message << "\n";
+    }
+    if (!Aligner::Align(pcm, text, lexicon, words, error)) {
+        std::cerr << files[0] << ": " << error << "\n";
+        return 1;
     }
     bool changed = false;
-    if (!BookFiles::WriteIfChanged(files[2], labels, changed, error)) {
+    if (!BookFiles::WriteIfChanged(files[2], LabelFile::Write(Aligner::AsLabels(words)), changed, error)) {
         std::cerr << "narrate: " << error << "\n";
         return 1;
     }
-    std::cout << "narrate: " << words.size() << " words aligned into " << files[2] << "\n";
+    int doubtful = 0;
+    for (const AlignedWord& w : words) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%.2f s, confidence %.2f", w.start, w.confidence);
+        if (scores) std::cout << w.text << "\t" << line << "\n";
+        if (w.confidence >= Aligner::DOUBTFUL) continue;
+        ++doubtful;
+        std::cerr << files[0] << ": warning: the alignment is doubtful at \"" << w.text << "\" (" << line
+                  << "): listen there, and put its label right in " << files[2] << " if it is wrong\n";
+    }
+    std::cout << "narrate: " << words.size() << " words aligned into " << files[2];
+    if (doubtful) std::cout << ", " << doubtful << " doubtful";
+    std::cout << "\n";
     return 0;
 }
 
@@ -197,9 +227,15 @@ int main(int argc, char** argv) {
     if (o.cache.empty()) o.cache = std::filesystem::absolute(o.out).parent_path() / "narrate-cache.json";
     NarrateSummary s;
     const bool ok = Narrator::Run(o, s, errors);
+    for (const auto& w : s.warnings) {
+        pb::ContentError shown = w;
+        shown.message = "warning: " + shown.message;
+        std::cerr << shown.ToString() << "\n";
+    }
     for (const auto& e : errors.List()) std::cerr << e.ToString() << "\n";
     std::cout << "narrate: " << s.scenes << " scenes (" << s.narratedScenes << " narrated); clips: " << s.synthesised
               << " synthesised, " << s.unchanged << " unchanged, " << s.recorded << " recorded";
+    if (s.aligned) std::cout << " (" << s.aligned << " recordings aligned, their label files written)";
     if (s.removed) std::cout << "; " << s.removed << " old files removed";
     std::cout << "\n";
     if (!ok) std::cerr << "narrate: " << errors.Size() << " problem" << (errors.Size() == 1 ? "" : "s") << "\n";

@@ -5,7 +5,7 @@
 #include "DressUpFixture.h"
 #include "platform/core/Time.h"
 #include "platform/render/Sprite.h"
-#include "render/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include <functional>
 #include <vector>
 

@@ -14,7 +14,7 @@
 #include "platform/render/TextureAsset.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIImage.h"
-#include "render/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "support/BookDriver.h"
 
 namespace pb::test {

@@ -14,7 +14,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/SpriteRenderer.h"
-#include "render/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <cmath>
 #include <string>

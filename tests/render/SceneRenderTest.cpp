@@ -7,7 +7,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/detail/RenderSystem.h"
 #include "platform/render/SpriteRenderer.h"
-#include "render/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "render/GoldenImage.h"
 #include "render/RenderFixture.h"
 

@@ -1,6 +1,6 @@
 #include "platform/ui/detail/TextBlock.h"
 #include "platform/ui/detail/TextMarkup.h"
-#include "render/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "render/GoldenImage.h"
 #include "render/RenderFixture.h"
 

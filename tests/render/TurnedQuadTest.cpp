@@ -1,7 +1,7 @@
 // Turned quads on the software renderer: drawn as blits of turned copies
 // where that is close to the exact triangles, and exactly where it is not.
 #include "platform/render/detail/TurnedCopyCache.h"
-#include "render/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "render/RenderFixture.h"
 
 #include <cmath>

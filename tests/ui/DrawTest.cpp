@@ -4,7 +4,7 @@
 #include "platform/fx/ParticleSystem.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/RectTransformUtility.h"
-#include "render/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "render/GoldenImage.h"
 #include "render/RenderFixture.h"
 

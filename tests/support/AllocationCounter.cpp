@@ -1,4 +1,4 @@
-#include "render/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <SDL.h>
 

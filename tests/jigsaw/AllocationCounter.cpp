@@ -1,2 +1,0 @@
-// The render tests' allocation counter, built into this test executable too.
-#include "render/AllocationCounter.cpp"

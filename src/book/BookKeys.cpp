@@ -25,16 +25,16 @@ bool AnyDown(std::initializer_list<Key> keys) {
     return false;
 }
 
+} // namespace
+
 // Through the button itself, so that the key obeys everything the button
 // obeys: hidden, not interactable, or covered by the input blocker.
-void Press(const Ref<GameObject>& button) {
+void BookKeys::PressButton(const Ref<GameObject>& button) {
     GameObject* go = button.Get();
     if (!go || !go->IsActiveInHierarchy()) return;
     if (const MyCanvas* c = MyCanvas::g_Inst.Get(); c && c->IsInputBlocked()) return;
     if (Button* b = go->GetComponent<Button>()) b->Press();
 }
-
-} // namespace
 
 // The book's container is shown again in the frame the jigsaw is left, and
 // by a key the jigsaw answers: that press is not the book's.
@@ -50,9 +50,12 @@ void BookKeys::Update() {
         OnBack();
         return;
     }
-    if (AnyDown({Key::Right, Key::Space, Key::PageDown})) Press(book->m_NextPageButton);
-    else if (AnyDown({Key::Left, Key::Backspace, Key::PageUp})) Press(book->m_PrevPageButton);
-    else if (Input::GetKeyDown(Key::Home)) Press(book->m_HomeButton);
+    if (AnyDown({Key::Right, Key::Space, Key::PageDown}))
+        PressButton(book->m_NextPageButton);
+    else if (AnyDown({Key::Left, Key::Backspace, Key::PageUp}))
+        PressButton(book->m_PrevPageButton);
+    else if (Input::GetKeyDown(Key::Home))
+        PressButton(book->m_HomeButton);
 }
 
 void BookKeys::OnBack() {

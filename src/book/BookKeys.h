@@ -25,6 +25,10 @@ public:
     void OnEnable() override;
     void Update() override;
     bool IsCloseHintShown() const { return m_fHintShownAt >= 0; }
+    // What a click on one of the book's buttons does, and only where a click
+    // could: the button shown, input not blocked, the button interactable.
+    // The keys and the swipes go through it.
+    static void PressButton(const Ref<GameObject>& button);
 
     // Authored.
     Ref<GameObject> m_CloseHint;

@@ -65,7 +65,8 @@ void Dump(json& root) {
     root["buttons"] = {{"NextPageButton", ButtonState(book->m_NextPageButton)},
                        {"PrevPageButton", ButtonState(book->m_PrevPageButton)},
                        {"HomeButton", ButtonState(book->m_HomeButton)},
-                       {"JigsawButton", ButtonState(book->m_TheJigsawButton)}};
+                       {"JigsawButton", ButtonState(book->m_TheJigsawButton)},
+                       {"PauseButton", ButtonState(book->m_PauseButton)}};
     const NextPageButton* throb = book->m_NextPageButtonScript.Get();
     root["nextPageThrob"] = throb && throb->IsThrobbing();
     const BookKeys* keys = book->GetComponent<BookKeys>();
@@ -109,6 +110,7 @@ void Dump(json& root) {
                          {"queuedContainer", ObjectName(book->m_QueuedNarrationContainer.Get())},
                          {"queuedOverride", ObjectName(book->m_QueuedOverrideNarration.Get())},
                          {"playing", src && src->IsPlaying()},
+                         {"paused", book->IsNarrationPaused()},
                          {"clip", src ? ClipName(src->Clip()) : json(nullptr)},
                          {"position", book->GetNarrationSamplePlayPosition()},
                          {"volume", src ? src->Volume() : 0.0f}};

@@ -54,6 +54,7 @@ void TheBook::Reflect(TypeBuilder<TheBook>& t) {
         .Field("m_NextPageButton", &TheBook::m_NextPageButton, "The next-page button")
         .Field("m_PrevPageButton", &TheBook::m_PrevPageButton, "The previous-page button")
         .Field("m_HomeButton", &TheBook::m_HomeButton, "The home button")
+        .Field("m_PauseButton", &TheBook::m_PauseButton, "The button that pauses and resumes the narration")
         .Field("m_TheTextBox", &TheBook::m_TheTextBox, "The text box that shows a passage's words")
         .Field("m_TheTextBoxTextElement", &TheBook::m_TheTextBoxTextElement, "The text inside the text box")
         .Field("m_TheTextBoxButton", &TheBook::m_TheTextBoxButton, "The next-text button (with the voice off)")
@@ -178,7 +179,9 @@ void TheBook::Update() {
         return;
     }
     UpdateRage();
-    if (!m_bTurningForward && !m_bTurningBackward) CheckNarrationQueue();
+    // Held, the reading waits where it is: no next clip, no colouring.
+    const bool held = IsNarrationPaused();
+    if (!m_bTurningForward && !m_bTurningBackward && !held) CheckNarrationQueue();
     if (previous != ANIM_STATE::IDLE) {
         if (m_bTurningForward) {
             m_bTurningForward = false;
@@ -194,7 +197,7 @@ void TheBook::Update() {
     }
     UpdateHint();
     UpdateFlashingNextTextButton();
-    UpdateText();
+    if (!held) UpdateText();
 }
 
 // --- Buttons and hook lists ----------------------------------------------------
@@ -309,6 +312,9 @@ void TheBook::InternalTurnBackwardsToPage(Page* p) {
 void TheBook::DeactivatePage(Page* p) {
     if (p) p->DeInitPage();
     if (SourcePlaying()) FadeOutCurrClip(0.4f);
+    // A held passage is silent already: it ends here, as a faded one would.
+    if (IsNarrationPaused())
+        if (AudioSource* s = m_NarrationAudioSource.Get()) s->Stop();
     ClearNarrationQueue();
     m_QueuedOverrideNarration.Reset();
     if (p) p->SetCanUnload(true);
@@ -395,6 +401,7 @@ void TheBook::SetButtonPositionsForPage(Page* p) {
     SetNextPageButtonPosition(p);
     SetPrevPageButtonPosition(p);
     SetHomeButtonPosition(p);
+    SetPauseButtonShown(p);
 }
 
 namespace {
@@ -462,11 +469,18 @@ void TheBook::SetHomeButtonPosition(Page* p) {
     if (GameObject* button = m_HomeButton.Get(); button && p) button->SetActive(p->m_bShowHomeButton);
 }
 
+void TheBook::SetPauseButtonShown(Page* p) {
+    if (GameObject* button = m_PauseButton.Get(); button && p)
+        button->SetActive(m_bWantVoice && p != m_TitlePage.Get());
+}
+
 // --- Sound hotspots --------------------------------------------------------------
 
 bool TheBook::PlaySoundUnderCursor(const PointerEventData& e) {
     if (m_eCurrAnimState != ANIM_STATE::IDLE) return true;
     if (e.button != PointerEventData::InputButton::Left) return true;
+    // A swipe or a long press is no touch of the picture.
+    if (e.gesture != PointerEventData::Gesture::None) return true;
     GameObject* pressed = e.pointerPress.Get();
     if (!pressed) pressed = e.rawPointerPress.Get();
     if (!pressed) return false;

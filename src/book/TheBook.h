@@ -107,6 +107,8 @@ public:
     void SetNextPageButtonPosition(Page* xPage);
     void SetPrevPageButtonPosition(Page* xPage);
     void SetHomeButtonPosition(Page* xPage);
+    // Shown on the reading pages while the voice is on.
+    void SetPauseButtonShown(Page* xPage);
 
     // --- Sound hotspots ---
     bool PlaySoundUnderCursor(const PointerEventData& eventData);
@@ -137,6 +139,12 @@ public:
     int GetCurrentNarrationElementIndexInContainer() const { return m_iCurrNarrationIndex; }
     float GetNarrationSamplePlayPosition() const;
     void CheckNarrationQueue();
+    // Held where it is (the pause button): nothing moves on by itself while
+    // it is paused, and Resume goes on from the same point.
+    // A turn, or any clip started on the source, ends the pause.
+    void PauseNarration();
+    void ResumeNarration();
+    bool IsNarrationPaused() const;
 
     // --- Text box ---
     void UpdateText();
@@ -186,6 +194,7 @@ public:
     std::array<bool, 3> m_abHaveVisited{};
     TOBBIN_LOCATION_ON_MAP m_eTobbinLocationOnMap = TOBBIN_LOCATION_ON_MAP::HOME;
     Ref<GameObject> m_TheJigsawButton, m_NextPageButton, m_PrevPageButton, m_HomeButton;
+    Ref<GameObject> m_PauseButton;
     Ref<NextPageButton> m_NextPageButtonScript;
     ANIM_STATE m_eCurrAnimState = ANIM_STATE::IDLE;
     int m_iAnimStateIdleHash = 0, m_iAnimStateTurnFwdHash = 0, m_iAnimStateTurnBwdHash = 0;

@@ -52,6 +52,19 @@ void TheBook::PlayIfNotAlready(const AudioClipRef& clip) {
     if (SourceClip() != clip || !SourcePlaying()) StartNarrationSound(clip);
 }
 
+void TheBook::PauseNarration() {
+    if (AudioSource* s = m_NarrationAudioSource.Get(); s && s->IsPlaying()) s->Pause();
+}
+
+void TheBook::ResumeNarration() {
+    if (AudioSource* s = m_NarrationAudioSource.Get(); s && s->IsPaused()) s->UnPause();
+}
+
+bool TheBook::IsNarrationPaused() const {
+    const AudioSource* s = m_NarrationAudioSource.Get();
+    return s && s->IsPaused();
+}
+
 void TheBook::QueueNarration(const AudioClipRef& clip) { m_NarrationQueue.push_back(clip); }
 
 void TheBook::ClearNarrationQueue() {
@@ -264,6 +277,8 @@ void TheBook::DoDefaultOnClickTextButton() {
 }
 
 bool TheBook::HaveFinishedNarrationTextOnThisPage() const {
+    // A passage held mid-way has not been heard to its end.
+    if (IsNarrationPaused()) return false;
     const NarrationContainer* c = m_CurrNarration.Get();
     if (c && m_iCurrNarrationIndex < c->Count() - 1) return false;
     return !SourcePlaying();
@@ -273,6 +288,8 @@ bool TheBook::HaveFinishedNarrationTextOnThisPage() const {
 
 void TheBook::CheckForAutoContinue() {
     if (!m_bWantVoice || !m_bWantText) return;
+    // Held, the clip has not ended: the text waits for it to go on.
+    if (IsNarrationPaused()) return;
     if (SourcePlaying()) {
         m_eAutoContinueState = AUTO_CONTINUE_STATE::NARRATING;
     } else if (m_eAutoContinueState == AUTO_CONTINUE_STATE::NARRATING) {

@@ -105,8 +105,8 @@ inline HeardMix CheckMixAgainstDumps(const std::vector<nlohmann::json>& dumps, c
     // What a frame mixes lies in the file from that frame's time on, after a
     // first frame of silence.
     if (static_cast<int64_t>(mix.samples.size()) / 2 != static_cast<int64_t>(dumps.size() + 1) * MIX_PER_FRAME) {
-        ADD_FAILURE() << "one window of the mix per frame: " << mix.samples.size() / 2 << " frames for "
-                      << dumps.size() << " dumps";
+        ADD_FAILURE() << "one window of the mix per frame: " << mix.samples.size() / 2 << " frames for " << dumps.size()
+                      << " dumps";
         return h;
     }
     std::map<std::string, DecodedAudio> clips;

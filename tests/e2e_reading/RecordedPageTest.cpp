@@ -42,7 +42,8 @@ double OffsetInTake(const DecodedAudio& passage, const std::vector<float>& take,
         }
         return e;
     };
-    const std::vector<double> p = envelope(passage.samples, static_cast<size_t>(passage.channels)), t = envelope(take, 1);
+    const std::vector<double> p = envelope(passage.samples, static_cast<size_t>(passage.channels)),
+                              t = envelope(take, 1);
     double best = -1;
     size_t at = 0;
     for (size_t o = 0; o + p.size() <= t.size(); ++o) {
@@ -117,7 +118,8 @@ TEST_F(RecordedPageTest, TheRecordedVoiceIsHeardAndColoursEachWordWhenItSaysIt) 
     EXPECT_EQ(summary.recorded, 4) << "the page's clip and its three passages";
     EXPECT_EQ(summary.synthesised, 0);
     EXPECT_TRUE(fs::exists(src / "narration/bed.txt")) << "the labels, beside the recording";
-    for (const ContentError& w : summary.warnings) ADD_FAILURE() << "a clean take is not warned about: " << w.ToString();
+    for (const ContentError& w : summary.warnings)
+        ADD_FAILURE() << "a clean take is not warned about: " << w.ToString();
 
     // Each word's time in its passage, as the stand-in said it.
     std::map<std::string, std::vector<double>> truth;
@@ -138,7 +140,8 @@ TEST_F(RecordedPageTest, TheRecordedVoiceIsHeardAndColoursEachWordWhenItSaysIt) 
     StopBook();
 
     const test::HeardMix heard = test::CheckMixAgainstDumps(m_Dumps, test::Decode(m_Dir / "mix.wav"), book);
-    EXPECT_EQ(heard.clips, (std::set<std::string>{"narration/bed_1.ogg", "narration/bed_2.ogg", "narration/bed_3.ogg"}));
+    EXPECT_EQ(heard.clips,
+              (std::set<std::string>{"narration/bed_1.ogg", "narration/bed_2.ogg", "narration/bed_3.ogg"}));
     EXPECT_GT(heard.voiced, 300);
 
     // When each word was first coloured (the frame's start, as its passage

@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace pb::narrate {
 namespace {
@@ -81,6 +87,32 @@ TEST(Aligner, DoubtsAWordTheRecordingDoesNotSay) {
     }
 }
 
+// A label file may hold corrections made by hand: the command will not write
+// over one unless told to.
+TEST(Aligner, TheCommandLeavesAnExistingLabelFileAlone) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("pb-align-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path text = dir / "text.txt", labels = dir / "labels.txt", err = dir / "err.txt";
+    std::ofstream(text) << "It was bedtime.";
+    std::ofstream(labels) << "0.5\t0.5\tIt\n";
+    const std::string cmd = std::string(PB_BINARY_DIR) + "/narrate align " + PB_SOURCE_DIR +
+                            "/tests/narrate/data/tone_1200ms.ogg " + text.string() + " " + labels.string() + " 2> " +
+                            err.string();
+    const int status = std::system(cmd.c_str());
+    auto read = [](const fs::path& p) {
+        std::ostringstream s;
+        s << std::ifstream(p).rdbuf();
+        return s.str();
+    };
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read(err), "narrate: " + labels.string() +
+                             " exists (it may hold corrections made by hand): give another file, or --replace to "
+                             "write over it\n");
+    EXPECT_EQ(read(labels), "0.5\t0.5\tIt\n");
+    fs::remove_all(dir);
+}
+
 TEST(Aligner, ReadsAPieceAsTheRecognisersWords) {
     using R = std::vector<std::vector<std::string>>;
     const struct {
@@ -96,12 +128,14 @@ TEST(Aligner, ReadsAPieceAsTheRecognisersWords) {
         {"3.5", {{"three", "point", "five"}}},
         {"100", {{"a", "hundred"}, {"one", "hundred"}}},
         {"1,005", {{"one", "thousand", "and", "five"}, {"one", "thousand", "five"}}},
-        {"1990", {{"nineteen", "ninety"},
-                  {"one", "thousand", "nine", "hundred", "and", "ninety"},
-                  {"one", "thousand", "nine", "hundred", "ninety"}}},
-        {"1905", {{"nineteen", "oh", "five"},
-                  {"one", "thousand", "nine", "hundred", "and", "five"},
-                  {"one", "thousand", "nine", "hundred", "five"}}},
+        {"1990",
+         {{"nineteen", "ninety"},
+          {"one", "thousand", "nine", "hundred", "and", "ninety"},
+          {"one", "thousand", "nine", "hundred", "ninety"}}},
+        {"1905",
+         {{"nineteen", "oh", "five"},
+          {"one", "thousand", "nine", "hundred", "and", "five"},
+          {"one", "thousand", "nine", "hundred", "five"}}},
         {"7-year-old", {{"seven", "year", "old"}}},
     };
     for (const auto& c : cases) {

@@ -345,8 +345,9 @@ TEST_F(NarratorTest, ARecordingWithoutLabelsIsAlignedOnceAndAHandCorrectionStays
     ASSERT_TRUE(Run()) << Messages();
     EXPECT_EQ(m_Summary.aligned, 0);
     EXPECT_EQ(Read(labels), corrected);
-    EXPECT_DOUBLE_EQ(BuiltScene("Bed.json")["objects"][0]["components"][0]["fields"]["m_WordStartTimes"][1].get<double>(),
-                     Narrator::Millis(later));
+    EXPECT_DOUBLE_EQ(
+        BuiltScene("Bed.json")["objects"][0]["components"][0]["fields"]["m_WordStartTimes"][1].get<double>(),
+        Narrator::Millis(later));
 }
 
 // The whole page said in one take, named after the page: each passage is

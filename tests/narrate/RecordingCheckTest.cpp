@@ -39,7 +39,8 @@ std::string Notes(const DecodedAudio& pcm, size_t words) {
     return s;
 }
 
-const std::string TRIM = ": trim it in an audio editor (then delete its label file, if any, to have it aligned again)\n";
+const std::string TRIM =
+    ": trim it in an audio editor (then delete its label file, if any, to have it aligned again)\n";
 
 TEST(RecordingCheck, NamesEachFaultWithItsTimeAndWhatToDo) {
     const struct {
@@ -49,14 +50,12 @@ TEST(RecordingCheck, NamesEachFaultWithItsTimeAndWhatToDo) {
         std::string notes;
     } cases[] = {
         {"a good take", Recording({{0.3, 0}, {2, 0.2}, {0.6, 0}, {2, 0.2}, {0.4, 0}}), 10, ""},
-        {"a pause a child waits through",
-         Recording({{0.3, 0}, {2, 0.2}, {2.5, 0}, {2, 0.2}, {0.4, 0}}), 10,
+        {"a pause a child waits through", Recording({{0.3, 0}, {2, 0.2}, {2.5, 0}, {2, 0.2}, {0.4, 0}}), 10,
          "2.30: 2.5 s of silence: a child waits through it; shorten the pause in an audio editor (then delete its "
          "label file, if any, to have it aligned again)\n"},
-        {"silence before and after",
-         Recording({{1.5, 0}, {4, 0.2}, {2, 0}}), 10,
-         "0.00: the recording starts with 1.5 s of silence" + TRIM +
-             "5.50: the recording ends with 2.0 s of silence" + TRIM},
+        {"silence before and after", Recording({{1.5, 0}, {4, 0.2}, {2, 0}}), 10,
+         "0.00: the recording starts with 1.5 s of silence" + TRIM + "5.50: the recording ends with 2.0 s of silence" +
+             TRIM},
         {"far too short", Recording({{0.2, 0}, {2, 0.2}, {0.2, 0}}), 30,
          "0.20: much shorter than its text: 2.0 s of speech for a text of 30 words (read aloud it takes about "
          "12.9 s); check that this is the recording of this text, all of it\n"},

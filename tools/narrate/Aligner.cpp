@@ -99,16 +99,15 @@ std::string Derived(ps_decoder_t* ps, const std::string& w, const Lexicon& lexic
     return {};
 }
 
-
 // Numbers as they are read aloud. Each function gives the readings of its
 // number, word by word; "and" after a hundred or a thousand is said by some
 // readers and not by others, so both are allowed.
 using Reading = std::vector<std::string>;
 using ReadingSet = std::vector<Reading>;
 
-const char* const ONES[] = {"zero",    "one",     "two",       "three",    "four",     "five",    "six",
-                            "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
-                            "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen"};
+const char* const ONES[] = {"zero",     "one",     "two",     "three",     "four",     "five",    "six",
+                            "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",  "thirteen",
+                            "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
 const char* const TENS[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
 
 Reading Under100(int n) {
@@ -168,8 +167,10 @@ ReadingSet Year(int n) {
     const int hi = n / 100, lo = n % 100;
     if (hi < 11 || hi > 20 || (hi == 20 && lo < 10)) return {};
     Reading r = Under100(hi);
-    if (lo == 0) r.push_back("hundred");
-    else if (lo < 10) r.insert(r.end(), {"oh", ONES[lo]});
+    if (lo == 0)
+        r.push_back("hundred");
+    else if (lo < 10)
+        r.insert(r.end(), {"oh", ONES[lo]});
     else {
         const Reading l = Under100(lo);
         r.insert(r.end(), l.begin(), l.end());
@@ -179,7 +180,7 @@ ReadingSet Year(int n) {
 
 std::string OrdinalOf(const std::string& w) {
     static const std::map<std::string, std::string> special = {
-        {"one", "first"}, {"two", "second"}, {"three", "third"}, {"five", "fifth"},
+        {"one", "first"},    {"two", "second"}, {"three", "third"},   {"five", "fifth"},
         {"eight", "eighth"}, {"nine", "ninth"}, {"twelve", "twelfth"}};
     if (auto it = special.find(w); it != special.end()) return it->second;
     if (w.back() == 'y') return w.substr(0, w.size() - 1) + "ieth";
@@ -224,7 +225,6 @@ ReadingSet NumberReadings(const std::string& digits, const std::string& ending) 
     }
     return out;
 }
-
 
 // A word's cost a frame against the passage's typical word as a confidence.
 // How well a voice fits the model varies from voice to voice (a formant

@@ -86,8 +86,10 @@ std::string LabelFile::Comparable(std::string_view word) {
     std::string out;
     for (size_t i = 0; i < word.size(); ++i) {
         const auto u = static_cast<unsigned char>(word[i]);
-        if (std::isalnum(u)) out += static_cast<char>(std::tolower(u));
-        else if (u == '\'') out += '\'';
+        if (std::isalnum(u))
+            out += static_cast<char>(std::tolower(u));
+        else if (u == '\'')
+            out += '\'';
         else if (word.compare(i, 3, "\xE2\x80\x99") == 0) { // a typographic apostrophe
             out += '\'';
             i += 2;
@@ -104,8 +106,9 @@ bool LabelFile::WordTimes(const std::vector<Label>& labels, std::string_view tex
     bool ok = true;
     const std::vector<WordSpan> words = NarrationText::Split(text);
     if (labels.size() != words.size()) {
-        errors.Add(file, "", std::to_string(labels.size()) + " labels for a text of " + std::to_string(words.size()) +
-                                 " words; give one label per space-separated word");
+        errors.Add(file, "",
+                   std::to_string(labels.size()) + " labels for a text of " + std::to_string(words.size()) +
+                       " words; give one label per space-separated word");
         ok = false;
     }
     // The first label that names another word is where a label is missing,
@@ -117,8 +120,8 @@ bool LabelFile::WordTimes(const std::vector<Label>& labels, std::string_view tex
         size_t more = 0;
         for (size_t j = i + 1; j < labels.size() && j < words.size(); ++j) {
             const std::string s = Comparable(labels[j].text);
-            more += !s.empty() &&
-                    s != Comparable(text.substr(words[j].byteBegin, words[j].byteEnd - words[j].byteBegin));
+            more +=
+                !s.empty() && s != Comparable(text.substr(words[j].byteBegin, words[j].byteEnd - words[j].byteBegin));
         }
         errors.Add(file, Line(labels[i].line),
                    "label " + std::to_string(i + 1) + " says \"" + labels[i].text + "\" where word " +

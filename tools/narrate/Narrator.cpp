@@ -55,8 +55,7 @@ std::string Stem(const std::string& clip) {
 // in the sources, with its labels in narration/NAME.txt; a whole-page clip
 // "PAGE_page" may also be recorded as PAGE.wav. False when there is none or
 // more than one (reported).
-bool FindRecording(const fs::path& source, const std::string& clip, bool page, Recording& r,
-                   ContentErrors& errors) {
+bool FindRecording(const fs::path& source, const std::string& clip, bool page, Recording& r, ContentErrors& errors) {
     const std::string stem = Stem(clip);
     std::vector<std::string> stems{stem};
     const std::string suffix = "_page";
@@ -73,8 +72,9 @@ bool FindRecording(const fs::path& source, const std::string& clip, bool page, R
         std::string names;
         for (size_t i = 0; i < found.size(); ++i)
             names += (i ? (i + 1 == found.size() ? " and " : ", ") : "") + found[i].filename().string();
-        errors.Add(found[1].string(), "", "more than one recording of the clip \"" + clip + "\" (" + names +
-                                              "): keep one, move the others out of the narration folder");
+        errors.Add(found[1].string(), "",
+                   "more than one recording of the clip \"" + clip + "\" (" + names +
+                       "): keep one, move the others out of the narration folder");
         return false;
     }
     if (found.empty()) return false;
@@ -320,7 +320,8 @@ bool Narrator::Run(const NarrateOptions& o, NarrateSummary& summary, ContentErro
             warn(rec.audio, At(doubtful[0]->start),
                  "the alignment is doubtful at " + list +
                      ": listen there. If the recording says other words than the text, record it again or "
-                     "change the text; if it says the text, open " + rec.labels.filename().string() +
+                     "change the text; if it says the text, open " +
+                     rec.labels.filename().string() +
                      " as a label track with the recording in an audio editor and put those labels right");
         }
         return true;
@@ -356,8 +357,9 @@ bool Narrator::Run(const NarrateOptions& o, NarrateSummary& summary, ContentErro
         if (!FindRecording(o.source, clip, !c.first->parts.empty(), rec, errors)) continue;
         auto [it, fresh] = recordedAs.try_emplace(rec.audio, clip);
         if (!fresh) {
-            errors.Add(rec.audio.string(), "", "the recording could be of the clip \"" + it->second + "\" or of \"" +
-                                                   clip + "\": rename it after the one it is");
+            errors.Add(rec.audio.string(), "",
+                       "the recording could be of the clip \"" + it->second + "\" or of \"" + clip +
+                           "\": rename it after the one it is");
             continue;
         }
         recordings[clip] = rec;
@@ -388,8 +390,8 @@ bool Narrator::Run(const NarrateOptions& o, NarrateSummary& summary, ContentErro
         DecodedAudio pcm;
         bool decoded = false;
         if (!labelsOf(rec->second, c.text, pcm, decoded, labelText)) continue;
-        const std::string key = std::string(ToolVersion()) + "; take " + Digest(bytes) + "; labels " +
-                                Digest(labelText) + "; " + c.text;
+        const std::string key =
+            std::string(ToolVersion()) + "; take " + Digest(bytes) + "; labels " + Digest(labelText) + "; " + c.text;
         // The take and its passages are made together: all of them again, or none.
         auto passageKey = [&](size_t i) { return key + "; passage " + std::to_string(i); };
         bool all = reusable(clip, key);
@@ -412,7 +414,8 @@ bool Narrator::Run(const NarrateOptions& o, NarrateSummary& summary, ContentErro
             const ClipUse::Part& part = parts[p.part];
             if (part.clip.empty()) continue;
             std::vector<double> own;
-            for (size_t w = p.firstWord; w < p.firstWord + p.words; ++w) own.push_back(std::max(0.0, starts[w] - p.from));
+            for (size_t w = p.firstWord; w < p.firstWord + p.words; ++w)
+                own.push_back(std::max(0.0, starts[w] - p.from));
             if (!store(part.clip, Slice(pcm, p.from, p.to), rec->second.audio.string(), "")) continue;
             times[part.clip] = InMillis(own);
             next.Put(part.clip, {passageKey(p.part), times[part.clip]});
@@ -484,13 +487,13 @@ bool Narrator::Run(const NarrateOptions& o, NarrateSummary& summary, ContentErro
         if (recorded.empty() || !synthetic.empty()) {
             if (!recorded.empty()) {
                 std::string missing;
-                for (size_t i = 0; i < synthetic.size(); ++i)
-                    missing += (i ? ", " : "") + Stem(synthetic[i]->clip);
+                for (size_t i = 0; i < synthetic.size(); ++i) missing += (i ? ", " : "") + Stem(synthetic[i]->clip);
                 warn(c.first->file, c.first->place,
-                     "the page's passages are partly recorded: " + missing +
-                         " and the whole-page clip \"" + clip + "\" are still the synthetic voice; record " +
-                         (synthetic.size() == 1 ? "that passage" : "those passages") + " too (or the whole page in one take, " +
-                         Stem(clip).substr(0, Stem(clip).rfind("_page")) + ".wav)");
+                     "the page's passages are partly recorded: " + missing + " and the whole-page clip \"" + clip +
+                         "\" are still the synthetic voice; record " +
+                         (synthetic.size() == 1 ? "that passage" : "those passages") +
+                         " too (or the whole page in one take, " + Stem(clip).substr(0, Stem(clip).rfind("_page")) +
+                         ".wav)");
             }
             synthesise(clip, c);
             continue;

@@ -75,9 +75,8 @@ std::vector<RecordingNote> RecordingCheck::Check(const DecodedAudio& pcm, size_t
     // Its length against its text.
     const double speech = last - first;
     const double expected = std::max(1.0, static_cast<double>(wordCount) * 60.0 / READING_WPM);
-    const std::string against = Seconds(speech) + " of speech for a text of " + std::to_string(wordCount) +
-                                " word" + (wordCount == 1 ? "" : "s") + " (read aloud it takes about " +
-                                Seconds(expected) + ")";
+    const std::string against = Seconds(speech) + " of speech for a text of " + std::to_string(wordCount) + " word" +
+                                (wordCount == 1 ? "" : "s") + " (read aloud it takes about " + Seconds(expected) + ")";
     if (speech < expected * 0.4)
         notes.push_back({first, "much shorter than its text: " + against +
                                     "; check that this is the recording of this text, all of it"});

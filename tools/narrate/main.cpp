@@ -21,27 +21,26 @@
 
 namespace {
 
-const char* USAGE =
-    "usage: narrate --source DIR --out DIR [--cache FILE] [--jobs N] [voice options]\n"
-    "       narrate --say TEXT --wav FILE.ogg|FILE.wav [--source DIR] [voice options]\n"
-    "       narrate align RECORDING TEXT.txt LABELS.txt [--source DIR] [--replace] [--scores]\n"
-    "\n"
-    "The first form makes every narration clip the scenes in DIR/scenes name into the built book\n"
-    "(--out), with the scenes, their word start times filled in. A clip is made again only when\n"
-    "its text, the voice or the tool changed (--cache, default: narrate-cache.json beside --out).\n"
-    "A recording DIR/narration/NAME.wav (.flac, .ogg) replaces the synthetic clip narration/NAME.ogg;\n"
-    "its label file NAME.txt gives its word times, and is written by aligning it when it is missing.\n"
-    "A page's whole-page clip narration/PAGE_page.ogg may be recorded in one take as PAGE.wav.\n"
-    "The second form speaks one text into a file and prints its length and word start times.\n"
-    "The third finds where each word of the text is said in a recording (WAV, FLAC or Ogg) and\n"
-    "writes them as an audio editor's label track (start, end, word), to be checked and corrected;\n"
-    "it warns of doubtful words (--scores prints every word's confidence) and will not write over\n"
-    "an existing label file without --replace.\n"
-    "\n"
-    "The voice is the book's (the \"narration\" section of DIR/book.json, and the lexicon\n"
-    "DIR/narration/lexicon.txt); the voice options change it for this run:\n"
-    "  --synthesiser festival|espeak-ng --voice NAME --rate WPM --pitch 0..100 (50: the voice's own)\n"
-    "  --tail SECONDS; espeak-ng only: --range 0..100 --word-gap N10MS --volume 0..200\n";
+const char* USAGE = "usage: narrate --source DIR --out DIR [--cache FILE] [--jobs N] [voice options]\n"
+                    "       narrate --say TEXT --wav FILE.ogg|FILE.wav [--source DIR] [voice options]\n"
+                    "       narrate align RECORDING TEXT.txt LABELS.txt [--source DIR] [--replace] [--scores]\n"
+                    "\n"
+                    "The first form makes every narration clip the scenes in DIR/scenes name into the built book\n"
+                    "(--out), with the scenes, their word start times filled in. A clip is made again only when\n"
+                    "its text, the voice or the tool changed (--cache, default: narrate-cache.json beside --out).\n"
+                    "A recording DIR/narration/NAME.wav (.flac, .ogg) replaces the synthetic clip narration/NAME.ogg;\n"
+                    "its label file NAME.txt gives its word times, and is written by aligning it when it is missing.\n"
+                    "A page's whole-page clip narration/PAGE_page.ogg may be recorded in one take as PAGE.wav.\n"
+                    "The second form speaks one text into a file and prints its length and word start times.\n"
+                    "The third finds where each word of the text is said in a recording (WAV, FLAC or Ogg) and\n"
+                    "writes them as an audio editor's label track (start, end, word), to be checked and corrected;\n"
+                    "it warns of doubtful words (--scores prints every word's confidence) and will not write over\n"
+                    "an existing label file without --replace.\n"
+                    "\n"
+                    "The voice is the book's (the \"narration\" section of DIR/book.json, and the lexicon\n"
+                    "DIR/narration/lexicon.txt); the voice options change it for this run:\n"
+                    "  --synthesiser festival|espeak-ng --voice NAME --rate WPM --pitch 0..100 (50: the voice's own)\n"
+                    "  --tail SECONDS; espeak-ng only: --range 0..100 --word-gap N10MS --volume 0..200\n";
 
 int Fail(const std::string& why) {
     std::cerr << "narrate: " << why << "\n" << USAGE;
@@ -74,8 +73,10 @@ int Align(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--source" && i + 1 < argc) source = argv[++i];
-        else if (a == "--replace") replace = true;
-        else if (a == "--scores") scores = true;
+        else if (a == "--replace")
+            replace = true;
+        else if (a == "--scores")
+            scores = true;
         else if (!a.empty() && a[0] == '-') return Fail("unknown option " + a);
         else files.push_back(a);
     }

@@ -1,6 +1,8 @@
 #include "platform/ui/EventSystem.h"
 
+#include "platform/app/Application.h"
 #include "platform/app/ScriptPlayer.h"
+#include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/CameraDisplay.h"
@@ -9,6 +11,8 @@
 #include "platform/ui/PointerHandlers.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/RectTransformUtility.h"
+#include <algorithm>
+#include <cmath>
 
 namespace pb {
 
@@ -19,6 +23,33 @@ struct PressState {
     bool held = false;
 };
 PressState g_Press[3];
+// The primary button's latest gesture and the frame it came on.
+PointerEventData g_Gesture;
+uint64_t g_uGestureFrame = ~uint64_t{0};
+
+using Gesture = PointerEventData::Gesture;
+// Frame times are sums of steps: a limit reached on the frame is reached.
+constexpr double TIME_SLACK = 1e-6;
+
+void NoteGesture(PointerEventData& e, Gesture g) {
+    e.gesture = g;
+    g_Gesture = e;
+    g_uGestureFrame = Time::FrameCount();
+}
+
+// What the press comes to if it is let go now: a swipe, or nothing.
+Gesture SwipeOf(const PointerEventData& e) {
+    if (Time::TimeAsDouble() - e.pressTime > EventSystem::SWIPE_MAX_SECONDS + TIME_SLACK) return Gesture::None;
+    const Vec2 d = e.position - e.pressPosition;
+    const float across = std::abs(d.x), upDown = std::abs(d.y);
+    const bool horizontal = across >= upDown;
+    const float along = horizontal ? across : upDown, off = horizontal ? upDown : across;
+    const float extent = static_cast<float>(horizontal ? Screen::Width() : Screen::Height());
+    if (along < EventSystem::SWIPE_MIN_FRACTION * extent || off > EventSystem::SWIPE_MAX_SLANT * along)
+        return Gesture::None;
+    if (horizontal) return d.x < 0 ? Gesture::SwipeLeft : Gesture::SwipeRight;
+    return d.y > 0 ? Gesture::SwipeUp : Gesture::SwipeDown; // y runs up the screen
+}
 
 // Canvases higher up this order are hit first.
 struct CanvasRank {
@@ -78,6 +109,7 @@ void Move(PressState& p, Vec2 pos, const RaycastResult& hit) {
     PointerEventData& e = p.data;
     e.delta = pos - e.position;
     e.position = pos;
+    e.travel = std::max(e.travel, Vec2::Distance(pos, e.pressPosition));
     e.pointerCurrent = hit.gameObject;
     e.enterEventCamera = hit.camera;
     GameObject* drag = e.pointerDrag.Get();
@@ -110,6 +142,7 @@ void Down(PressState& p, PointerEventData::InputButton button, Vec2 pos, const R
     e.pointerPress = press;
     e.pointerDrag = HandlerObject<DragHandler>(hit.gameObject);
     e.clickCount = 1;
+    e.pressTime = Time::TimeAsDouble();
     Execute<PointerDownHandler>(press, [&](PointerDownHandler& h) { h.OnPointerDown(e); });
 }
 
@@ -118,6 +151,8 @@ void Up(PressState& p, Vec2 pos, const RaycastResult& hit) {
     if (!(pos == e.position)) Move(p, pos, hit);
     e.pointerCurrent = hit.gameObject;
     e.enterEventCamera = hit.camera;
+    if (e.button == PointerEventData::InputButton::Left && e.gesture == Gesture::None)
+        if (const Gesture swipe = SwipeOf(e); swipe != Gesture::None) NoteGesture(e, swipe);
     GameObject* press = e.pointerPress.Get();
     Execute<PointerUpHandler>(press, [&](PointerUpHandler& h) { h.OnPointerUp(e); });
     if (press && e.eligibleForClick && HandlerObject<PointerClickHandler>(hit.gameObject) == press)
@@ -214,8 +249,14 @@ const PointerEventData& EventSystem::PointerState(PointerEventData::InputButton 
     return g_Press[static_cast<int>(b)].data;
 }
 
+const PointerEventData* EventSystem::FrameGesture() {
+    return g_uGestureFrame == Time::FrameCount() ? &g_Gesture : nullptr;
+}
+
 void EventSystem::ResetState() {
     for (PressState& p : g_Press) p = PressState{};
+    g_Gesture = PointerEventData{};
+    g_uGestureFrame = ~uint64_t{0};
 }
 
 void EventSystem::Init(const EngineConfig&) {
@@ -232,6 +273,12 @@ void EventSystem::BeforeUpdate() {
     UpdateLayouts();
     const InputEvent* events = Input::FrameEventsBegin();
     for (size_t i = 0; i < Input::FrameEventCount(); ++i) Process(events[i]);
+    // A press held still becomes a long press on the first frame it has lasted long enough.
+    PressState& primary = g_Press[static_cast<int>(PointerEventData::InputButton::Left)];
+    PointerEventData& e = primary.data;
+    if (primary.held && e.gesture == Gesture::None && e.travel < DRAG_THRESHOLD &&
+        Time::TimeAsDouble() - e.pressTime >= LONG_PRESS_SECONDS - TIME_SLACK)
+        NoteGesture(e, Gesture::LongPress);
 }
 
 PB_REGISTER_SYSTEM(EventSystem, 40)

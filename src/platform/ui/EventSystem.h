@@ -8,6 +8,19 @@
 // higher sorting order above lower ones, screen overlays above canvases drawn
 // by cameras. A click is a press and a release on the same object; a drag
 // starts once the pointer has moved DRAG_THRESHOLD pixels from the press.
+//
+// A press of the primary button is also told apart as a gesture, whatever it
+// presses (the handlers see it in PointerEventData::gesture; FrameGesture
+// gives it to anyone else on the frame it happens):
+// - a long press: held LONG_PRESS_SECONDS without straying DRAG_THRESHOLD
+//   pixels from where it began; noted while still held;
+// - a swipe: let go within SWIPE_MAX_SECONDS of the press, having moved along
+//   one axis at least SWIPE_MIN_FRACTION of the screen's extent on that axis
+//   (its width across, its height up and down) and off it no more than
+//   SWIPE_MAX_SLANT times as far (about 30 degrees); noted at the release,
+//   before its handlers hear of it.
+// Gestures take nothing from the click or the drag: a handler that should not
+// answer a swipe's release looks at the gesture.
 #include "platform/app/EngineConfig.h"
 #include "platform/ui/PointerEventData.h"
 
@@ -28,6 +41,10 @@ struct RaycastResult {
 class EventSystem final : public EngineSystem {
 public:
     static constexpr float DRAG_THRESHOLD = 10.0f;  // pixels
+    static constexpr double LONG_PRESS_SECONDS = 1.0;
+    static constexpr double SWIPE_MAX_SECONDS = 0.5;
+    static constexpr float SWIPE_MIN_FRACTION = 0.1f;
+    static constexpr float SWIPE_MAX_SLANT = 0.58f; // tan 30 degrees
 
     // The top-most raycast target at a screen point.
     static bool Raycast(Vec2 screen, RaycastResult& hit);
@@ -39,6 +56,9 @@ public:
     static void Process(const InputEvent& e);
     // The state of the press of a button, while it is held.
     static const PointerEventData& PointerState(PointerEventData::InputButton b);
+    // The primary button's press as it was when it became a gesture, on the
+    // frame it did; nullptr on every other frame.
+    static const PointerEventData* FrameGesture();
     static void ResetState();
 
     void Init(const EngineConfig& cfg) override;

@@ -14,6 +14,11 @@ class GameObject;
 
 struct PointerEventData {
     enum class InputButton { Left = 0, Right = 1, Middle = 2 };
+    // What a press of the primary button amounted to besides its click or
+    // drag (EventSystem.h gives the rules): a long press once it has been
+    // held still long enough, a swipe when it is let go. SwipeLeft moves from
+    // right to left, SwipeUp from bottom to top.
+    enum class Gesture { None, LongPress, SwipeLeft, SwipeRight, SwipeUp, SwipeDown };
 
     InputButton button = InputButton::Left;
     Vec2 position;       // where the pointer is now
@@ -28,6 +33,9 @@ struct PointerEventData {
     bool dragging = false;
     bool eligibleForClick = false;
     int clickCount = 0;
+    double pressTime = 0; // game time of the press, seconds
+    float travel = 0;     // the farthest the pointer has been from the press position, pixels
+    Gesture gesture = Gesture::None;
 };
 
 } // namespace pb

@@ -1,0 +1,40 @@
+#include "book/PauseButton.h"
+#include "book/TheBook.h"
+#include "platform/data/Reflect.h"
+#include "platform/render/Sprite.h"
+#include "platform/ui/UIImage.h"
+
+namespace pb {
+
+void PauseButton::Reflect(TypeBuilder<PauseButton>& t) {
+    t.Field("m_PauseSprite", &PauseButton::m_PauseSprite)
+        .Field("m_ResumeSprite", &PauseButton::m_ResumeSprite)
+        .Method("Toggle", &PauseButton::Toggle);
+}
+PB_REGISTER_TYPE(PauseButton)
+
+void PauseButton::Awake() { ShowPaused(false); }
+
+void PauseButton::Update() {
+    const TheBook* book = TheBook::g_Inst.Get();
+    const bool paused = book && book->IsNarrationPaused();
+    // Whatever ended a pause (a turn, another clip started), the face follows.
+    if (paused != m_bShowingPaused) ShowPaused(paused);
+}
+
+void PauseButton::Toggle() {
+    TheBook* book = TheBook::g_Inst.Get();
+    if (!book) return;
+    if (book->IsNarrationPaused())
+        book->ResumeNarration();
+    else
+        book->PauseNarration();
+    ShowPaused(book->IsNarrationPaused());
+}
+
+void PauseButton::ShowPaused(bool bPaused) {
+    m_bShowingPaused = bPaused;
+    if (UIImage* img = GetComponent<UIImage>()) img->SetSprite(bPaused ? m_ResumeSprite : m_PauseSprite);
+}
+
+} // namespace pb

@@ -8,7 +8,9 @@
 
 namespace pb {
 
-void BookGestures::Reflect(TypeBuilder<BookGestures>&) {}
+void BookGestures::Reflect(TypeBuilder<BookGestures>& t) {
+    t.Describe("The book's swipes: right to left presses the next-page button, left to right the previous");
+}
 PB_REGISTER_TYPE(BookGestures)
 
 bool BookGestures::IsAThingOfItsOwn(const GameObject* pressed) {

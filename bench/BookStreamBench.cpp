@@ -7,13 +7,20 @@
 //   with the page's finish (sparkle over the screen, fade to white, spell).
 // - On the farm's stamping page with every effect going at full rage: the
 //   median and worst frames against the same page's median frame at rest.
+// - Ten read-throughs in one process: the resident size after each.
 #include "book/Page.h"
 #include "book/TheBook.h"
+#include "jigsaw/AppManager.h"
+#include "jigsaw/JigsawController.h"
+#include "jigsaw/PuzzleController.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Debug.h"
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,12 +40,14 @@ bool AtRest(pb::TheBook* b) {
 }
 
 // The book up on its title page, or false with the reason set on the state.
-bool StartBook(benchmark::State& state) {
+// Streaming: loads finish when the worker is done, as on a device; else each
+// frame waits for the worker, so that every run loads on the same frames.
+bool StartBook(benchmark::State& state, bool streaming = true) {
     pb::EngineConfig cfg;
     cfg.headless = true;
     cfg.width = 1920;
     cfg.height = 1080;
-    cfg.deterministic = false; // loads finish when the worker is done, as on a device
+    cfg.deterministic = !streaming;
     cfg.contentRoot = std::string(PB_BINARY_DIR) + "/book";
     pb::Debug::SetEcho(false);
     pb::Engine& e = pb::Engine::Get();
@@ -145,3 +154,119 @@ void BM_StampingPageAtFullRage(benchmark::State& state) {
     StopBook();
 }
 BENCHMARK(BM_StampingPageAtFullRage)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The process's resident memory now, from /proc (0 where there is none).
+double ResidentMb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// What the heap holds for the program now (allocated, not merely kept by
+// the allocator): apart from the resident size, which also counts freed
+// memory the allocator has not given back, and so moves with fragmentation.
+double HeapInUseMb() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 m = ::mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
+}
+
+// Largest minus smallest of the third figure on, against the third, in %.
+double SpreadFromThirdPct(const std::vector<double>& v) {
+    if (v.size() < 3 || v[2] <= 0) return 0;
+    const auto [lo, hi] = std::minmax_element(v.begin() + 2, v.end());
+    return 100.0 * (*hi - *lo) / v[2];
+}
+
+// Frames until the book rests on a page other than `from` (a stamping page
+// plays its finish first); false after 20 s of frames.
+bool RunUntilTurnedFrom(pb::TheBook* book, const pb::Page* from) {
+    for (int f = 0; f < 600; ++f) {
+        pb::Engine::Get().RunFrame();
+        if (f > 3 && AtRest(book) && book->GetCurrPage() && book->GetCurrPage() != from) return true;
+    }
+    return false;
+}
+
+// One read-through in read-and-play, as a reader who does everything once:
+// the jigsaw of the first page, every page after it, each place on the map
+// in turn, then home to the title. Only the book's own fields say which
+// pages are special, so the walk follows whatever book is built.
+bool ReadThrough(pb::TheBook* book, std::string& why) {
+    book->StartBookReadAndPlay();
+    if (!RunUntilTurnedFrom(book, nullptr)) return why = "the first page did not come up", false;
+    pb::AppManager* app = pb::AppManager::g_Inst.Get();
+    if (!app) return why = "no AppManager", false;
+    app->StartJigsaw();
+    for (int f = 0; f < 90; ++f) pb::Engine::Get().RunFrame();
+    if (!pb::JigsawController::g_Inst || !pb::JigsawController::g_Inst->puzzle) return why = "no jigsaw", false;
+    app->ExitJigsaw();
+    for (int f = 0; f < 10; ++f) pb::Engine::Get().RunFrame();
+    for (int turn = 0; turn < 80; ++turn) {
+        const pb::Page* page = book->GetCurrPage();
+        if (page->m_ThisPageID == book->m_MapPage) {
+            size_t place = 0;
+            while (place < 3 && book->HaveVisited(static_cast<pb::TheBook::MAP_LOCATIONS>(place))) ++place;
+            if (place == 3) return why = "the map again after every place", false;
+            book->RequestTurnToPage(book->m_aMapLocationPages[place], true);
+        } else if (page->GetNextPageID() != pb::TheBook::PAGE_ID::_PAGE_COUNT_) {
+            book->TurnToNextPage();
+        } else {
+            // The last page: home, once the hero is still.
+            for (int f = 0; f < 600 && book->GetCurrPage() != book->m_TitlePage.Get(); ++f) {
+                book->GoHome();
+                pb::Engine::Get().RunFrame();
+            }
+            if (!RunUntilTurnedFrom(book, page)) return why = "home was not reached", false;
+            return true;
+        }
+        if (!RunUntilTurnedFrom(book, page))
+            return why = std::string("stuck on ") + pb::TheBook::PageName(page->m_ThisPageID), false;
+    }
+    return why = "the last page was not reached in 80 turns", false;
+}
+
+} // namespace
+
+// Memory over a long read: the book read through ten times in one process,
+// home and back, with the jigsaw; the resident size at rest on the title after
+// each read-through, and the heap in use then. From the third on (the first
+// two fill the caches and the allocator's pools) both should stay flat: the
+// counters give each figure, the spread of the third to the tenth against the
+// third, and the tenth against the third.
+void BM_TenReadThroughsMemory(benchmark::State& state) {
+    if (!StartBook(state, false)) return;
+    pb::TheBook* book = pb::TheBook::g_Inst.Get();
+    state.counters["rss_mb_start"] = ResidentMb();
+    state.counters["heap_mb_start"] = HeapInUseMb();
+    std::vector<double> rss, heap;
+    std::string why;
+    for (auto _ : state) {
+        if (!ReadThrough(book, why)) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        // Long enough for what goes after a delay (a sound's object, an unload).
+        for (int f = 0; f < 150; ++f) pb::Engine::Get().RunFrame();
+        rss.push_back(ResidentMb());
+        heap.push_back(HeapInUseMb());
+    }
+    for (size_t i = 0; i < rss.size(); ++i) {
+        state.counters["rss_mb_" + std::to_string(i + 1)] = rss[i];
+        state.counters["heap_mb_" + std::to_string(i + 1)] = heap[i];
+    }
+    if (rss.size() >= 3) {
+        state.counters["rss_spread_from_third_pct"] = SpreadFromThirdPct(rss);
+        state.counters["heap_spread_from_third_pct"] = SpreadFromThirdPct(heap);
+        state.counters["rss_tenth_over_third"] = rss.back() / rss[2];
+        state.counters["heap_tenth_over_third"] = heap[2] > 0 ? heap.back() / heap[2] : 0;
+    }
+    StopBook();
+}
+BENCHMARK(BM_TenReadThroughsMemory)->Iterations(10)->Unit(benchmark::kSecond);

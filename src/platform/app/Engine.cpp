@@ -8,6 +8,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
+#include "platform/core/detail/Heap.h"
 #include "platform/core/detail/Worker.h"
 #include "platform/core/detail/World.h"
 #include "platform/data/detail/Assets.h"
@@ -47,6 +48,7 @@ Engine& Engine::Get() {
 void Engine::Init(const EngineConfig& cfg) {
     if (m_bInit) Shutdown();
     m_Config = cfg;
+    Heap::KeepLargeBlocksApart();
     Time::Reset();
     Time::SetVirtualWallClock(cfg.headless, cfg.seed);
     Random::Seed(cfg.seed);

@@ -8,6 +8,7 @@
 #include "platform/data/Reflect.h"
 #include "platform/math/Random.h"
 #include "scenes/MySceneManager.h"
+#include "narration/ReadingSpeed.h"
 
 namespace pb {
 namespace {
@@ -51,7 +52,12 @@ void DressUpController::Reflect(TypeBuilder<DressUpController>& t) {
 }
 PB_REGISTER_TYPE(DressUpController)
 
-void DressUpController::Awake() { g_Inst = this; }
+void DressUpController::Awake() {
+    g_Inst = this;
+    for (const AudioClipRef* c : {&m_NormalNarration, &m_Narration_01_Intro, &m_Narration_02_Hat, &m_Narration_03_Robe,
+                                  &m_Narration_04_Boots, &m_Narration_05_Outro})
+        ReadingSpeed::Register(*c);
+}
 
 void DressUpController::OnDestroy() {
     if (g_Inst.Get() == this) g_Inst.Reset();

@@ -8,6 +8,7 @@
 #include "platform/data/Reflect.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/UIImage.h"
+#include "narration/ReadingSpeed.h"
 
 namespace pb {
 
@@ -45,7 +46,10 @@ void Show(const Ref<GameObject>& go, bool bShow) {
 }
 } // namespace
 
-void Map::Awake() { g_Inst = this; }
+void Map::Awake() {
+    g_Inst = this;
+    for (const AudioClipRef& c : m_aMultipleNarration) ReadingSpeed::Register(c);
+}
 
 void Map::InitPage() {
     TheBook* book = TheBook::g_Inst.Get();

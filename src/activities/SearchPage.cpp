@@ -7,6 +7,7 @@
 #include "narration/NarrationElement.h"
 #include "platform/data/Reflect.h"
 #include "platform/render/Sprite.h"
+#include "narration/ReadingSpeed.h"
 
 namespace pb {
 
@@ -56,7 +57,11 @@ void Show(const Ref<GameObject>& go, bool bShow) {
 } // namespace
 
 // Set once and kept: the handle reads as absent if the main scene ever goes.
-void SearchPage::Awake() { g_Inst = this; }
+void SearchPage::Awake() {
+    g_Inst = this;
+    ReadingSpeed::Register(m_NormalNarration);
+    for (const AudioClipRef& c : m_aSearchSounds) ReadingSpeed::Register(c);
+}
 
 std::array<Ref<GameObject>*, 8> SearchPage::FourThings() {
     return {&m_CandleStickParticleSystemContainer, &m_PotionBottleParticleSystemContainer,

@@ -3,6 +3,8 @@
 #include "book/PageSoundEffect.h"
 #include "narration/NarrationContainer.h"
 #include "narration/NarrationElement.h"
+#include "narration/ReadingSpeed.h"
+#include "narration/TextBoxLayout.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/data/Reflect.h"
 #include "platform/math/Random.h"
@@ -76,6 +78,9 @@ void Page::Reflect(TypeBuilder<Page>& t) {
 }
 PB_REGISTER_TYPE(Page)
 
+// The whole-page clip is stretched for the reading speed while the page loads.
+void Page::Awake() { ReadingSpeed::Register(m_Narration); }
+
 void Page::Start() {
     TheBook* book = TheBook::g_Inst.Get();
     m_StampingTobbinSprite = book ? book->GetTobbinContainerForPage(m_ThisPageID) : nullptr;
@@ -116,6 +121,8 @@ void Page::InitTextBox() {
         slot->Sync(); // the slots are never shown, so nothing else lays them out
         box->GetTransform().SetLocalPosition(slot->GetTransform().LocalPosition());
         if (RectTransform* rt = box->GetComponent<RectTransform>()) rt->SetSizeDelta(slot->SizeDelta());
+        // Large words make the box taller than its slot.
+        if (TextBoxLayout* layout = box->GetComponent<TextBoxLayout>()) layout->PlaceForPage(*slot, *this);
     } else {
         box->SetActive(false);
     }

@@ -28,6 +28,7 @@ public:
     PB_ENUM_CLASS(PREV_PAGE_BUTTON, NONE, TOP_LEFT, MID_LEFT, BOTTOM_LEFT)
 
     static void Reflect(TypeBuilder<Page>& t);
+    void Awake() override;
     void Start() override;
 
     // Neighbours by the book's mode and visited locations; pure queries.

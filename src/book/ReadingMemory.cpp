@@ -1,6 +1,8 @@
 #include "book/ReadingMemory.h"
 #include "book/Page.h"
 #include "book/TheBook.h"
+#include "narration/ReadingSpeed.h"
+#include "narration/TextBoxLayout.h"
 #include "platform/app/UserSettings.h"
 #include "platform/data/ContentErrors.h"
 #include "platform/data/Reflect.h"
@@ -11,6 +13,8 @@ void ReadingMemory::Reflect(TypeBuilder<ReadingMemory>& t) {
     t.Describe("Keeps the reading position between runs and offers to go on from it")
         .Field("m_ContinueButton", &ReadingMemory::m_ContinueButton,
                "The title page's button that goes on with the kept reading")
+        .Field("m_TextBoxLayout", &ReadingMemory::m_TextBoxLayout,
+               "The text box's layout, whose words' size is kept between runs")
         .Method("ContinueReading", &ReadingMemory::ContinueReading, "Goes on from the kept reading position");
 }
 PB_REGISTER_TYPE(ReadingMemory)
@@ -29,6 +33,9 @@ void ReadingMemory::Awake() {
         book->m_bWantText = m_Saved.wantText;
         book->m_bWantVoice = m_Saved.wantVoice;
     }
+    // A build that cannot read slower keeps 100 % (and the choice saved).
+    if (ReadingSpeed* speed = GetComponent<ReadingSpeed>()) speed->SetPercent(m_Saved.readingSpeed);
+    if (TextBoxLayout* layout = m_TextBoxLayout.Get()) layout->SetSize(m_Saved.textSize);
     if (GameObject* b = m_ContinueButton.Get()) b->SetActive(CanContinue());
 }
 
@@ -40,6 +47,9 @@ SavedReading ReadingMemory::Now(const TheBook& book) const {
     SavedReading now = m_Saved;
     now.wantText = book.m_bWantText;
     now.wantVoice = book.m_bWantVoice;
+    if (const ReadingSpeed* speed = GetComponent<ReadingSpeed>(); speed && ReadingSpeed::IsOffered())
+        now.readingSpeed = speed->Percent();
+    if (const TextBoxLayout* layout = m_TextBoxLayout.Get()) now.textSize = layout->Size();
     // The position is taken only at rest, when a turn has finished its visits.
     const bool atRest = book.m_eTurningState == TheBook::TURNING_STATE::IDLE && !book.m_bTurningForward &&
                         !book.m_bTurningBackward && !book.IsTurningPage();

@@ -1,5 +1,6 @@
 #pragma once
-// Keeps the reading between runs: the words and voice switches, and the page
+// Keeps the reading between runs: the words and voice switches, the reading
+// speed (a ReadingSpeed on the same object) and the words' size, and the page
 // the book was left on with its mode and the map places visited. Put it on
 // the book's object, with the title page's button that goes on from there:
 //
@@ -18,6 +19,7 @@
 namespace pb {
 
 class TheBook;
+class TextBoxLayout;
 
 class ReadingMemory : public Behaviour {
 public:
@@ -35,6 +37,7 @@ public:
 
     // Authored.
     Ref<GameObject> m_ContinueButton;
+    Ref<TextBoxLayout> m_TextBoxLayout; // the text box's, for the words' size
 
 private:
     // What the book would remember now.

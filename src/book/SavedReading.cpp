@@ -1,7 +1,9 @@
 #include "book/SavedReading.h"
+#include "narration/ReadingSpeed.h"
 #include "platform/data/ContentErrors.h"
 #include "platform/data/detail/JsonReader.h"
 #include "scenes/PageList.h"
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace pb {
@@ -98,6 +100,8 @@ std::string SavedReading::ToText() const {
     j["version"] = VERSION;
     j["words"] = wantText;
     j["voice"] = wantVoice;
+    j["readingSpeed"] = readingSpeed;
+    j["textSize"] = NameOf(textSize);
     if (position) {
         const Position& p = *position;
         nlohmann::ordered_json visited;
@@ -125,6 +129,15 @@ SavedReading SavedReading::FromText(std::string_view text, const std::string& fi
     }
     if (auto w = root.find("words"); w != root.end()) ReadBool(*w, file, "/words", r.wantText, problems);
     if (auto v = root.find("voice"); v != root.end()) ReadBool(*v, file, "/voice", r.wantVoice, problems);
+    if (auto s = root.find("readingSpeed"); s != root.end()) {
+        const auto& choices = ReadingSpeed::CHOICES;
+        if (s->is_number_integer() && std::find(choices.begin(), choices.end(), s->get<int>()) != choices.end())
+            r.readingSpeed = s->get<int>();
+        else
+            problems.Add(file, "/readingSpeed", "expected 100, 85 or 70");
+    }
+    if (auto s = root.find("textSize"); s != root.end())
+        ReadName(*s, static_cast<int>(TextBoxLayout::TEXT_SIZE::LARGE) + 1, file, "/textSize", r.textSize, problems);
     if (auto p = root.find("position"); p != root.end() && !p->is_null()) r.position = ReadPosition(*p, file, problems);
     return r;
 }

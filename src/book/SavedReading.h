@@ -1,7 +1,7 @@
 #pragma once
 // What the book remembers between runs, and the text it is kept as (JSON):
 //
-//   {"version": 1, "words": true, "voice": false,
+//   {"version": 1, "words": true, "voice": false, "readingSpeed": 85, "textSize": "LARGE",
 //    "position": {"page": "SHOP_1", "mode": "READ_AND_PLAY",
 //                 "visited": {"FARM": true, "FLORIST": false, "SHOP": false},
 //                 "heroOnMap": "FARM"}}
@@ -15,6 +15,7 @@
 //   ContentErrors problems;
 //   SavedReading r = SavedReading::FromText(text, "settings.json", problems);
 #include "book/TheBook.h"
+#include "narration/TextBoxLayout.h"
 #include <array>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ struct SavedReading {
     };
     bool wantText = true;
     bool wantVoice = true;
+    int readingSpeed = 100; // percent, one of ReadingSpeed::CHOICES
+    TextBoxLayout::TEXT_SIZE textSize = TextBoxLayout::TEXT_SIZE::NORMAL;
     std::optional<Position> position;
     bool operator==(const SavedReading&) const = default;
 

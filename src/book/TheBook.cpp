@@ -7,6 +7,7 @@
 #include "narration/Music.h"
 #include "narration/NarrationContainer.h"
 #include "narration/NarrationElement.h"
+#include "narration/ReadingSpeed.h"
 #include "platform/anim/Animator.h"
 #include "platform/app/Application.h"
 #include "platform/app/BookManifest.h"
@@ -159,6 +160,9 @@ void TheBook::Update() {
             if (reg && reg->HasFailed(m_ePageToTurnTo)) PassOverFailedPage();
             return;
         }
+        // At a slower reading speed the page's clips are stretched as it
+        // loads; it is turned to once they are, like a page still loading.
+        if (ReadingSpeed* speed = ReadingSpeed::g_Inst.Get(); speed && !speed->ArePageClipsReady(*target)) return;
         if (m_eTurningState == TURNING_STATE::TRYING_TO_TURN_BACKWARD) InternalTurnBackwardsToPage(target);
         else TurnToPage(target);
         m_eTurningState = TURNING_STATE::IDLE;

@@ -139,12 +139,16 @@ public:
     int GetCurrentNarrationElementIndexInContainer() const { return m_iCurrNarrationIndex; }
     float GetNarrationSamplePlayPosition() const;
     void CheckNarrationQueue();
-    // Held where it is (the pause button): nothing moves on by itself while
-    // it is paused, and Resume goes on from the same point.
+    // Held where it is (the pause button, a tapped word heard alone):
+    // nothing moves on by itself while it is paused, and Resume goes on from
+    // the same point.
     // A turn, or any clip started on the source, ends the pause.
     void PauseNarration();
     void ResumeNarration();
     bool IsNarrationPaused() const;
+    // Seconds of the clip on the source per second of the recording it was
+    // made from: above 1 while the reading is slowed (ReadingSpeed).
+    float NarrationTimeScale() const { return m_fSourceTimeScale; }
 
     // --- Text box ---
     void UpdateText();
@@ -239,6 +243,10 @@ private:
     Routine CorFadeOutNarration2();
     AudioClipRef SourceClip() const;
     bool SourcePlaying() const;
+    // The recording the source plays (its slowed copy may be what is on it).
+    bool SourceHolds(const AudioClipRef& clip) const;
+    std::weak_ptr<AudioClip> m_SourceRecording;
+    float m_fSourceTimeScale = 1.0f;
     std::string m_ColouredText; // reused by the word colouring
 };
 

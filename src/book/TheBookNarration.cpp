@@ -7,6 +7,7 @@
 #include "book/TheBook.h"
 #include "narration/NarrationContainer.h"
 #include "narration/NarrationElement.h"
+#include "narration/ReadingSpeed.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Time.h"
 #include "platform/math/Color.h"
@@ -39,17 +40,30 @@ void TheBook::SetTextBoxText(std::string_view text) {
 
 // --- Playback --------------------------------------------------------------------
 
+bool TheBook::SourceHolds(const AudioClipRef& clip) const {
+    return SourceClip() == clip || (clip && m_SourceRecording.lock() == clip && SourceClip());
+}
+
 void TheBook::StartNarrationSound(const AudioClipRef& clip) {
     if (!m_bWantVoice) return;
     AudioSource* s = m_NarrationAudioSource.Get();
     if (!s) return;
+    // At a slower reading speed the source plays the clip's stretched copy;
+    // word times, the dump's position and the activities' cues stay in the
+    // recording's time through the scale.
+    const ReadingSpeed* speed = ReadingSpeed::g_Inst.Get();
+    AudioClipRef play = speed ? speed->ToPlay(clip) : clip;
+    m_SourceRecording = clip;
+    m_fSourceTimeScale = play && clip && play != clip && clip->Frames() > 0
+                             ? static_cast<float>(static_cast<double>(play->Frames()) / static_cast<double>(clip->Frames()))
+                             : 1.0f;
     s->SetVolume(1.0f);
-    s->SetClip(clip);
+    s->SetClip(std::move(play));
     s->Play();
 }
 
 void TheBook::PlayIfNotAlready(const AudioClipRef& clip) {
-    if (SourceClip() != clip || !SourcePlaying()) StartNarrationSound(clip);
+    if (!SourceHolds(clip) || !SourcePlaying()) StartNarrationSound(clip);
 }
 
 void TheBook::PauseNarration() {
@@ -145,7 +159,7 @@ void TheBook::QueueNarrationContainer(GameObject* go) {
 
 float TheBook::GetNarrationSamplePlayPosition() const {
     const AudioSource* s = m_NarrationAudioSource.Get();
-    return s && s->IsPlaying() ? s->GetTime() : -1.0f;
+    return s && s->IsPlaying() ? s->GetTime() / m_fSourceTimeScale : -1.0f;
 }
 
 void TheBook::CheckNarrationQueue() {
@@ -207,7 +221,7 @@ void TheBook::UpdateText() {
     if (!element) return;
     const std::vector<float>& times = element->m_WordStartTimes;
     if (m_iNarrationWordIndex < 0 || m_iNarrationWordIndex >= static_cast<int>(times.size())) return;
-    const float t = m_NarrationAudioSource->GetTime();
+    const float t = m_NarrationAudioSource->GetTime() / m_fSourceTimeScale;
     if (m_QueuedNarration) return;
     if (t < times[static_cast<size_t>(m_iNarrationWordIndex)]) return;
 

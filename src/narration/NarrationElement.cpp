@@ -1,4 +1,5 @@
 #include "narration/NarrationElement.h"
+#include "narration/ReadingSpeed.h"
 #include "platform/data/Reflect.h"
 
 namespace pb {
@@ -12,5 +13,8 @@ void NarrationElement::Reflect(TypeBuilder<NarrationElement>& t) {
                "When each word starts in the clip, in seconds (the narration tool fills them in)");
 }
 PB_REGISTER_TYPE(NarrationElement)
+
+// Stretched for the reading speed while its page is still loading.
+void NarrationElement::Awake() { ReadingSpeed::Register(m_TheSample); }
 
 } // namespace pb

@@ -11,6 +11,7 @@ namespace pb {
 class NarrationElement : public Behaviour {
 public:
     static void Reflect(TypeBuilder<NarrationElement>& t);
+    void Awake() override;
 
     AudioClipRef m_TheSample;
     std::string m_TheText;

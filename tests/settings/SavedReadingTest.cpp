@@ -37,6 +37,12 @@ TEST_F(SavedReadingTest, WhatIsWrittenReadsBackTheSame) {
         SavedReading{},
         Reading(false, true, SavedReading::Position{test::PageId("SHOP_1"), Mode::READ_AND_PLAY, {true, false, true}, Hero::SHOP}),
         Reading(true, false, SavedReading::Position{test::PageId("LAUGHING"), Mode::READ_ONLY, {true, true, true}, Hero::FLORIST}),
+        [] {
+            SavedReading r;
+            r.readingSpeed = 85;
+            r.textSize = TextBoxLayout::TEXT_SIZE::LARGE;
+            return r;
+        }(),
     };
     for (const SavedReading& r : readings) {
         ContentErrors problems;
@@ -54,6 +60,8 @@ struct TextCase {
     std::string text;
     bool words, voice, position; // what is kept
     const char* problem;          // "" for none
+    int speed = 100;
+    TextBoxLayout::TEXT_SIZE size = TextBoxLayout::TEXT_SIZE::NORMAL;
 };
 
 class DamagedTextTest : public SavedReadingTest, public ::testing::WithParamInterface<TextCase> {};
@@ -65,6 +73,8 @@ TEST_P(DamagedTextTest, KeepsWhatCanBeReadAndNamesWhatCannot) {
     EXPECT_EQ(r.wantText, c.words);
     EXPECT_EQ(r.wantVoice, c.voice);
     EXPECT_EQ(r.position.has_value(), c.position);
+    EXPECT_EQ(r.readingSpeed, c.speed);
+    EXPECT_EQ(r.textSize, c.size);
     if (*c.problem) {
         ASSERT_FALSE(problems.IsEmpty());
         EXPECT_NE(problems.List().front().ToString().find(c.problem), std::string::npos) << problems.List().front().ToString();
@@ -98,6 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
                  true, true, false, "/position/visited: no \"FLORIST\""},
         TextCase{"AVisitOfTheWrongType", V + R"("position": {"page": "BED", "mode": "READ_ONLY", "visited": {"FARM": 1, "FLORIST": false, "SHOP": false}, "heroOnMap": "HOME"}})",
                  true, true, false, "/position/visited/FARM: expected true or false"},
+        TextCase{"ASlowerSpeedAndLargeWords", V + R"("readingSpeed": 70, "textSize": "LARGE"})", true, true, false, "", 70,
+                 TextBoxLayout::TEXT_SIZE::LARGE},
+        TextCase{"ASpeedNotOffered", V + R"("readingSpeed": 50, "textSize": "LARGE"})", true, true, false,
+                 "/readingSpeed: expected 100, 85 or 70", 100, TextBoxLayout::TEXT_SIZE::LARGE},
+        TextCase{"ASpeedOfTheWrongType", V + R"("readingSpeed": "slow"})", true, true, false,
+                 "/readingSpeed: expected 100, 85 or 70"},
+        TextCase{"AnUnknownSize", V + R"("readingSpeed": 85, "textSize": "HUGE"})", true, true, false,
+                 "/textSize: unknown name \"HUGE\"", 85},
         TextCase{"NoHero", V + R"("position": {"page": "BED", "mode": "READ_ONLY", "visited": {"FARM": false, "FLORIST": false, "SHOP": false}}})",
                  true, true, false, "/position: no \"heroOnMap\""}),
     [](const ::testing::TestParamInfo<TextCase>& i) { return std::string(i.param.name); });

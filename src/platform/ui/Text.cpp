@@ -4,6 +4,7 @@
 #include "platform/data/detail/Assets.h"
 #include "platform/data/Reflect.h"
 #include "platform/ui/detail/CanvasDrawContext.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>
@@ -66,6 +67,97 @@ void Text::DrawGraphic(CanvasDrawContext& ctx, Color color, Vec2 offset, bool sh
     if (!Prepare(ctx)) return;
     if (shadow) m_Block.Draw(ctx.device, color, offset, true);
     else m_Block.Draw(ctx.device, {1, 1, 1, color.a}, offset, false);
+}
+
+bool Text::LocalToBlock(Vec2 local, Vec2& block) {
+    const RectTransform* rt = GetRectTransform();
+    const Rect b = m_Block.GetRect();
+    if (!rt) return false;
+    const Rect r = rt->GetRect();
+    if (r.width <= 0 || r.height <= 0 || b.width <= 0 || b.height <= 0) return false;
+    // The block is the rectangle as it lies on its target, y down.
+    block = {b.x + (local.x - r.XMin()) / r.width * b.width, b.y + (r.YMax() - local.y) / r.height * b.height};
+    return true;
+}
+
+bool Text::BlockToLocal(Vec2 block, Vec2& local) {
+    const RectTransform* rt = GetRectTransform();
+    const Rect b = m_Block.GetRect();
+    if (!rt) return false;
+    const Rect r = rt->GetRect();
+    if (r.width <= 0 || r.height <= 0 || b.width <= 0 || b.height <= 0) return false;
+    local = {r.XMin() + (block.x - b.x) / b.width * r.width, r.YMax() - (block.y - b.y) / b.height * r.height};
+    return true;
+}
+
+const std::string& Text::PlainText() {
+    m_Block.SetText(m_Text);
+    return m_Block.PlainText();
+}
+
+int Text::WordAt(Vec2 localPoint) {
+    m_Block.SetText(m_Text);
+    Vec2 p;
+    if (!LocalToBlock(localPoint, p)) return -1;
+    for (const TextBlock::WordBox& w : m_Block.WordBoxes())
+        if (p.x >= w.rect.x && p.x < w.rect.XMax() && p.y >= w.rect.y && p.y < w.rect.YMax()) return w.word;
+    return -1;
+}
+
+bool Text::WordCentre(int word, Vec2& localPoint) {
+    m_Block.SetText(m_Text);
+    for (const TextBlock::WordBox& w : m_Block.WordBoxes())
+        if (w.word == word)
+            return BlockToLocal({w.rect.x + w.rect.width * 0.5f, w.rect.y + w.rect.height * 0.5f}, localPoint);
+    return false;
+}
+
+float Text::PixelsPerUnit() const {
+    const Canvas* canvas = GetCanvas();
+    if (!canvas) return 0;
+    const float own = GetTransform().LossyScale().y, root = canvas->GetTransform().LossyScale().y;
+    return root != 0 ? canvas->ScaleFactor() * own / root : 0;
+}
+
+Text::Fit Text::Measure(std::string_view text, float width, float fontSize) {
+    Fit fit;
+    const float ppu = PixelsPerUnit();
+    if (m_Font) m_Used = m_Font;
+    else if (!m_Used) m_Used = DefaultFont();
+    if (ppu <= 0 || !m_Used || !m_Used->GetFont()) return fit;
+    // The style Prepare gives the drawn text, at this font size.
+    TextStyle style = m_Block.Style();
+    style.size = std::max(1, static_cast<int>(std::lround(fontSize * ppu)));
+    const int col = static_cast<int>(m_eAlignment) % 3;
+    style.alignH = col == 0 ? TextAlignH::Left : col == 1 ? TextAlignH::Center : TextAlignH::Right;
+    style.alignV = TextAlignV::Top;
+    style.wrap = m_bWrap;
+    style.lineSpacing = m_fLineSpacing;
+    m_Measure.SetStyle(style);
+    m_Measure.SetFont(m_Used->GetFont());
+    m_Measure.SetText(text);
+    m_Measure.SetRect({0, 0, width * ppu, 1.0e6f});
+    const Vec2 px = m_Measure.ContentSize();
+    fit.size = {px.x / ppu, px.y / ppu};
+    fit.lines = m_Measure.LineCount();
+    int last = -1;
+    for (const TextBlock::WordBox& w : m_Measure.WordBoxes()) {
+        if (w.word == last) fit.wordsWhole = false;
+        last = w.word;
+    }
+    return fit;
+}
+
+bool Text::WordBox(int word, Rect& localBox) {
+    m_Block.SetText(m_Text);
+    for (const TextBlock::WordBox& w : m_Block.WordBoxes()) {
+        if (w.word != word) continue;
+        Vec2 a, b;
+        if (!BlockToLocal({w.rect.x, w.rect.YMax()}, a) || !BlockToLocal({w.rect.XMax(), w.rect.y}, b)) return false;
+        localBox = Rect(a.x, a.y, b.x - a.x, b.y - a.y);
+        return true;
+    }
+    return false;
 }
 
 void Text::Reflect(TypeBuilder<Text>& t) {

@@ -71,6 +71,7 @@ void TextBlock::Update() {
 void TextBlock::Layout() {
     ++m_uLayouts;
     m_Glyphs.clear();
+    m_WordBoxes.clear();
     m_Atlas.clear();
     m_Lines.clear();
     m_CodePoints.clear();
@@ -136,6 +137,9 @@ void TextBlock::Layout() {
     const float page = static_cast<float>(face->PageSize());
 
     float widest = 0;
+    // Lines follow each other through the code points and only line breaks
+    // lie between them, so counting spaces on the way numbers the words.
+    int word = 0;
     for (int l = 0; l < m_iLines; ++l) {
         const Line& line = m_Lines[l];
         // Width up to the last character that is not blank.
@@ -160,6 +164,18 @@ void TextBlock::Layout() {
             const int adv = advance(prev, c);
             const int kern = c == '\r' ? 0 : face->Kerning(prev, c);
             const Glyph& g = face->GetGlyph(c);
+            if (c == ' ') {
+                ++word;
+            } else if (c != '\t' && c != '\r') {
+                const Rect cell(left + static_cast<float>(pen + kern), baseline - static_cast<float>(face->Ascent()),
+                                static_cast<float>(adv - kern), static_cast<float>(face->Ascent() + face->Descent()));
+                WordBox* last = m_WordBoxes.empty() ? nullptr : &m_WordBoxes.back();
+                if (last && last->word == word && last->rect.y == cell.y) {
+                    last->rect.width = std::max(last->rect.width, cell.XMax() - last->rect.x);
+                } else {
+                    m_WordBoxes.push_back({word, cell});
+                }
+            }
             if (g.width > 0 && c != '\r') {
                 const float x = left + static_cast<float>(pen + kern + g.x);
                 const float y = baseline + static_cast<float>(g.y);
@@ -187,6 +203,11 @@ void TextBlock::Recolor() {
 std::span<const TextBlock::PlacedGlyph> TextBlock::Glyphs() {
     Update();
     return m_Glyphs;
+}
+
+std::span<const TextBlock::WordBox> TextBlock::WordBoxes() {
+    Update();
+    return m_WordBoxes;
 }
 
 const std::string& TextBlock::PlainText() {

@@ -64,6 +64,16 @@ public:
         Color color;           // from the markup, before any tint
     };
     std::span<const PlacedGlyph> Glyphs();
+    // Where the words are (target pixels). Words are numbered as the pieces
+    // of PlainText() between single spaces are: two spaces in a row make an
+    // empty word, which has no box, and a word broken over two lines has a box
+    // on each. A box spans its characters' advances and its line's ascent and
+    // descent, so the gaps between words and between lines belong to no word.
+    struct WordBox {
+        int word;
+        Rect rect;
+    };
+    std::span<const WordBox> WordBoxes();
     const std::string& PlainText();
     int LineCount();
     // Width of the widest line (trailing blanks not counted) and height of all lines.
@@ -91,6 +101,7 @@ private:
     };
     std::vector<CodePoint> m_CodePoints;
     std::vector<PlacedGlyph> m_Glyphs;
+    std::vector<WordBox> m_WordBoxes;
     struct AtlasRef {
         int page;
         float u0, v0, u1, v1;

@@ -43,34 +43,38 @@ endfunction()
 # The test executables are made after this file is read.
 cmake_language(DEFER CALL pb_narrate_link_tests)
 
-if(PB_CONTENT)
-  set(PB_BOOK_SOURCE content/book)
-  file(GLOB_RECURSE PB_NARRATE_SCENES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${PB_BOOK_SOURCE}/scenes/*.json)
+# pb_book_narration(NAME): the narration step of the book in content/NAME,
+# written into NAME/ of the build folder (target NAME_narration).
+function(pb_book_narration NAME)
+  set(source content/${NAME})
+  set(out ${CMAKE_BINARY_DIR}/${NAME})
+  file(GLOB_RECURSE scenes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${source}/scenes/*.json)
   # The recordings with their labels and the book's lexicon; book.json chooses the voice.
-  file(GLOB_RECURSE PB_NARRATE_RECORDED CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${PB_BOOK_SOURCE}/narration/*)
-  list(APPEND PB_NARRATE_RECORDED ${CMAKE_SOURCE_DIR}/${PB_BOOK_SOURCE}/book.json)
-  set(PB_NARRATE_BUILT_SCENES "")
-  foreach(s ${PB_NARRATE_SCENES})
-    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/${PB_BOOK_SOURCE} ${s})
-    list(APPEND PB_NARRATE_BUILT_SCENES ${CMAKE_BINARY_DIR}/book/${rel})
+  file(GLOB_RECURSE recorded CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${source}/narration/*)
+  list(APPEND recorded ${CMAKE_SOURCE_DIR}/${source}/book.json)
+  set(built "")
+  foreach(s ${scenes})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/${source} ${s})
+    list(APPEND built ${out}/${rel})
   endforeach()
   # The list of inputs, rewritten only when it changes: removing a scene or a
   # recording must run the step too (its built files go, the synthetic clip
   # comes back), and a dependency that disappears runs nothing by itself.
-  string(JOIN "\n" PB_NARRATE_INPUT_LIST ${PB_NARRATE_SCENES} ${PB_NARRATE_RECORDED})
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/narrate-inputs.txt CONTENT "${PB_NARRATE_INPUT_LIST}\n" @ONLY)
-  set(stamp ${CMAKE_BINARY_DIR}/narrate.stamp)
+  string(JOIN "\n" inputs ${scenes} ${recorded})
+  set(input_list ${CMAKE_BINARY_DIR}/${NAME}-narrate-inputs.txt)
+  file(CONFIGURE OUTPUT ${input_list} CONTENT "${inputs}\n" @ONLY)
+  set(stamp ${CMAKE_BINARY_DIR}/${NAME}-narrate.stamp)
   # Run from the source folder so that messages name files as authors know them.
   add_custom_command(
     OUTPUT ${stamp}
-    BYPRODUCTS ${PB_NARRATE_BUILT_SCENES}
-    COMMAND narrate --source ${PB_BOOK_SOURCE} --out ${CMAKE_BINARY_DIR}/book
-                    --cache ${CMAKE_BINARY_DIR}/narrate-cache.json
+    BYPRODUCTS ${built}
+    COMMAND narrate --source ${source} --out ${out}
+                    --cache ${CMAKE_BINARY_DIR}/${NAME}-narrate-cache.json
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS narrate ${CMAKE_BINARY_DIR}/narrate-inputs.txt ${PB_NARRATE_SCENES} ${PB_NARRATE_RECORDED}
+    DEPENDS narrate ${input_list} ${scenes} ${recorded}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    COMMENT "Narrating the book"
+    COMMENT "Narrating the book in ${source}"
     VERBATIM)
-  add_custom_target(book_narration ALL DEPENDS ${stamp})
-  add_dependencies(picturebook book_narration)
-endif()
+  add_custom_target(${NAME}_narration ALL DEPENDS ${stamp})
+  add_dependencies(picturebook ${NAME}_narration)
+endfunction()

@@ -1,7 +1,7 @@
 # The sound tool and the sounds step of the content build.
 #
-# tools/sfx renders each recipe content/book/sounds/NAME.json into
-# book/sounds/NAME.ogg (Ogg Vorbis) of the built book. One command per recipe: a sound is
+# tools/sfx renders each recipe content/BOOK/sounds/NAME.json into
+# BOOK/sounds/NAME.ogg (Ogg Vorbis) of the build folder. One command per recipe: a sound is
 # rendered again only when its recipe or the tool changed.
 
 # The tool's logic is an object library so that test_sfx links the same code
@@ -26,22 +26,24 @@ endfunction()
 # The test executables are made after this file is read.
 cmake_language(DEFER CALL pb_sfx_link_tests)
 
-if(PB_CONTENT)
-  file(GLOB PB_SOUND_RECIPES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/book/sounds/*.json)
-  set(PB_SOUND_OUTPUTS "")
-  foreach(recipe ${PB_SOUND_RECIPES})
+# pb_book_sounds(NAME): the recipes content/NAME/sounds/*.json rendered into
+# NAME/sounds/ of the build folder (target NAME_sounds).
+function(pb_book_sounds NAME)
+  file(GLOB recipes CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/${NAME}/sounds/*.json)
+  set(outputs "")
+  foreach(recipe ${recipes})
     get_filename_component(name ${recipe} NAME_WE)
-    set(wav ${CMAKE_BINARY_DIR}/book/sounds/${name}.ogg)
+    set(ogg ${CMAKE_BINARY_DIR}/${NAME}/sounds/${name}.ogg)
     # Run from the source folder so that messages name the recipe as authors know it.
     add_custom_command(
-      OUTPUT ${wav}
-      COMMAND sfx content/book/sounds/${name}.json -o ${wav}
+      OUTPUT ${ogg}
+      COMMAND sfx content/${NAME}/sounds/${name}.json -o ${ogg}
       DEPENDS sfx ${recipe}
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-      COMMENT "Rendering sounds/${name}.ogg"
+      COMMENT "Rendering ${NAME}/sounds/${name}.ogg"
       VERBATIM)
-    list(APPEND PB_SOUND_OUTPUTS ${wav})
+    list(APPEND outputs ${ogg})
   endforeach()
-  add_custom_target(book_sounds ALL DEPENDS ${PB_SOUND_OUTPUTS})
-  add_dependencies(picturebook book_sounds)
-endif()
+  add_custom_target(${NAME}_sounds ALL DEPENDS ${outputs})
+  add_dependencies(picturebook ${NAME}_sounds)
+endfunction()

@@ -8,17 +8,18 @@
 namespace pb {
 
 void AnimateTobbinTransform::Reflect(TypeBuilder<AnimateTobbinTransform>& t) {
-    t.Field("m_Start", &AnimateTobbinTransform::m_Start)
-        .Field("m_End", &AnimateTobbinTransform::m_End)
-        .Field("m_fTimeToDestination", &AnimateTobbinTransform::m_fTimeToDestination)
-        .Field("m_fEyeTimeToDest", &AnimateTobbinTransform::m_fEyeTimeToDest)
-        .Field("m_Eyes", &AnimateTobbinTransform::m_Eyes)
-        .Field("m_EyesStartPos", &AnimateTobbinTransform::m_EyesStartPos)
-        .Field("m_EyesEndPos", &AnimateTobbinTransform::m_EyesEndPos)
-        .Field("m_eState", &AnimateTobbinTransform::m_eState)
-        .Method("Trigger", &AnimateTobbinTransform::Trigger)
-        .Method("Reset", &AnimateTobbinTransform::Reset)
-        .Method("GoToEndPos", &AnimateTobbinTransform::GoToEndPos);
+    t.Describe("A figure that slides from a start place to an end place (the wardrobe, bed and shed page)")
+        .Field("m_Start", &AnimateTobbinTransform::m_Start, "Where the figure starts (hidden)")
+        .Field("m_End", &AnimateTobbinTransform::m_End, "Where it ends (peeping out)")
+        .Field("m_fTimeToDestination", &AnimateTobbinTransform::m_fTimeToDestination, "Seconds the move takes")
+        .Field("m_fEyeTimeToDest", &AnimateTobbinTransform::m_fEyeTimeToDest, "Seconds the eyes take to look")
+        .Field("m_Eyes", &AnimateTobbinTransform::m_Eyes, "The figure's eyes")
+        .Field("m_EyesStartPos", &AnimateTobbinTransform::m_EyesStartPos, "Where the eyes start")
+        .Field("m_EyesEndPos", &AnimateTobbinTransform::m_EyesEndPos, "Where the eyes end")
+        .Field("m_eState", &AnimateTobbinTransform::m_eState, "Where the figure is at the start")
+        .Method("Trigger", &AnimateTobbinTransform::Trigger, "Starts the move")
+        .Method("Reset", &AnimateTobbinTransform::Reset, "Back to the start place")
+        .Method("GoToEndPos", &AnimateTobbinTransform::GoToEndPos, "Straight to the end place");
 }
 PB_REGISTER_TYPE(AnimateTobbinTransform)
 

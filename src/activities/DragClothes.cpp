@@ -28,14 +28,18 @@ float BlendFactor(float fRate) { return std::min(1.0f, fRate * Time::DeltaTime()
 } // namespace
 
 void DragClothes::Reflect(TypeBuilder<DragClothes>& t) {
-    t.Field("m_TheCanvas", &DragClothes::m_TheCanvas)
-        .Field("m_DestinationMarker", &DragClothes::m_DestinationMarker)
-        .Field("m_ItemToReplace", &DragClothes::m_ItemToReplace)
-        .Field("m_OptionalParticleSystemPrefab", &DragClothes::m_OptionalParticleSystemPrefab)
-        .Field("m_fTriggerTimeInReadOnlyNarration", &DragClothes::m_fTriggerTimeInReadOnlyNarration)
-        .Field("m_eItem", &DragClothes::m_eItem)
-        .Method("Reset", &DragClothes::Reset)
-        .Method("GoToCorrectPosition", &DragClothes::GoToCorrectPosition);
+    t.Describe("A garment the reader drags onto the hero (the dress-up page)")
+        .Field("m_TheCanvas", &DragClothes::m_TheCanvas, "The canvas the garment is dragged on")
+        .Field("m_DestinationMarker", &DragClothes::m_DestinationMarker, "Where the garment goes when worn")
+        .Field("m_ItemToReplace", &DragClothes::m_ItemToReplace, "The pyjama piece the garment covers")
+        .Field("m_OptionalParticleSystemPrefab", &DragClothes::m_OptionalParticleSystemPrefab,
+               "A burst shown when the garment is put on")
+        .Field("m_fTriggerTimeInReadOnlyNarration", &DragClothes::m_fTriggerTimeInReadOnlyNarration,
+               "In READ_ONLY, seconds into the page's narration when the garment puts itself on")
+        .Field("m_eItem", &DragClothes::m_eItem, "Which garment this is")
+        .Method("Reset", &DragClothes::Reset, "Back to where the garment starts")
+        .Method("GoToCorrectPosition", &DragClothes::GoToCorrectPosition,
+                "Puts the garment on after the given seconds");
 }
 PB_REGISTER_TYPE(DragClothes)
 

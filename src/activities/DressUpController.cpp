@@ -19,26 +19,36 @@ constexpr float NO_VOICE_LEAD = 3.0f;
 } // namespace
 
 void DressUpController::Reflect(TypeBuilder<DressUpController>& t) {
-    t.Field("m_NormalNarration", &DressUpController::m_NormalNarration)
-        .Field("m_Narration_01_Intro", &DressUpController::m_Narration_01_Intro)
-        .Field("m_Narration_02_Hat", &DressUpController::m_Narration_02_Hat)
-        .Field("m_Narration_03_Robe", &DressUpController::m_Narration_03_Robe)
-        .Field("m_Narration_04_Boots", &DressUpController::m_Narration_04_Boots)
-        .Field("m_Narration_05_Outro", &DressUpController::m_Narration_05_Outro)
-        .Field("m_aItems", &DressUpController::m_aItems)
-        .Field("m_NarrationElementHat", &DressUpController::m_NarrationElementHat)
-        .Field("m_NarrationElementRobe", &DressUpController::m_NarrationElementRobe)
-        .Field("m_NarrationElementBoots", &DressUpController::m_NarrationElementBoots)
-        .Field("m_NarrationElementOutro", &DressUpController::m_NarrationElementOutro)
-        .Field("m_DressUpAudioSource", &DressUpController::m_DressUpAudioSource)
-        .Field("m_DressUpPage", &DressUpController::m_DressUpPage)
-        .Method("DressUpPageInitFunction", &DressUpController::DressUpPageInitFunction)
-        .Method("DressUpPageUnload", &DressUpController::DressUpPageUnload)
-        .Method("ItemHasBeenPlacedCorrectly", &DressUpController::ItemHasBeenPlacedCorrectly)
-        .Method("PlayDressUpSound", &DressUpController::PlayDressUpSound)
-        .Method("UpdateAutomatedDressing", &DressUpController::UpdateAutomatedDressing)
-        .Method("OnClickNextTextButton", &DressUpController::OnClickNextTextButton)
-        .Method("NextPageButtonThrobOverride", &DressUpController::NextPageButtonThrobOverride);
+    t.Describe(
+         "The dress-up page's flow: its narration by mode, the answer to each garment, dressing by itself in READ_ONLY")
+        .Field("m_NormalNarration", &DressUpController::m_NormalNarration, "The page read in one clip in READ_ONLY")
+        .Field("m_Narration_01_Intro", &DressUpController::m_Narration_01_Intro, "The opening clip in READ_AND_PLAY")
+        .Field("m_Narration_02_Hat", &DressUpController::m_Narration_02_Hat, "The clip after the hat is on (words off)")
+        .Field("m_Narration_03_Robe", &DressUpController::m_Narration_03_Robe,
+               "The clip after the robe is on (words off)")
+        .Field("m_Narration_04_Boots", &DressUpController::m_Narration_04_Boots,
+               "The clip after both boots are on (words off)")
+        .Field("m_Narration_05_Outro", &DressUpController::m_Narration_05_Outro, "The closing clip (words off)")
+        .Field("m_aItems", &DressUpController::m_aItems, "The four garments (hat, robe, left boot, right boot)")
+        .Field("m_NarrationElementHat", &DressUpController::m_NarrationElementHat,
+               "The passage read after the hat is on")
+        .Field("m_NarrationElementRobe", &DressUpController::m_NarrationElementRobe,
+               "The passage read after the robe is on")
+        .Field("m_NarrationElementBoots", &DressUpController::m_NarrationElementBoots,
+               "The passage read after both boots are on")
+        .Field("m_NarrationElementOutro", &DressUpController::m_NarrationElementOutro, "The closing passage")
+        .Field("m_DressUpAudioSource", &DressUpController::m_DressUpAudioSource, "Plays the garment-on sound")
+        .Field("m_DressUpPage", &DressUpController::m_DressUpPage, "The page this activity is on")
+        .Method("DressUpPageInitFunction", &DressUpController::DressUpPageInitFunction, "The page's init hook")
+        .Method("DressUpPageUnload", &DressUpController::DressUpPageUnload, "The page's unload hook")
+        .Method("ItemHasBeenPlacedCorrectly", &DressUpController::ItemHasBeenPlacedCorrectly,
+                "A garment is on: its answer")
+        .Method("PlayDressUpSound", &DressUpController::PlayDressUpSound, "Plays the garment-on sound")
+        .Method("UpdateAutomatedDressing", &DressUpController::UpdateAutomatedDressing,
+                "READ_ONLY: puts on the garments whose time has come")
+        .Method("OnClickNextTextButton", &DressUpController::OnClickNextTextButton, "The next-text button on this page")
+        .Method("NextPageButtonThrobOverride", &DressUpController::NextPageButtonThrobOverride,
+                "Throbs the next-page button once all garments are on");
 }
 PB_REGISTER_TYPE(DressUpController)
 

@@ -6,11 +6,15 @@
 namespace pb {
 
 void DressUpPageFns::Reflect(TypeBuilder<DressUpPageFns>& t) {
-    t.Method("DressUpPageInitFunction", &DressUpPageFns::DressUpPageInitFunction)
-        .Method("DressUpPageOverrideShowTextButton", &DressUpPageFns::DressUpPageOverrideShowTextButton)
-        .Method("DressUpPageOnClickNextTextButton", &DressUpPageFns::DressUpPageOnClickNextTextButton)
-        .Method("DressUpPageNextPageButtonThrobOverride", &DressUpPageFns::DressUpPageNextPageButtonThrobOverride)
-        .Method("DressUpPageUnloadFn", &DressUpPageFns::DressUpPageUnloadFn);
+    t.Describe("The dress-up page's hook targets (in its scene), forwarding to DressUpController")
+        .Method("DressUpPageInitFunction", &DressUpPageFns::DressUpPageInitFunction, "The init hook")
+        .Method("DressUpPageOverrideShowTextButton", &DressUpPageFns::DressUpPageOverrideShowTextButton,
+                "The show-text-button override")
+        .Method("DressUpPageOnClickNextTextButton", &DressUpPageFns::DressUpPageOnClickNextTextButton,
+                "The next-text-button override")
+        .Method("DressUpPageNextPageButtonThrobOverride", &DressUpPageFns::DressUpPageNextPageButtonThrobOverride,
+                "The next-page throb override")
+        .Method("DressUpPageUnloadFn", &DressUpPageFns::DressUpPageUnloadFn, "The unload hook");
 }
 PB_REGISTER_TYPE(DressUpPageFns)
 

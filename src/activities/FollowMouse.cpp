@@ -8,7 +8,9 @@
 namespace pb {
 
 void FollowMouse::Reflect(TypeBuilder<FollowMouse>& t) {
-    t.Field("m_EyeRefPoint", &FollowMouse::m_EyeRefPoint).Field("m_MaxMovement", &FollowMouse::m_MaxMovement);
+    t.Describe("Eyes that follow the pointer")
+        .Field("m_EyeRefPoint", &FollowMouse::m_EyeRefPoint, "The point the eyes move around")
+        .Field("m_MaxMovement", &FollowMouse::m_MaxMovement, "How far the eyes may move from it");
 }
 PB_REGISTER_TYPE(FollowMouse)
 

@@ -4,8 +4,9 @@
 namespace pb {
 
 void LeftRightClick::Reflect(TypeBuilder<LeftRightClick>& t) {
-    t.Field("m_LeftClickEvent", &LeftRightClick::m_LeftClickEvent)
-        .Field("m_RightClickEvent", &LeftRightClick::m_RightClickEvent);
+    t.Describe("Calls one list on a left click and another on a right click")
+        .Field("m_LeftClickEvent", &LeftRightClick::m_LeftClickEvent, "Calls made on a left click")
+        .Field("m_RightClickEvent", &LeftRightClick::m_RightClickEvent, "Calls made on a right click");
 }
 PB_REGISTER_TYPE(LeftRightClick)
 

@@ -13,26 +13,30 @@
 namespace pb {
 
 void Map::Reflect(TypeBuilder<Map>& t) {
-    t.Field("m_TobbinLocations", &Map::m_TobbinLocations)
-        .Field("m_TobbinSprite", &Map::m_TobbinSprite)
-        .Field("m_FarmerSprite", &Map::m_FarmerSprite)
-        .Field("m_SheepSprite", &Map::m_SheepSprite)
-        .Field("m_FloristSprite", &Map::m_FloristSprite)
-        .Field("m_ShopKeeperSprite", &Map::m_ShopKeeperSprite)
-        .Field("m_FlowerStallImage", &Map::m_FlowerStallImage)
-        .Field("m_ShopImage", &Map::m_ShopImage)
-        .Field("m_FlowerStallImageNormal", &Map::m_FlowerStallImageNormal)
-        .Field("m_FlowerStallImageGrey", &Map::m_FlowerStallImageGrey)
-        .Field("m_ShopImageNormal", &Map::m_ShopImageNormal)
-        .Field("m_ShopImageGrey", &Map::m_ShopImageGrey)
-        .Field("m_FarmButton", &Map::m_FarmButton)
-        .Field("m_FloristButton", &Map::m_FloristButton)
-        .Field("m_ShopButton", &Map::m_ShopButton)
-        .Field("m_aMultipleNarration", &Map::m_aMultipleNarration)
-        .Method("InitPage", &Map::InitPage)
-        .Method("PositionTobbin", &Map::PositionTobbin)
-        .Method("StartPageAfterPageTurn", &Map::StartPageAfterPageTurn)
-        .Method("UnloadPage", &Map::UnloadPage);
+    t.Describe("The map page: the hero at the last place visited, the places still to visit, their buttons")
+        .Field("m_TobbinLocations", &Map::m_TobbinLocations,
+               "Where the hero stands: at home, the farm, the florist, the shop")
+        .Field("m_TobbinSprite", &Map::m_TobbinSprite, "The hero on the map")
+        .Field("m_FarmerSprite", &Map::m_FarmerSprite, "The farmer, shown while the farm is still to visit")
+        .Field("m_SheepSprite", &Map::m_SheepSprite, "The sheep, shown while the farm is still to visit")
+        .Field("m_FloristSprite", &Map::m_FloristSprite, "The florist, shown while the florist is still to visit")
+        .Field("m_ShopKeeperSprite", &Map::m_ShopKeeperSprite, "The shopkeeper, shown while the shop is still to visit")
+        .Field("m_FlowerStallImage", &Map::m_FlowerStallImage, "The flower stall")
+        .Field("m_ShopImage", &Map::m_ShopImage, "The shop")
+        .Field("m_FlowerStallImageNormal", &Map::m_FlowerStallImageNormal,
+               "The flower stall's picture before the visit")
+        .Field("m_FlowerStallImageGrey", &Map::m_FlowerStallImageGrey, "The flower stall's picture after the visit")
+        .Field("m_ShopImageNormal", &Map::m_ShopImageNormal, "The shop's picture before the visit")
+        .Field("m_ShopImageGrey", &Map::m_ShopImageGrey, "The shop's picture after the visit")
+        .Field("m_FarmButton", &Map::m_FarmButton, "The farm's button, shown while it is still to visit")
+        .Field("m_FloristButton", &Map::m_FloristButton, "The florist's button")
+        .Field("m_ShopButton", &Map::m_ShopButton, "The shop's button")
+        .Field("m_aMultipleNarration", &Map::m_aMultipleNarration,
+               "The map's clip by the number of places visited (words off)")
+        .Method("InitPage", &Map::InitPage, "The map's init")
+        .Method("PositionTobbin", &Map::PositionTobbin, "Puts the hero at the last place visited")
+        .Method("StartPageAfterPageTurn", &Map::StartPageAfterPageTurn, "Starts the map's narration after the turn")
+        .Method("UnloadPage", &Map::UnloadPage, "The map's unload");
 }
 PB_REGISTER_TYPE(Map)
 

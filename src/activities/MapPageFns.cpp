@@ -6,10 +6,12 @@
 namespace pb {
 
 void MapPageFns::Reflect(TypeBuilder<MapPageFns>& t) {
-    t.Field("m_NarrationElements", &MapPageFns::m_NarrationElements)
-        .Method("InitFn", &MapPageFns::InitFn)
-        .Method("PostPageTurnFn", &MapPageFns::PostPageTurnFn)
-        .Method("UnloadFn", &MapPageFns::UnloadFn);
+    t.Describe("The map page's hook targets (in its scene), forwarding to Map")
+        .Field("m_NarrationElements", &MapPageFns::m_NarrationElements,
+               "The map's passages by the number of places visited")
+        .Method("InitFn", &MapPageFns::InitFn, "The init hook")
+        .Method("PostPageTurnFn", &MapPageFns::PostPageTurnFn, "The post-turn hook")
+        .Method("UnloadFn", &MapPageFns::UnloadFn, "The unload hook");
 }
 PB_REGISTER_TYPE(MapPageFns)
 

@@ -7,7 +7,8 @@
 namespace pb {
 
 void PageLayerCamera::Reflect(TypeBuilder<PageLayerCamera>& t) {
-    t.Field("m_PageCamera", &PageLayerCamera::m_PageCamera);
+    t.Describe("A camera that draws a layer over the page into the page textures (the stamping heroes)")
+        .Field("m_PageCamera", &PageLayerCamera::m_PageCamera, "The book's page camera, whose target it draws into");
 }
 PB_REGISTER_TYPE(PageLayerCamera)
 

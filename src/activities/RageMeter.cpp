@@ -6,7 +6,10 @@
 
 namespace pb {
 
-void RageMeter::Reflect(TypeBuilder<RageMeter>& t) { t.Field("m_TheBar", &RageMeter::m_TheBar); }
+void RageMeter::Reflect(TypeBuilder<RageMeter>& t) {
+    t.Describe("The stamping page's rage meter")
+        .Field("m_TheBar", &RageMeter::m_TheBar, "The bar that grows with the hero's rage");
+}
 PB_REGISTER_TYPE(RageMeter)
 
 void RageMeter::Update() {

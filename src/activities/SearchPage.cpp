@@ -12,29 +12,41 @@
 namespace pb {
 
 void SearchPage::Reflect(TypeBuilder<SearchPage>& t) {
-    t.Field("m_CandleStickParticleSystemContainer", &SearchPage::m_CandleStickParticleSystemContainer)
-        .Field("m_PotionBottleParticleSystemContainer", &SearchPage::m_PotionBottleParticleSystemContainer)
-        .Field("m_SpellBookParticleSystemContainer", &SearchPage::m_SpellBookParticleSystemContainer)
-        .Field("m_PantsParticleSystemContainer", &SearchPage::m_PantsParticleSystemContainer)
-        .Field("m_SearchingButtonCandle", &SearchPage::m_SearchingButtonCandle)
-        .Field("m_SearchingButtonPants", &SearchPage::m_SearchingButtonPants)
-        .Field("m_SearchingButtonPotionBottle", &SearchPage::m_SearchingButtonPotionBottle)
-        .Field("m_SearchingButtonSpellBook", &SearchPage::m_SearchingButtonSpellBook)
-        .Field("m_SearchingButtonWand", &SearchPage::m_SearchingButtonWand)
-        .Field("m_NormalNarration", &SearchPage::m_NormalNarration)
-        .Field("m_aSearchSounds", &SearchPage::m_aSearchSounds)
-        .Field("m_SearchPage", &SearchPage::m_SearchPage)
-        .Method("SearchPagePreActivateFunction", &SearchPage::SearchPagePreActivateFunction)
-        .Method("SearchPageInitFunction", &SearchPage::SearchPageInitFunction)
-        .Method("NextPageButtonThrobOverride", &SearchPage::NextPageButtonThrobOverride)
-        .Method("SearchPageUnloadFunction", &SearchPage::SearchPageUnloadFunction)
-        .Method("OnClickSearchCandle", &SearchPage::OnClickSearchCandle)
-        .Method("OnClickSearchPotion", &SearchPage::OnClickSearchPotion)
-        .Method("OnClickSearchSpellBook", &SearchPage::OnClickSearchSpellBook)
-        .Method("OnClickSearchPants", &SearchPage::OnClickSearchPants)
-        .Method("OnClickSearchWand", &SearchPage::OnClickSearchWand)
-        .Method("DisableAllSearchItems", &SearchPage::DisableAllSearchItems)
-        .Method("TurnOffParticleSystem", &SearchPage::TurnOffParticleSystem);
+    t.Describe("The search activity in the main scene: five things hidden in the picture, the last ends the search")
+        .Field("m_CandleStickParticleSystemContainer", &SearchPage::m_CandleStickParticleSystemContainer,
+               "The sparkles over the first thing")
+        .Field("m_PotionBottleParticleSystemContainer", &SearchPage::m_PotionBottleParticleSystemContainer,
+               "The sparkles over the second thing")
+        .Field("m_SpellBookParticleSystemContainer", &SearchPage::m_SpellBookParticleSystemContainer,
+               "The sparkles over the third thing")
+        .Field("m_PantsParticleSystemContainer", &SearchPage::m_PantsParticleSystemContainer,
+               "The sparkles over the fourth thing")
+        .Field("m_SearchingButtonCandle", &SearchPage::m_SearchingButtonCandle, "The tap target of the first thing")
+        .Field("m_SearchingButtonPants", &SearchPage::m_SearchingButtonPants, "The tap target of the fourth thing")
+        .Field("m_SearchingButtonPotionBottle", &SearchPage::m_SearchingButtonPotionBottle,
+               "The tap target of the second thing")
+        .Field("m_SearchingButtonSpellBook", &SearchPage::m_SearchingButtonSpellBook,
+               "The tap target of the third thing")
+        .Field("m_SearchingButtonWand", &SearchPage::m_SearchingButtonWand,
+               "The tap target of the thing that ends the search (shown in both modes)")
+        .Field("m_NormalNarration", &SearchPage::m_NormalNarration, "The page read in one clip (words off)")
+        .Field("m_aSearchSounds", &SearchPage::m_aSearchSounds,
+               "The clip of each thing when found with the words off (the four, then the last)")
+        .Field("m_SearchPage", &SearchPage::m_SearchPage, "The page this activity is on")
+        .Method("SearchPagePreActivateFunction", &SearchPage::SearchPagePreActivateFunction,
+                "The page's pre-activate hook: its narration by mode")
+        .Method("SearchPageInitFunction", &SearchPage::SearchPageInitFunction,
+                "The page's init hook: every thing hidden again")
+        .Method("NextPageButtonThrobOverride", &SearchPage::NextPageButtonThrobOverride,
+                "Throbs the next-page button once the last thing is found")
+        .Method("SearchPageUnloadFunction", &SearchPage::SearchPageUnloadFunction, "The page's unload hook")
+        .Method("OnClickSearchCandle", &SearchPage::OnClickSearchCandle, "The first thing is found")
+        .Method("OnClickSearchPotion", &SearchPage::OnClickSearchPotion, "The second thing is found")
+        .Method("OnClickSearchSpellBook", &SearchPage::OnClickSearchSpellBook, "The third thing is found")
+        .Method("OnClickSearchPants", &SearchPage::OnClickSearchPants, "The fourth thing is found")
+        .Method("OnClickSearchWand", &SearchPage::OnClickSearchWand, "The last thing is found: the search ends")
+        .Method("DisableAllSearchItems", &SearchPage::DisableAllSearchItems, "Hides every sparkle and tap target")
+        .Method("TurnOffParticleSystem", &SearchPage::TurnOffParticleSystem, "Hides the given object");
 }
 PB_REGISTER_TYPE(SearchPage)
 

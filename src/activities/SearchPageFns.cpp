@@ -7,17 +7,26 @@
 namespace pb {
 
 void SearchPageFns::Reflect(TypeBuilder<SearchPageFns>& t) {
-    t.Field("m_NarrationElementSearchCandle", &SearchPageFns::m_NarrationElementSearchCandle)
-        .Field("m_NarrationElementSearchPants", &SearchPageFns::m_NarrationElementSearchPants)
-        .Field("m_NarrationElementSearchPotionBottle", &SearchPageFns::m_NarrationElementSearchPotionBottle)
-        .Field("m_NarrationElementSearchSpellBook", &SearchPageFns::m_NarrationElementSearchSpellBook)
-        .Field("m_NarrationElementSearchWand", &SearchPageFns::m_NarrationElementSearchWand)
-        .Field("m_NormalNarrationContainer", &SearchPageFns::m_NormalNarrationContainer)
-        .Field("m_InitialNarrationContainer", &SearchPageFns::m_InitialNarrationContainer)
-        .Method("SearchPagePreActivateFunction", &SearchPageFns::SearchPagePreActivateFunction)
-        .Method("SearchPageInitFunction", &SearchPageFns::SearchPageInitFunction)
-        .Method("SearchPageNextPageButtonThrobOverride", &SearchPageFns::SearchPageNextPageButtonThrobOverride)
-        .Method("SearchPageUnloadFn", &SearchPageFns::SearchPageUnloadFn);
+    t.Describe("The search page's hook targets and passages (in its scene), forwarding to SearchPage")
+        .Field("m_NarrationElementSearchCandle", &SearchPageFns::m_NarrationElementSearchCandle,
+               "Read when the first thing is found")
+        .Field("m_NarrationElementSearchPants", &SearchPageFns::m_NarrationElementSearchPants,
+               "Read when the fourth thing is found")
+        .Field("m_NarrationElementSearchPotionBottle", &SearchPageFns::m_NarrationElementSearchPotionBottle,
+               "Read when the second thing is found")
+        .Field("m_NarrationElementSearchSpellBook", &SearchPageFns::m_NarrationElementSearchSpellBook,
+               "Read when the third thing is found")
+        .Field("m_NarrationElementSearchWand", &SearchPageFns::m_NarrationElementSearchWand,
+               "Read when the last thing is found")
+        .Field("m_NormalNarrationContainer", &SearchPageFns::m_NormalNarrationContainer,
+               "The page's narration (READ_ONLY, and after the search)")
+        .Field("m_InitialNarrationContainer", &SearchPageFns::m_InitialNarrationContainer,
+               "The narration that opens the search in READ_AND_PLAY")
+        .Method("SearchPagePreActivateFunction", &SearchPageFns::SearchPagePreActivateFunction, "The pre-activate hook")
+        .Method("SearchPageInitFunction", &SearchPageFns::SearchPageInitFunction, "The init hook")
+        .Method("SearchPageNextPageButtonThrobOverride", &SearchPageFns::SearchPageNextPageButtonThrobOverride,
+                "The next-page throb override")
+        .Method("SearchPageUnloadFn", &SearchPageFns::SearchPageUnloadFn, "The unload hook");
 }
 PB_REGISTER_TYPE(SearchPageFns)
 

@@ -5,11 +5,12 @@
 namespace pb {
 
 void SheepSpriteArrays::Reflect(TypeBuilder<SheepSpriteArrays>& t) {
-    t.Field("m_SheepSpritesWhite", &SheepSpriteArrays::m_SheepSpritesWhite)
-        .Field("m_SheepSpritesBlue", &SheepSpriteArrays::m_SheepSpritesBlue)
-        .Field("m_SheepSpritesGreen", &SheepSpriteArrays::m_SheepSpritesGreen)
-        .Field("m_SheepSpritesRed", &SheepSpriteArrays::m_SheepSpritesRed)
-        .Field("m_SheepSpritesYellow", &SheepSpriteArrays::m_SheepSpritesYellow);
+    t.Describe("The frames of the jumping sheep, by colour")
+        .Field("m_SheepSpritesWhite", &SheepSpriteArrays::m_SheepSpritesWhite, "The white sheep's hop, frame by frame")
+        .Field("m_SheepSpritesBlue", &SheepSpriteArrays::m_SheepSpritesBlue, "The blue sheep's hop")
+        .Field("m_SheepSpritesGreen", &SheepSpriteArrays::m_SheepSpritesGreen, "The green sheep's hop")
+        .Field("m_SheepSpritesRed", &SheepSpriteArrays::m_SheepSpritesRed, "The red sheep's hop")
+        .Field("m_SheepSpritesYellow", &SheepSpriteArrays::m_SheepSpritesYellow, "The yellow sheep's hop");
 }
 PB_REGISTER_TYPE(SheepSpriteArrays)
 

@@ -12,15 +12,16 @@
 namespace pb {
 
 void SpriteJump::Reflect(TypeBuilder<SpriteJump>& t) {
-    t.Field("m_eType", &SpriteJump::m_eType)
-        .Field("m_fMaxJumpHeight", &SpriteJump::m_fMaxJumpHeight)
-        .Field("m_MyShadowSprite", &SpriteJump::m_MyShadowSprite)
-        .Field("m_bWantRotation", &SpriteJump::m_bWantRotation)
-        .Field("m_eSheepColourToChangeTo", &SpriteJump::m_eSheepColourToChangeTo)
-        .Field("m_MyChildSheep", &SpriteJump::m_MyChildSheep)
-        .Field("m_MyChildButterfly", &SpriteJump::m_MyChildButterfly)
-        .Method("TriggerJump", &SpriteJump::TriggerJump)
-        .Method("Reset", &SpriteJump::Reset);
+    t.Describe("A sprite that hops with the hero's stamps (a sheep, a flower, a jar)")
+        .Field("m_eType", &SpriteJump::m_eType, "What hops: a sheep changes colour, a flower becomes a butterfly")
+        .Field("m_fMaxJumpHeight", &SpriteJump::m_fMaxJumpHeight, "The highest hop, in canvas units")
+        .Field("m_MyShadowSprite", &SpriteJump::m_MyShadowSprite, "Its shadow")
+        .Field("m_bWantRotation", &SpriteJump::m_bWantRotation, "Tilts as it hops")
+        .Field("m_eSheepColourToChangeTo", &SpriteJump::m_eSheepColourToChangeTo, "The colour a sheep turns")
+        .Field("m_MyChildSheep", &SpriteJump::m_MyChildSheep, "The coloured sheep over the white one")
+        .Field("m_MyChildButterfly", &SpriteJump::m_MyChildButterfly, "The butterfly a flower becomes")
+        .Method("TriggerJump", &SpriteJump::TriggerJump, "Hops once")
+        .Method("Reset", &SpriteJump::Reset, "Back to the start");
 }
 PB_REGISTER_TYPE(SpriteJump)
 

@@ -14,17 +14,18 @@
 namespace pb {
 
 void StampEvents::Reflect(TypeBuilder<StampEvents>& t) {
-    t.Field("m_EnableSounds", &StampEvents::m_EnableSounds)
-        .Field("m_SparkleSound", &StampEvents::m_SparkleSound)
-        .Field("m_WhistleSound", &StampEvents::m_WhistleSound)
-        .Field("m_SteamSound", &StampEvents::m_SteamSound)
-        .Field("m_TrainSound", &StampEvents::m_TrainSound)
-        .Field("m_LeftEar", &StampEvents::m_LeftEar)
-        .Field("m_RightEar", &StampEvents::m_RightEar)
-        .Field("m_aJumpingSprites", &StampEvents::m_aJumpingSprites)
-        .Field("m_EnableOnMaxRage", &StampEvents::m_EnableOnMaxRage)
-        .Field("m_StarsParticleSystem", &StampEvents::m_StarsParticleSystem)
-        .Method("EventStamp", &StampEvents::EventStamp);
+    t.Describe("The hero's stamp effects: sounds, steam from the ears, the sprites that hop, the stars at full rage")
+        .Field("m_EnableSounds", &StampEvents::m_EnableSounds, "Whether the stamp effects make sounds")
+        .Field("m_SparkleSound", &StampEvents::m_SparkleSound, "The sparkle played with a stamp at high rage")
+        .Field("m_WhistleSound", &StampEvents::m_WhistleSound, "The whistle that follows the rage")
+        .Field("m_SteamSound", &StampEvents::m_SteamSound, "The steam's hiss")
+        .Field("m_TrainSound", &StampEvents::m_TrainSound, "The train at full rage")
+        .Field("m_LeftEar", &StampEvents::m_LeftEar, "The steam from the left ear")
+        .Field("m_RightEar", &StampEvents::m_RightEar, "The steam from the right ear")
+        .Field("m_aJumpingSprites", &StampEvents::m_aJumpingSprites, "The sprites that hop with each stamp")
+        .Field("m_EnableOnMaxRage", &StampEvents::m_EnableOnMaxRage, "Shown at full rage")
+        .Field("m_StarsParticleSystem", &StampEvents::m_StarsParticleSystem, "The stars at full rage")
+        .Method("EventStamp", &StampEvents::EventStamp, "The animation's stamp event: a stamp's effects");
 }
 PB_REGISTER_TYPE(StampEvents)
 

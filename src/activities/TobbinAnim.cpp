@@ -21,18 +21,20 @@
 namespace pb {
 
 void TobbinAnim::Reflect(TypeBuilder<TobbinAnim>& t) {
-    t.Field("m_SpriteAnimator", &TobbinAnim::m_SpriteAnimator)
-        .Field("m_ShadowAnimator", &TobbinAnim::m_ShadowAnimator)
-        .Field("m_TapArea", &TobbinAnim::m_TapArea)
-        .Field("m_AngryHeadImage", &TobbinAnim::m_AngryHeadImage)
-        .Field("m_FullScreenPS", &TobbinAnim::m_FullScreenPS)
-        .Field("m_ScreenOverlay", &TobbinAnim::m_ScreenOverlay)
-        .Field("m_ScreenOverlay2", &TobbinAnim::m_ScreenOverlay2)
-        .Field("m_SoundsToFadeOutOnPageTurn", &TobbinAnim::m_SoundsToFadeOutOnPageTurn)
-        .Field("m_MagicSpellSound", &TobbinAnim::m_MagicSpellSound)
-        .Method("EnableStamping", &TobbinAnim::EnableStamping)
-        .Method("OnClickNextPage", &TobbinAnim::OnClickNextPage)
-        .Method("ResetPage", &TobbinAnim::ResetPage);
+    t.Describe("A stamping page's hero: taps raise his rage, the next-page button plays the finish")
+        .Field("m_SpriteAnimator", &TobbinAnim::m_SpriteAnimator, "The hero's animator (its Stamp bool)")
+        .Field("m_ShadowAnimator", &TobbinAnim::m_ShadowAnimator, "His shadow's animator")
+        .Field("m_TapArea", &TobbinAnim::m_TapArea, "Where a tap raises his rage")
+        .Field("m_AngryHeadImage", &TobbinAnim::m_AngryHeadImage, "His angry face, shown by the rage")
+        .Field("m_FullScreenPS", &TobbinAnim::m_FullScreenPS, "The full-screen sparkle of the finish")
+        .Field("m_ScreenOverlay", &TobbinAnim::m_ScreenOverlay, "The white the finish fades to")
+        .Field("m_ScreenOverlay2", &TobbinAnim::m_ScreenOverlay2, "The glow over it")
+        .Field("m_SoundsToFadeOutOnPageTurn", &TobbinAnim::m_SoundsToFadeOutOnPageTurn,
+               "The sounds faded out by the finish")
+        .Field("m_MagicSpellSound", &TobbinAnim::m_MagicSpellSound, "The finish's magic spell")
+        .Method("EnableStamping", &TobbinAnim::EnableStamping, "Stamps (true) or stands still (false)")
+        .Method("OnClickNextPage", &TobbinAnim::OnClickNextPage, "The next-page override: plays the finish, then turns")
+        .Method("ResetPage", &TobbinAnim::ResetPage, "The page's init: calm again");
 }
 PB_REGISTER_TYPE(TobbinAnim)
 

@@ -7,11 +7,12 @@
 namespace pb {
 
 void WardrobeBedShed::Reflect(TypeBuilder<WardrobeBedShed>& t) {
-    t.Field("m_WardrobeTobbin", &WardrobeBedShed::m_WardrobeTobbin)
-        .Field("m_BedTobbin", &WardrobeBedShed::m_BedTobbin)
-        .Field("m_ShedTobbin", &WardrobeBedShed::m_ShedTobbin)
-        .Method("Reset", &WardrobeBedShed::Reset)
-        .Method("GoToEndPosAll", &WardrobeBedShed::GoToEndPosAll);
+    t.Describe("The wardrobe, bed and shed page: the three figures peep out as the page is read")
+        .Field("m_WardrobeTobbin", &WardrobeBedShed::m_WardrobeTobbin, "The figure in the wardrobe")
+        .Field("m_BedTobbin", &WardrobeBedShed::m_BedTobbin, "The figure in the bed")
+        .Field("m_ShedTobbin", &WardrobeBedShed::m_ShedTobbin, "The figure in the shed")
+        .Method("Reset", &WardrobeBedShed::Reset, "All three hidden again")
+        .Method("GoToEndPosAll", &WardrobeBedShed::GoToEndPosAll, "All three out at once");
 }
 PB_REGISTER_TYPE(WardrobeBedShed)
 

@@ -5,7 +5,8 @@
 namespace pb {
 
 void WardrobeBedShedPageFns::Reflect(TypeBuilder<WardrobeBedShedPageFns>& t) {
-    t.Method("WardrobePageInitFunction", &WardrobeBedShedPageFns::WardrobePageInitFunction);
+    t.Describe("The wardrobe, bed and shed page's hook target (in its scene)")
+        .Method("WardrobePageInitFunction", &WardrobeBedShedPageFns::WardrobePageInitFunction, "The init hook");
 }
 PB_REGISTER_TYPE(WardrobeBedShedPageFns)
 

@@ -5,7 +5,9 @@
 
 namespace pb {
 
-void BookAreaFitter::Reflect(TypeBuilder<BookAreaFitter>&) {}
+void BookAreaFitter::Reflect(TypeBuilder<BookAreaFitter>& t) {
+    t.Describe("Keeps the book area at 16:9 inside the screen, letterboxed");
+}
 PB_REGISTER_TYPE(BookAreaFitter)
 
 void BookAreaFitter::Awake() { Fit(); }

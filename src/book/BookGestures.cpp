@@ -9,7 +9,10 @@
 
 namespace pb {
 
-void BookGestures::Reflect(TypeBuilder<BookGestures>& t) { t.Field("m_PageStrip", &BookGestures::m_PageStrip); }
+void BookGestures::Reflect(TypeBuilder<BookGestures>& t) {
+    t.Describe("The book's swipes: right to left presses the next-page button, left to right the previous")
+        .Field("m_PageStrip", &BookGestures::m_PageStrip, "The page strip a long press or an upward swipe opens");
+}
 PB_REGISTER_TYPE(BookGestures)
 
 bool BookGestures::IsAThingOfItsOwn(const GameObject* pressed) {

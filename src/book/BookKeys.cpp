@@ -10,7 +10,11 @@
 
 namespace pb {
 
-void BookKeys::Reflect(TypeBuilder<BookKeys>& t) { t.Field("m_CloseHint", &BookKeys::m_CloseHint); }
+void BookKeys::Reflect(TypeBuilder<BookKeys>& t) {
+    t.Describe("The book's keys: arrows, space and page keys turn, Home goes to the title, Escape closes")
+        .Field("m_CloseHint", &BookKeys::m_CloseHint,
+               "What the title page shows when Escape is pressed once elsewhere");
+}
 PB_REGISTER_TYPE(BookKeys)
 
 namespace {

@@ -6,20 +6,23 @@
 namespace pb {
 
 void MyCanvas::Reflect(TypeBuilder<MyCanvas>& t) {
-    t.Field("m_BasicImage", &MyCanvas::m_BasicImage)
-        .Field("m_MainMenu", &MyCanvas::m_MainMenu)
-        .Field("m_Credits", &MyCanvas::m_Credits)
-        .Field("m_Map", &MyCanvas::m_Map)
-        .Field("m_SearchScreen", &MyCanvas::m_SearchScreen)
-        .Field("m_DressUpScreen", &MyCanvas::m_DressUpScreen)
-        .Field("m_WardrobeBedShedScreen", &MyCanvas::m_WardrobeBedShedScreen)
-        .Field("m_InputBlocker", &MyCanvas::m_InputBlocker)
-        .Field("m_DressUpScreenBackgroudImage", &MyCanvas::m_DressUpScreenBackgroudImage)
-        .Field("m_SearchScreenBackgroudImage", &MyCanvas::m_SearchScreenBackgroudImage)
-        .Field("m_MapScreenBackgroudImage", &MyCanvas::m_MapScreenBackgroudImage)
-        .Method("HideAll", &MyCanvas::HideAll)
-        .Method("DisableInput", &MyCanvas::DisableInput)
-        .Method("EnableInput", &MyCanvas::EnableInput);
+    t.Describe("The set of canvases: which one is shown, and the input blocker during turns")
+        .Field("m_BasicImage", &MyCanvas::m_BasicImage, "The canvas of a basic page")
+        .Field("m_MainMenu", &MyCanvas::m_MainMenu, "The title page's canvas with the menu")
+        .Field("m_Credits", &MyCanvas::m_Credits, "The credits canvas")
+        .Field("m_Map", &MyCanvas::m_Map, "The map's canvas")
+        .Field("m_SearchScreen", &MyCanvas::m_SearchScreen, "The search's canvas")
+        .Field("m_DressUpScreen", &MyCanvas::m_DressUpScreen, "The dress-up canvas")
+        .Field("m_WardrobeBedShedScreen", &MyCanvas::m_WardrobeBedShedScreen, "The wardrobe, bed and shed canvas")
+        .Field("m_InputBlocker", &MyCanvas::m_InputBlocker, "The object that swallows touches while input is blocked")
+        .Field("m_DressUpScreenBackgroudImage", &MyCanvas::m_DressUpScreenBackgroudImage,
+               "The dress-up canvas's background image")
+        .Field("m_SearchScreenBackgroudImage", &MyCanvas::m_SearchScreenBackgroudImage,
+               "The search canvas's background image")
+        .Field("m_MapScreenBackgroudImage", &MyCanvas::m_MapScreenBackgroudImage, "The map canvas's background image")
+        .Method("HideAll", &MyCanvas::HideAll, "Switches every canvas off")
+        .Method("DisableInput", &MyCanvas::DisableInput, "Blocks the reader's touches")
+        .Method("EnableInput", &MyCanvas::EnableInput, "Lets the reader's touches through again");
 }
 PB_REGISTER_TYPE(MyCanvas)
 

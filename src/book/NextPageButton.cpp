@@ -4,7 +4,10 @@
 
 namespace pb {
 
-void NextPageButton::Reflect(TypeBuilder<NextPageButton>& t) { t.Method("SetThrob", &NextPageButton::SetThrob); }
+void NextPageButton::Reflect(TypeBuilder<NextPageButton>& t) {
+    t.Describe("The next-page button's throb")
+        .Method("SetThrob", &NextPageButton::SetThrob, "Throbs (true) or rests (false)");
+}
 PB_REGISTER_TYPE(NextPageButton)
 
 void NextPageButton::Awake() { m_Animator = GetComponent<Animator>(); }

@@ -15,40 +15,66 @@
 namespace pb {
 
 void Page::Reflect(TypeBuilder<Page>& t) {
-    t.Field("m_ThisPageID", &Page::m_ThisPageID)
-        .Field("m_PageImage", &Page::m_PageImage)
-        .Field("m_JigsawImage", &Page::m_JigsawImage)
-        .Field("m_eCanvasType", &Page::m_eCanvasType)
-        .Field("m_eJigsawButtonPos", &Page::m_eJigsawButtonPos)
-        .Field("m_NextPageButtonNoText", &Page::m_NextPageButtonNoText)
-        .Field("m_PrevPageButtonNoText", &Page::m_PrevPageButtonNoText)
-        .Field("m_NextPageButtonWithText", &Page::m_NextPageButtonWithText)
-        .Field("m_PrevPageButtonWithText", &Page::m_PrevPageButtonWithText)
-        .Field("m_bShowHomeButton", &Page::m_bShowHomeButton)
-        .Field("m_PrevPage", &Page::m_PrevPage)
-        .Field("m_NextPage", &Page::m_NextPage)
-        .Field("m_bBehaviourChangesAccordingToMode", &Page::m_bBehaviourChangesAccordingToMode)
-        .Field("m_aPrevPages", &Page::m_aPrevPages)
-        .Field("m_aNextPages", &Page::m_aNextPages)
-        .Field("m_bPlayThemeTune", &Page::m_bPlayThemeTune)
-        .Field("m_Narration", &Page::m_Narration)
-        .Field("m_NarrationContainer", &Page::m_NarrationContainer)
-        .Field("m_Hint", &Page::m_Hint)
-        .Field("m_aPageSounds", &Page::m_aPageSounds)
-        .Field("m_PreActivateFunction", &Page::m_PreActivateFunction)
-        .Field("m_InitFunction", &Page::m_InitFunction)
-        .Field("m_PostPageTurnFunction", &Page::m_PostPageTurnFunction)
-        .Field("m_OverrideShowTextButton", &Page::m_OverrideShowTextButton)
-        .Field("m_OverrideOnClickTextButton", &Page::m_OverrideOnClickTextButton)
-        .Field("m_OverrideNextPageButton", &Page::m_OverrideNextPageButton)
-        .Field("m_OverrideNextButtonThrob", &Page::m_OverrideNextButtonThrob)
-        .Field("m_UnloadPageFn", &Page::m_UnloadPageFn)
-        .Field("m_bResetVisited", &Page::m_bResetVisited)
-        .Field("m_bHaveVisitedFarm", &Page::m_bHaveVisitedFarm)
-        .Field("m_bHaveVisitedFlorist", &Page::m_bHaveVisitedFlorist)
-        .Field("m_bHaveVisitedShop", &Page::m_bHaveVisitedShop)
-        .Method("SetCanUnload", &Page::SetCanUnload)
-        .Method("Unload", &Page::Unload);
+    t.Describe("One page of the book, on the root object of its scene: picture, narration, neighbours, buttons and "
+               "hook lists")
+        .Field("m_ThisPageID", &Page::m_ThisPageID, "Which page of the book's page list (book.json) this record is")
+        .Field("m_PageImage", &Page::m_PageImage, "The page's picture, the background of its canvas and of the jigsaw")
+        .Field("m_JigsawImage", &Page::m_JigsawImage,
+               "A picture for the jigsaw instead of m_PageImage (with what the page's sprites show)")
+        .Field("m_eCanvasType", &Page::m_eCanvasType,
+               "Which canvas shows the page: BASIC_PAGE, MAIN_MENU or an activity's screen")
+        .Field("m_eJigsawButtonPos", &Page::m_eJigsawButtonPos,
+               "Where the jigsaw button sits (read-and-play only); NONE hides it")
+        .Field("m_NextPageButtonNoText", &Page::m_NextPageButtonNoText,
+               "The next-page button's place with the words off; NONE hides it")
+        .Field("m_PrevPageButtonNoText", &Page::m_PrevPageButtonNoText,
+               "The previous-page button's place with the words off; NONE hides it")
+        .Field("m_NextPageButtonWithText", &Page::m_NextPageButtonWithText,
+               "The next-page button's place with the words on; NONE hides it")
+        .Field("m_PrevPageButtonWithText", &Page::m_PrevPageButtonWithText,
+               "The previous-page button's place with the words on; NONE hides it")
+        .Field("m_bShowHomeButton", &Page::m_bShowHomeButton, "Whether the home button (back to the title) is shown")
+        .Field("m_PrevPage", &Page::m_PrevPage, "The page before this one (and the fallback of the per-mode arrays)")
+        .Field("m_NextPage", &Page::m_NextPage,
+               "The page after this one; _PAGE_COUNT_ for none, or for the map when the page carries a visited flag")
+        .Field("m_bBehaviourChangesAccordingToMode", &Page::m_bBehaviourChangesAccordingToMode,
+               "true: the neighbours come from m_aPrevPages and m_aNextPages, by reading mode")
+        .Field("m_aPrevPages", &Page::m_aPrevPages,
+               "The previous page in READ_AND_PLAY and in READ_ONLY (_PAGE_COUNT_: m_PrevPage)")
+        .Field("m_aNextPages", &Page::m_aNextPages,
+               "The next page in READ_AND_PLAY and in READ_ONLY (_PAGE_COUNT_: the map or the frustration page)")
+        .Field("m_bPlayThemeTune", &Page::m_bPlayThemeTune, "The theme tune plays while this page is shown")
+        .Field("m_Narration", &Page::m_Narration, "The whole page read in one clip, heard when the words are off")
+        .Field("m_NarrationContainer", &Page::m_NarrationContainer,
+               "The page's narration, passage by passage, read with its words shown")
+        .Field("m_Hint", &Page::m_Hint, "A spoken hint, played after a quiet spell in read-and-play")
+        .Field("m_aPageSounds", &Page::m_aPageSounds,
+               "The picture's touch sounds (PageSoundEffect objects); the first that holds the touch plays")
+        .Field("m_PreActivateFunction", &Page::m_PreActivateFunction,
+               "Calls made at the start of every turn onto the page, before its words are set up")
+        .Field("m_InitFunction", &Page::m_InitFunction,
+               "Calls made in every turn onto the page, after the theme tune was started or stopped")
+        .Field("m_PostPageTurnFunction", &Page::m_PostPageTurnFunction,
+               "Calls made when the turn onto the page has ended, instead of starting its narration")
+        .Field("m_OverrideShowTextButton", &Page::m_OverrideShowTextButton,
+               "Calls made instead of showing the next-text button when a passage ends")
+        .Field("m_OverrideOnClickTextButton", &Page::m_OverrideOnClickTextButton,
+               "Calls made instead of the next-text button's own step")
+        .Field("m_OverrideNextPageButton", &Page::m_OverrideNextPageButton,
+               "Calls made instead of turning when the next-page button is pressed")
+        .Field("m_OverrideNextButtonThrob", &Page::m_OverrideNextButtonThrob,
+               "Calls made instead of throbbing the next-page button once the page is read")
+        .Field("m_UnloadPageFn", &Page::m_UnloadPageFn, "Calls made when the page's scene is unloaded")
+        .Field("m_bResetVisited", &Page::m_bResetVisited, "Arriving here forgets the map places visited")
+        .Field("m_bHaveVisitedFarm", &Page::m_bHaveVisitedFarm,
+               "Arriving here marks the farm visited (the first map place)")
+        .Field("m_bHaveVisitedFlorist", &Page::m_bHaveVisitedFlorist,
+               "Arriving here marks the florist visited (the second map place)")
+        .Field("m_bHaveVisitedShop", &Page::m_bHaveVisitedShop,
+               "Arriving here marks the shop visited (the third map place)")
+        .Method("SetCanUnload", &Page::SetCanUnload,
+                "Lets (true) or stops (false) the registry unloading the page's scene")
+        .Method("Unload", &Page::Unload, "Calls the page's m_UnloadPageFn");
 }
 PB_REGISTER_TYPE(Page)
 

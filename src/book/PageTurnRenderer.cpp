@@ -18,15 +18,17 @@ constexpr float LEAD = 0.6f;               // how far the free edge runs ahead o
 } // namespace
 
 void PageTurnRenderer::Reflect(TypeBuilder<PageTurnRenderer>& t) {
-    t.Base<Renderer>()
-        .Field("m_Front", &PageTurnRenderer::m_Front)
-        .Field("m_Back", &PageTurnRenderer::m_Back)
-        .Field("m_PageCamera", &PageTurnRenderer::m_PageCamera)
-        .Field("m_Animator", &PageTurnRenderer::m_Animator)
-        .Field("m_fTurn", &PageTurnRenderer::m_fTurn)
-        .Field("m_fHalfWidth", &PageTurnRenderer::m_fHalfWidth)
-        .Field("m_fHalfHeight", &PageTurnRenderer::m_fHalfHeight)
-        .Field("m_PaperColour", &PageTurnRenderer::m_PaperColour);
+    t.Describe("Draws the two page textures as a leaf of a book turning")
+        .Base<Renderer>()
+        .Field("m_Front", &PageTurnRenderer::m_Front, "The texture of the turning leaf (the page at rest)")
+        .Field("m_Back", &PageTurnRenderer::m_Back, "The texture beneath the leaf")
+        .Field("m_PageCamera", &PageTurnRenderer::m_PageCamera, "The camera the pages are drawn for")
+        .Field("m_Animator", &PageTurnRenderer::m_Animator,
+               "The book's animator, whose state says which way the leaf turns")
+        .Field("m_fTurn", &PageTurnRenderer::m_fTurn, "How far the leaf has turned, 0 to 1 (the animation drives it)")
+        .Field("m_fHalfWidth", &PageTurnRenderer::m_fHalfWidth, "Half the book area's width in world units")
+        .Field("m_fHalfHeight", &PageTurnRenderer::m_fHalfHeight, "Half the book area's height in world units")
+        .Field("m_PaperColour", &PageTurnRenderer::m_PaperColour, "The colour of the paper behind the pages");
 }
 PB_REGISTER_TYPE(PageTurnRenderer)
 

@@ -7,9 +7,10 @@
 namespace pb {
 
 void PauseButton::Reflect(TypeBuilder<PauseButton>& t) {
-    t.Field("m_PauseSprite", &PauseButton::m_PauseSprite)
-        .Field("m_ResumeSprite", &PauseButton::m_ResumeSprite)
-        .Method("Toggle", &PauseButton::Toggle);
+    t.Describe("The pause button: a tap holds the voice where it is, another lets it go on")
+        .Field("m_PauseSprite", &PauseButton::m_PauseSprite, "The face while the voice reads (two bars)")
+        .Field("m_ResumeSprite", &PauseButton::m_ResumeSprite, "The face while the voice is held (a play triangle)")
+        .Method("Toggle", &PauseButton::Toggle, "The button's click: holds the voice, or lets it go on");
 }
 PB_REGISTER_TYPE(PauseButton)
 

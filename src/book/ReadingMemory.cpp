@@ -10,8 +10,12 @@
 namespace pb {
 
 void ReadingMemory::Reflect(TypeBuilder<ReadingMemory>& t) {
-    t.Field("m_ContinueButton", &ReadingMemory::m_ContinueButton)
-        .Field("m_TextBoxLayout", &ReadingMemory::m_TextBoxLayout).Method("ContinueReading", &ReadingMemory::ContinueReading);
+    t.Describe("Keeps the reading position between runs and offers to go on from it")
+        .Field("m_ContinueButton", &ReadingMemory::m_ContinueButton,
+               "The title page's button that goes on with the kept reading")
+        .Field("m_TextBoxLayout", &ReadingMemory::m_TextBoxLayout,
+               "The text box's layout, whose words' size is kept between runs")
+        .Method("ContinueReading", &ReadingMemory::ContinueReading, "Goes on from the kept reading position");
 }
 PB_REGISTER_TYPE(ReadingMemory)
 

@@ -32,57 +32,84 @@
 namespace pb {
 
 void TheBook::Reflect(TypeBuilder<TheBook>& t) {
-    t.Field("m_UIRaycaster", &TheBook::m_UIRaycaster)
-        .Field("m_TopPage", &TheBook::m_TopPage)
-        .Field("m_BottomPage", &TheBook::m_BottomPage)
-        .Field("m_aTheCanvases", &TheBook::m_aTheCanvases)
-        .Field("m_BasicPageCanvasBackground", &TheBook::m_BasicPageCanvasBackground)
-        .Field("m_aPageTextBoxes", &TheBook::m_aPageTextBoxes)
-        .Field("m_TitlePage", &TheBook::m_TitlePage)
-        .Field("m_NarrationAudioSource", &TheBook::m_NarrationAudioSource)
-        .Field("m_PageTurnAudioSource", &TheBook::m_PageTurnAudioSource)
-        .Field("m_aPageTurnSounds", &TheBook::m_aPageTurnSounds)
-        .Field("m_PageCamera", &TheBook::m_PageCamera)
-        .Field("m_RT0", &TheBook::m_RT0)
-        .Field("m_RT1", &TheBook::m_RT1)
-        .Field("m_TheJigsawButton", &TheBook::m_TheJigsawButton)
-        .Field("m_NextPageButton", &TheBook::m_NextPageButton)
-        .Field("m_PrevPageButton", &TheBook::m_PrevPageButton)
-        .Field("m_HomeButton", &TheBook::m_HomeButton)
-        .Field("m_PauseButton", &TheBook::m_PauseButton)
-        .Field("m_TheTextBox", &TheBook::m_TheTextBox)
-        .Field("m_TheTextBoxTextElement", &TheBook::m_TheTextBoxTextElement)
-        .Field("m_TheTextBoxButton", &TheBook::m_TheTextBoxButton)
-        .Field("m_TobbinContainerOnStampFarmerPage", &TheBook::m_TobbinContainerOnStampFarmerPage)
-        .Field("m_TobbinContainerOnStampFloristPage", &TheBook::m_TobbinContainerOnStampFloristPage)
-        .Field("m_TobbinContainerOnStampShopPage", &TheBook::m_TobbinContainerOnStampShopPage)
-        .Field("m_TobbinContainerOnStampFrustrationPage", &TheBook::m_TobbinContainerOnStampFrustrationPage)
-        .Field("m_FirstPage", &TheBook::m_FirstPage)
-        .Field("m_MapPage", &TheBook::m_MapPage)
-        .Field("m_FrustrationPage", &TheBook::m_FrustrationPage)
-        .Field("m_aMapLocationPages", &TheBook::m_aMapLocationPages)
-        .Field("m_aStampingPages", &TheBook::m_aStampingPages)
-        .Method("TurnToNextPage", &TheBook::TurnToNextPage)
-        .Method("TurnToPrevPage", &TheBook::TurnToPrevPage)
-        .Method("GoHome", &TheBook::GoHome)
-        .Method("StartBookReadOnly", &TheBook::StartBookReadOnly)
-        .Method("StartBookReadAndPlay", &TheBook::StartBookReadAndPlay)
-        .Method("EnsureNextPageIsLoaded", &TheBook::EnsureNextPageIsLoaded)
-        .Method("ThrobNextButton", &TheBook::ThrobNextButton)
-        .Method("OnClickMapFarm", &TheBook::OnClickMapFarm)
-        .Method("OnClickMapFlorist", &TheBook::OnClickMapFlorist)
-        .Method("OnClickMapShop", &TheBook::OnClickMapShop)
-        .Method("OnClickLarkspireDotCom", &TheBook::OnClickLarkspireDotCom)
-        .Method("OnClickFenwrightDotCom", &TheBook::OnClickFenwrightDotCom)
-        .Method("OnPointerUpOnPageSoundOnly", &TheBook::OnPointerUpOnPageSoundOnly)
-        .Method("OnPointerUpOnPage", &TheBook::OnPointerUpOnPage)
-        .Method("OnClickTextBoxButton", &TheBook::OnClickTextBoxButton)
-        .Method("ShowTextButton", &TheBook::ShowTextButton)
-        .Method("QueueNarrationElement", static_cast<void (TheBook::*)(GameObject*)>(&TheBook::QueueNarrationElement))
+    t.Describe(
+         "The book controller in the main scene: turns the pages, reads them and knows which page plays which part")
+        .Field("m_UIRaycaster", &TheBook::m_UIRaycaster, "The object that takes the reader's touches on the pages")
+        .Field("m_TopPage", &TheBook::m_TopPage, "The object showing the page at rest")
+        .Field("m_BottomPage", &TheBook::m_BottomPage, "The object showing the other page of a turn")
+        .Field("m_aTheCanvases", &TheBook::m_aTheCanvases, "The canvas of each CANVAS_TYPE, in its order")
+        .Field("m_BasicPageCanvasBackground", &TheBook::m_BasicPageCanvasBackground,
+               "The image that shows a basic page's picture")
+        .Field("m_aPageTextBoxes", &TheBook::m_aPageTextBoxes,
+               "Where each page's text box goes: an object keyed by page name of slot rectangles; a page left out "
+               "shows no words")
+        .Field("m_TitlePage", &TheBook::m_TitlePage, "The title page (in the main scene)")
+        .Field("m_NarrationAudioSource", &TheBook::m_NarrationAudioSource, "The audio source the narration plays on")
+        .Field("m_PageTurnAudioSource", &TheBook::m_PageTurnAudioSource, "The audio source of the page-turn sound")
+        .Field("m_aPageTurnSounds", &TheBook::m_aPageTurnSounds,
+               "Three page-turn sounds, one picked at random each turn")
+        .Field("m_PageCamera", &TheBook::m_PageCamera, "The camera that draws a page into the two page textures")
+        .Field("m_RT0", &TheBook::m_RT0, "The render texture of the page at rest")
+        .Field("m_RT1", &TheBook::m_RT1, "The render texture of the other page of a turn")
+        .Field("m_TheJigsawButton", &TheBook::m_TheJigsawButton, "The jigsaw button")
+        .Field("m_NextPageButton", &TheBook::m_NextPageButton, "The next-page button")
+        .Field("m_PrevPageButton", &TheBook::m_PrevPageButton, "The previous-page button")
+        .Field("m_HomeButton", &TheBook::m_HomeButton, "The home button")
+        .Field("m_PauseButton", &TheBook::m_PauseButton, "The button that pauses and resumes the narration")
+        .Field("m_TheTextBox", &TheBook::m_TheTextBox, "The text box that shows a passage's words")
+        .Field("m_TheTextBoxTextElement", &TheBook::m_TheTextBoxTextElement, "The text inside the text box")
+        .Field("m_TheTextBoxButton", &TheBook::m_TheTextBoxButton, "The next-text button (with the voice off)")
+        .Field("m_TobbinContainerOnStampFarmerPage", &TheBook::m_TobbinContainerOnStampFarmerPage,
+               "The hero container shown on the first stamping page (m_aStampingPages)")
+        .Field("m_TobbinContainerOnStampFloristPage", &TheBook::m_TobbinContainerOnStampFloristPage,
+               "The hero container shown on the second stamping page")
+        .Field("m_TobbinContainerOnStampShopPage", &TheBook::m_TobbinContainerOnStampShopPage,
+               "The hero container shown on the third stamping page")
+        .Field("m_TobbinContainerOnStampFrustrationPage", &TheBook::m_TobbinContainerOnStampFrustrationPage,
+               "The hero container shown on the fourth stamping page")
+        .Field("m_FirstPage", &TheBook::m_FirstPage,
+               "The page both start buttons turn to (default: the page after the title in the list)")
+        .Field("m_MapPage", &TheBook::m_MapPage,
+               "The map page: where a visit ends while places are left (none: the visit ends the story)")
+        .Field("m_FrustrationPage", &TheBook::m_FrustrationPage,
+               "Where a visit ends once all three map places are visited")
+        .Field("m_aMapLocationPages", &TheBook::m_aMapLocationPages,
+               "The first page of each map place, as the map's buttons turn to them (farm, florist, shop)")
+        .Field(
+            "m_aStampingPages", &TheBook::m_aStampingPages,
+            "The pages that show the four hero containers (farmer, florist, shop, frustration); _PAGE_COUNT_ for none")
+        .Method("TurnToNextPage", &TheBook::TurnToNextPage,
+                "The next-page button: turns on (or runs the page's next-page override)")
+        .Method("TurnToPrevPage", &TheBook::TurnToPrevPage, "The previous-page button: turns back")
+        .Method("GoHome", &TheBook::GoHome, "The home button: turns back to the title page")
+        .Method("StartBookReadOnly", &TheBook::StartBookReadOnly, "Starts reading in READ_ONLY, at the first page")
+        .Method("StartBookReadAndPlay", &TheBook::StartBookReadAndPlay,
+                "Starts reading in READ_AND_PLAY, at the first page")
+        .Method("EnsureNextPageIsLoaded", &TheBook::EnsureNextPageIsLoaded,
+                "Starts loading the next page's scene ahead of the turn")
+        .Method("ThrobNextButton", &TheBook::ThrobNextButton, "Makes the next-page button throb (true) or rest (false)")
+        .Method("OnClickMapFarm", &TheBook::OnClickMapFarm, "Turns to the farm's first page (m_aMapLocationPages)")
+        .Method("OnClickMapFlorist", &TheBook::OnClickMapFlorist,
+                "Turns to the florist's first page (m_aMapLocationPages)")
+        .Method("OnClickMapShop", &TheBook::OnClickMapShop, "Turns to the shop's first page (m_aMapLocationPages)")
+        .Method("OnClickLarkspireDotCom", &TheBook::OnClickLarkspireDotCom,
+                "Opens the book's web site (book.json settings productSite)")
+        .Method("OnClickFenwrightDotCom", &TheBook::OnClickFenwrightDotCom,
+                "Opens the maker's web site (book.json settings makerSite)")
+        .Method("OnPointerUpOnPageSoundOnly", &TheBook::OnPointerUpOnPageSoundOnly,
+                "A touch on the page: plays the touch sound under it")
+        .Method("OnPointerUpOnPage", &TheBook::OnPointerUpOnPage, "A touch on the page: plays the touch sound under it")
+        .Method("OnClickTextBoxButton", &TheBook::OnClickTextBoxButton,
+                "The next-text button: the next passage (or the page's override)")
+        .Method("ShowTextButton", &TheBook::ShowTextButton, "Shows (true) or hides (false) the next-text button")
+        .Method("QueueNarrationElement", static_cast<void (TheBook::*)(GameObject*)>(&TheBook::QueueNarrationElement),
+                "Queues the passage on the given object to be read next")
         .Method("QueueNarrationContainer",
-                static_cast<void (TheBook::*)(GameObject*)>(&TheBook::QueueNarrationContainer))
-        .Method("DisableHint", &TheBook::DisableHint)
-        .Method("StampingScreenNextButtonThrobOverride", &TheBook::StampingScreenNextButtonThrobOverride);
+                static_cast<void (TheBook::*)(GameObject*)>(&TheBook::QueueNarrationContainer),
+                "Queues the narration container on the given object to be read next")
+        .Method("DisableHint", &TheBook::DisableHint, "No spoken hint on this page any more")
+        .Method("StampingScreenNextButtonThrobOverride", &TheBook::StampingScreenNextButtonThrobOverride,
+                "A stamping page's throb: the next-page button throbs");
 }
 PB_REGISTER_TYPE(TheBook)
 

@@ -15,12 +15,13 @@
 namespace pb {
 
 void AppManager::Reflect(TypeBuilder<AppManager>& t) {
-    t.Field("m_TheBookContainer", &AppManager::m_TheBookContainer)
-        .Field("m_JigsawContainer", &AppManager::m_JigsawContainer)
-        .Field("m_JigsawCamera", &AppManager::m_JigsawCamera)
-        .Field("m_JigsawBackgroundRenderer", &AppManager::m_JigsawBackgroundRenderer)
-        .Method("StartJigsaw", &AppManager::StartJigsaw)
-        .Method("ExitJigsaw", &AppManager::ExitJigsaw);
+    t.Describe("Switches between the book and the jigsaw")
+        .Field("m_TheBookContainer", &AppManager::m_TheBookContainer, "The book's objects, hidden during the jigsaw")
+        .Field("m_JigsawContainer", &AppManager::m_JigsawContainer, "The jigsaw's objects, shown during the jigsaw")
+        .Field("m_JigsawCamera", &AppManager::m_JigsawCamera, "The jigsaw's camera")
+        .Field("m_JigsawBackgroundRenderer", &AppManager::m_JigsawBackgroundRenderer, "The jigsaw's background")
+        .Method("StartJigsaw", &AppManager::StartJigsaw, "Cuts the current page's picture into a jigsaw (at rest only)")
+        .Method("ExitJigsaw", &AppManager::ExitJigsaw, "Back to the book on the same page");
 }
 PB_REGISTER_TYPE(AppManager)
 

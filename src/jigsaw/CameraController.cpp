@@ -11,7 +11,10 @@
 namespace pb {
 
 void CameraController::Reflect(TypeBuilder<CameraController>& t) {
-    t.Field("zoomLimits", &CameraController::zoomLimits).Method("SetInitialZoom", &CameraController::SetInitialZoom);
+    t.Describe("The jigsaw camera: pan and pinch zoom within limits")
+        .Field("zoomLimits", &CameraController::zoomLimits,
+               "How far the zoom goes: x above the reference size, y below it (negative)")
+        .Method("SetInitialZoom", &CameraController::SetInitialZoom, "Zooms to show the whole puzzle");
 }
 PB_REGISTER_TYPE(CameraController)
 

@@ -22,19 +22,23 @@
 namespace pb {
 
 void JigsawController::Reflect(TypeBuilder<JigsawController>& t) {
-    t.Field("m_JigsawCamera", &JigsawController::m_JigsawCamera)
-        .Field("m_JigsawCameraControllerScript", &JigsawController::m_JigsawCameraControllerScript)
-        .Field("backgroundColor", &JigsawController::backgroundColor)
-        .Field("background", &JigsawController::background)
-        .Field("adjustBackground", &JigsawController::adjustBackground)
-        .Field("m_BackgroundColour", &JigsawController::m_BackgroundColour)
-        .Field("m_PieceCorrectSound", &JigsawController::m_PieceCorrectSound)
-        .Field("m_PieceWrongSound", &JigsawController::m_PieceWrongSound)
-        .Field("m_JigsawCompleteSound", &JigsawController::m_JigsawCompleteSound)
-        .Field("m_ParticleSystemPrefab", &JigsawController::m_ParticleSystemPrefab)
-        .Field("m_KeepPiecesClearOf", &JigsawController::m_KeepPiecesClearOf)
-        .Method("StartPuzzle", &JigsawController::StartPuzzle)
-        .Method("CreateParticleSystem", &JigsawController::CreateParticleSystem);
+    t.Describe("The jigsaw game: starts a puzzle, answers placed pieces, the finish")
+        .Field("m_JigsawCamera", &JigsawController::m_JigsawCamera, "The jigsaw's camera")
+        .Field("m_JigsawCameraControllerScript", &JigsawController::m_JigsawCameraControllerScript, "Its controller")
+        .Field("backgroundColor", &JigsawController::backgroundColor,
+               "The colour the picture comes up to when the jigsaw is done")
+        .Field("background", &JigsawController::background, "The renderer behind the pieces")
+        .Field("adjustBackground", &JigsawController::adjustBackground,
+               "Fades the background to backgroundColor when done")
+        .Field("m_BackgroundColour", &JigsawController::m_BackgroundColour, "The background's colour during the game")
+        .Field("m_PieceCorrectSound", &JigsawController::m_PieceCorrectSound, "A piece snapping home")
+        .Field("m_PieceWrongSound", &JigsawController::m_PieceWrongSound, "A piece dropped in the wrong place")
+        .Field("m_JigsawCompleteSound", &JigsawController::m_JigsawCompleteSound, "The jigsaw done")
+        .Field("m_ParticleSystemPrefab", &JigsawController::m_ParticleSystemPrefab, "The burst when the jigsaw is done")
+        .Field("m_KeepPiecesClearOf", &JigsawController::m_KeepPiecesClearOf,
+               "The buttons the scattered pieces keep clear of")
+        .Method("StartPuzzle", &JigsawController::StartPuzzle, "Starts a game")
+        .Method("CreateParticleSystem", &JigsawController::CreateParticleSystem, "Shows the finishing burst");
 }
 PB_REGISTER_TYPE(JigsawController)
 

@@ -18,15 +18,18 @@
 namespace pb {
 
 void PuzzleController::Reflect(TypeBuilder<PuzzleController>& t) {
-    t.Field("movementTime", &PuzzleController::movementTime)
-        .Field("dragOffsetZ", &PuzzleController::dragOffsetZ)
-        .Field("mobileDragOffsetY", &PuzzleController::mobileDragOffsetY)
-        .Field("allowedDistance", &PuzzleController::allowedDistance)
-        .Field("finalTransparency", &PuzzleController::finalTransparency)
-        .Method("Prepare", &PuzzleController::Prepare)
-        .Method("DecomposePuzzle", &PuzzleController::DecomposePuzzle)
-        .Method("SetPiecesActive", &PuzzleController::SetPiecesActive)
-        .Method("Shutdown", &PuzzleController::Shutdown);
+    t.Describe("One puzzle's pieces: dragging, snapping home, the finish")
+        .Field("movementTime", &PuzzleController::movementTime, "Seconds a piece takes to glide")
+        .Field("dragOffsetZ", &PuzzleController::dragOffsetZ, "How far above the others a dragged piece is")
+        .Field("mobileDragOffsetY", &PuzzleController::mobileDragOffsetY,
+               "How far above the finger a dragged piece is held on a touch screen")
+        .Field("allowedDistance", &PuzzleController::allowedDistance, "How near its place a piece snaps home")
+        .Field("finalTransparency", &PuzzleController::finalTransparency,
+               "The pieces' opacity once the picture comes up")
+        .Method("Prepare", &PuzzleController::Prepare, "Lays the pieces out")
+        .Method("DecomposePuzzle", &PuzzleController::DecomposePuzzle, "Scatters the pieces")
+        .Method("SetPiecesActive", &PuzzleController::SetPiecesActive, "Shows or hides the pieces")
+        .Method("Shutdown", &PuzzleController::Shutdown, "Ends the puzzle");
 }
 PB_REGISTER_TYPE(PuzzleController)
 

@@ -17,14 +17,15 @@
 namespace pb {
 
 void PuzzleGenerator_Runtime::Reflect(TypeBuilder<PuzzleGenerator_Runtime>& t) {
-    t.Field("m_PuzzlePrefab", &PuzzleGenerator_Runtime::m_PuzzlePrefab)
-        .Field("m_PuzzlePiecePrefab", &PuzzleGenerator_Runtime::m_PuzzlePiecePrefab)
-        .Field("material", &PuzzleGenerator_Runtime::material)
-        .Field("cols", &PuzzleGenerator_Runtime::cols)
-        .Field("rows", &PuzzleGenerator_Runtime::rows)
-        .Field("elementBaseSize", &PuzzleGenerator_Runtime::elementBaseSize)
-        .Field("pixelsPerUnit", &PuzzleGenerator_Runtime::pixelsPerUnit)
-        .Field("puzzle", &PuzzleGenerator_Runtime::puzzle);
+    t.Describe("Cuts a picture into jigsaw pieces with knobs and sockets")
+        .Field("m_PuzzlePrefab", &PuzzleGenerator_Runtime::m_PuzzlePrefab, "The template of a puzzle")
+        .Field("m_PuzzlePiecePrefab", &PuzzleGenerator_Runtime::m_PuzzlePiecePrefab, "The template of a piece")
+        .Field("material", &PuzzleGenerator_Runtime::material, "The pieces' material")
+        .Field("cols", &PuzzleGenerator_Runtime::cols, "Pieces across")
+        .Field("rows", &PuzzleGenerator_Runtime::rows, "Pieces down")
+        .Field("elementBaseSize", &PuzzleGenerator_Runtime::elementBaseSize, "A piece's size in outline units")
+        .Field("pixelsPerUnit", &PuzzleGenerator_Runtime::pixelsPerUnit, "Picture pixels per world unit")
+        .Field("puzzle", &PuzzleGenerator_Runtime::puzzle, "The puzzle's outline settings");
 }
 PB_REGISTER_TYPE(PuzzleGenerator_Runtime)
 

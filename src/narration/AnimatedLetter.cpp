@@ -8,7 +8,9 @@
 
 namespace pb {
 
-void AnimatedLetter::Reflect(TypeBuilder<AnimatedLetter>&) {}
+void AnimatedLetter::Reflect(TypeBuilder<AnimatedLetter>& t) {
+    t.Describe("One letter of the title, popped up by TitleLetters");
+}
 PB_REGISTER_TYPE(AnimatedLetter)
 
 void AnimatedLetter::Awake() {

@@ -10,16 +10,17 @@
 namespace pb {
 
 void MainMenu::Reflect(TypeBuilder<MainMenu>& t) {
-    t.Field("m_WordsButtonText", &MainMenu::m_WordsButtonText)
-        .Field("m_VoiceButtonText", &MainMenu::m_VoiceButtonText)
-        .Field("m_SpeedButtonText", &MainMenu::m_SpeedButtonText)
-        .Field("m_TextSizeButtonText", &MainMenu::m_TextSizeButtonText)
-        .Field("m_ReadingSpeed", &MainMenu::m_ReadingSpeed)
-        .Field("m_TextBoxLayout", &MainMenu::m_TextBoxLayout)
-        .Method("ToggleWords", &MainMenu::ToggleWords)
-        .Method("ToggleVoice", &MainMenu::ToggleVoice)
-        .Method("NextReadingSpeed", &MainMenu::NextReadingSpeed)
-        .Method("ToggleTextSize", &MainMenu::ToggleTextSize);
+    t.Describe("The title page's menu: the words and voice switches, the reading speed and the words' size")
+        .Field("m_WordsButtonText", &MainMenu::m_WordsButtonText, "The label saying whether the words are on")
+        .Field("m_VoiceButtonText", &MainMenu::m_VoiceButtonText, "The label saying whether the voice is on")
+        .Field("m_SpeedButtonText", &MainMenu::m_SpeedButtonText, "The label saying the reading speed")
+        .Field("m_TextSizeButtonText", &MainMenu::m_TextSizeButtonText, "The label saying the words' size")
+        .Field("m_ReadingSpeed", &MainMenu::m_ReadingSpeed, "The book's reading speed, which the speed button steps")
+        .Field("m_TextBoxLayout", &MainMenu::m_TextBoxLayout, "The text box's layout, which the size button changes")
+        .Method("ToggleWords", &MainMenu::ToggleWords, "Switches the printed words on or off")
+        .Method("ToggleVoice", &MainMenu::ToggleVoice, "Switches the narrating voice on or off")
+        .Method("NextReadingSpeed", &MainMenu::NextReadingSpeed, "Steps to the next reading speed")
+        .Method("ToggleTextSize", &MainMenu::ToggleTextSize, "Switches the words between their usual and large size");
 }
 PB_REGISTER_TYPE(MainMenu)
 

@@ -6,9 +6,10 @@
 namespace pb {
 
 void Music::Reflect(TypeBuilder<Music>& t) {
-    t.Field("m_fFadeSpeed", &Music::m_fFadeSpeed)
-        .Method("PlayThemeTune", &Music::PlayThemeTune)
-        .Method("StopThemeTune", &Music::StopThemeTune);
+    t.Describe("The theme tune's player (the audio source on the same object)")
+        .Field("m_fFadeSpeed", &Music::m_fFadeSpeed, "How fast the tune fades in and out, in volume per second")
+        .Method("PlayThemeTune", &Music::PlayThemeTune, "Fades the theme tune in")
+        .Method("StopThemeTune", &Music::StopThemeTune, "Fades the theme tune out");
 }
 PB_REGISTER_TYPE(Music)
 

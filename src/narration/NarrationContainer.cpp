@@ -4,7 +4,9 @@
 namespace pb {
 
 void NarrationContainer::Reflect(TypeBuilder<NarrationContainer>& t) {
-    t.Field("m_Elements", &NarrationContainer::m_Elements);
+    t.Describe("A page's passages in reading order")
+        .Field("m_Elements", &NarrationContainer::m_Elements,
+               "The passages (NarrationElement objects), in reading order");
 }
 PB_REGISTER_TYPE(NarrationContainer)
 

@@ -17,7 +17,10 @@ std::vector<std::weak_ptr<AudioClip>>& Registered() {
 }
 } // namespace
 
-void ReadingSpeed::Reflect(TypeBuilder<ReadingSpeed>& t) { t.Method("NextSpeed", &ReadingSpeed::NextSpeed); }
+void ReadingSpeed::Reflect(TypeBuilder<ReadingSpeed>& t) {
+    t.Describe("The reading speed chosen on the title page: 100, 85 or 70 %, at the same pitch")
+        .Method("NextSpeed", &ReadingSpeed::NextSpeed, "The title's button: 100, 85, 70, then 100 again");
+}
 PB_REGISTER_TYPE(ReadingSpeed)
 
 void ReadingSpeed::Awake() {

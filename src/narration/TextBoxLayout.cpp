@@ -20,11 +20,13 @@ constexpr float SHRINK_STEP = 0.95f;
 } // namespace
 
 void TextBoxLayout::Reflect(TypeBuilder<TextBoxLayout>& t) {
-    t.Field("m_Text", &TextBoxLayout::m_Text)
-        .Field("m_fNormalFontSize", &TextBoxLayout::m_fNormalFontSize)
-        .Field("m_fLargeFontSize", &TextBoxLayout::m_fLargeFontSize)
-        .Field("m_fMaxHeight", &TextBoxLayout::m_fMaxHeight)
-        .Method("ToggleSize", &TextBoxLayout::ToggleSize);
+    t.Describe("The size of the printed words, normal or large; large words grow the text box downwards")
+        .Field("m_Text", &TextBoxLayout::m_Text, "The text box's words")
+        .Field("m_fNormalFontSize", &TextBoxLayout::m_fNormalFontSize, "The words' usual size, in units")
+        .Field("m_fLargeFontSize", &TextBoxLayout::m_fLargeFontSize, "The words' large size, in units")
+        .Field("m_fMaxHeight", &TextBoxLayout::m_fMaxHeight,
+               "The tallest the box grows; past it the large words are made a little smaller")
+        .Method("ToggleSize", &TextBoxLayout::ToggleSize, "Switches the words between normal and large");
 }
 PB_REGISTER_TYPE(TextBoxLayout)
 

@@ -7,13 +7,15 @@
 namespace pb {
 
 void TitleLetters::Reflect(TypeBuilder<TitleLetters>& t) {
-    t.Field("m_LetterParticleSystemPrefab", &TitleLetters::m_LetterParticleSystemPrefab)
-        .Field("m_aLetters", &TitleLetters::m_aLetters)
-        .Field("m_SparkleSound", &TitleLetters::m_SparkleSound)
-        .Field("m_DotSound", &TitleLetters::m_DotSound)
-        .Method("InitPageFn", &TitleLetters::InitPageFn)
-        .Method("PostPageTurnFn", &TitleLetters::PostPageTurnFn)
-        .Method("PlayDotTheISound", &TitleLetters::PlayDotTheISound);
+    t.Describe("The title's letters popping up one by one")
+        .Field("m_LetterParticleSystemPrefab", &TitleLetters::m_LetterParticleSystemPrefab,
+               "The burst shown as a letter pops")
+        .Field("m_aLetters", &TitleLetters::m_aLetters, "The letters, in the order they pop")
+        .Field("m_SparkleSound", &TitleLetters::m_SparkleSound, "The sound of a letter popping")
+        .Field("m_DotSound", &TitleLetters::m_DotSound, "The sound of the dot over the i")
+        .Method("InitPageFn", &TitleLetters::InitPageFn, "The title's init hook: hides the letters")
+        .Method("PostPageTurnFn", &TitleLetters::PostPageTurnFn, "The title's post-turn hook: starts the letters")
+        .Method("PlayDotTheISound", &TitleLetters::PlayDotTheISound, "Plays the dot's sound");
 }
 PB_REGISTER_TYPE(TitleLetters)
 

@@ -33,7 +33,10 @@ bool PieceRange(std::string_view text, int word, size_t& begin, size_t& end) {
 }
 } // namespace
 
-void WordTaps::Reflect(TypeBuilder<WordTaps>& t) { t.Field("m_WordSource", &WordTaps::m_WordSource); }
+void WordTaps::Reflect(TypeBuilder<WordTaps>& t) {
+    t.Describe("A tap on a word of the text box: the word is heard alone and coloured while it plays")
+        .Field("m_WordSource", &WordTaps::m_WordSource, "The audio source a tapped word plays on");
+}
 PB_REGISTER_TYPE(WordTaps)
 
 void WordTaps::Awake() { g_Inst = this; }

@@ -4,7 +4,9 @@
 
 namespace pb {
 
-void LoadMainScene::Reflect(TypeBuilder<LoadMainScene>&) {}
+void LoadMainScene::Reflect(TypeBuilder<LoadMainScene>& t) {
+    t.Describe("In the start-up scene: loads the main scene after the first frame");
+}
 PB_REGISTER_TYPE(LoadMainScene)
 
 void LoadMainScene::Start() { StartRoutine("LoadSceneAsync", LoadSceneAsync()); }

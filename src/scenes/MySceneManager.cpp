@@ -9,7 +9,9 @@
 namespace pb {
 
 void MySceneManager::Reflect(TypeBuilder<MySceneManager>& t) {
-    t.Field("m_TitleScreenPage", &MySceneManager::m_TitleScreenPage);
+    t.Describe("The registry of page scenes: loads a page's scene when it is asked for, unloads the one before")
+        .Field("m_TitleScreenPage", &MySceneManager::m_TitleScreenPage,
+               "The title page (in the main scene), answered at once and never unloaded");
 }
 PB_REGISTER_TYPE(MySceneManager)
 

@@ -7,7 +7,9 @@
 
 namespace pb {
 
-void SetupCamera::Reflect(TypeBuilder<SetupCamera>&) {}
+void SetupCamera::Reflect(TypeBuilder<SetupCamera>& t) {
+    t.Describe("On the main camera: sets its height and field of view so the book fills the screen");
+}
 PB_REGISTER_TYPE(SetupCamera)
 
 float SetupCamera::FieldOfViewFor(int iWidth, int iHeight) {

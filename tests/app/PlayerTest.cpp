@@ -1,4 +1,5 @@
 // The real executable, headless, driven by scripts.
+#include "support/RunCommand.h"
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -114,18 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-std::string Capture(const std::string& cmd, int& code) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    code = p ? WEXITSTATUS(pclose(p)) : -1;
-    return out;
-}
+using pb::test::RunCommand;
 
 TEST(ContentCheckTest, ReportsEveryProblemWithFileAndPlaceAndFails) {
     int code = 0;
-    std::string out = Capture(std::string(PB_BINARY_DIR) + "/picturebook --check " + PB_SOURCE_DIR + "/tests/data/badbook", code);
+    std::string out = RunCommand(std::string(PB_BINARY_DIR) + "/picturebook --check " + PB_SOURCE_DIR + "/tests/data/badbook", code);
     EXPECT_EQ(code, 1);
     EXPECT_NE(out.find("scenes/Startup.json: /objects/0/components/0/type: unknown type \"NoSuchType\""), std::string::npos) << out;
     EXPECT_NE(out.find("scenes/Startup.json: /objects/1/bogus: unknown key \"bogus\""), std::string::npos) << out;
@@ -135,7 +129,7 @@ TEST(ContentCheckTest, ReportsEveryProblemWithFileAndPlaceAndFails) {
 
 TEST(ContentCheckTest, PassesAGoodFolder) {
     int code = 0;
-    std::string out = Capture(std::string(PB_BINARY_DIR) + "/picturebook --check " + PB_SOURCE_DIR + "/tests/data/minibook", code);
+    std::string out = RunCommand(std::string(PB_BINARY_DIR) + "/picturebook --check " + PB_SOURCE_DIR + "/tests/data/minibook", code);
     EXPECT_EQ(code, 0) << out;
 }
 

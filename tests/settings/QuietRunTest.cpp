@@ -43,8 +43,8 @@ protected:
 
 TEST_F(QuietRunTest, WithoutASoundCardTheWindowRunsSilently) {
     // Ended as a reader ends it: by closing (SIGINT is SDL's quit).
-    Run r = Start("SDL_VIDEODRIVER=dummy DISPLAY=:0 SDL_AUDIODRIVER=nosuchdriver", "timeout --preserve-status -s INT 10",
-                  "--window --size 320x180 --data " + (m_Dir / "data").string());
+    Run r = Start("SDL_VIDEODRIVER=dummy DISPLAY=:0 SDL_AUDIODRIVER=nosuchdriver",
+                  "timeout --preserve-status -s INT 10", "--window --size 480x270 --data " + (m_Dir / "data").string());
     EXPECT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(r.warnings.size(), 1u) << r.err;
     EXPECT_NE(r.warnings[0].find("no sound device"), std::string::npos) << r.warnings[0];
@@ -53,7 +53,7 @@ TEST_F(QuietRunTest, WithoutASoundCardTheWindowRunsSilently) {
 
 TEST_F(QuietRunTest, ADisplayThatCannotOpenAWindowReadsTheBookHeadless) {
     // A coarse step keeps the tour short under the sanitizers.
-    Run r = Start("SDL_VIDEODRIVER=nosuchdriver DISPLAY=:0 SDL_AUDIODRIVER=dummy", "", "--size 320x180 --dt 0.5");
+    Run r = Start("SDL_VIDEODRIVER=nosuchdriver DISPLAY=:0 SDL_AUDIODRIVER=dummy", "", "--size 480x270 --dt 0.5");
     EXPECT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(r.warnings.size(), 1u) << r.err;
     EXPECT_NE(r.warnings[0].find("no window"), std::string::npos) << r.warnings[0];

@@ -55,10 +55,11 @@ void Evaluate(const AnimCurve& c, float t, float* out, size_t& key) {
 } // namespace
 
 void Animator::Reflect(TypeBuilder<Animator>& t) {
-    t.Field("m_Controller", &Animator::m_Controller)
-        .Field("m_fSpeed", &Animator::m_fSpeed)
-        .Method("SetTrigger", &Animator::HookSetTrigger)
-        .Method("ResetTrigger", &Animator::HookResetTrigger);
+    t.Describe("Plays an animator controller's states and transitions on this object")
+        .Field("m_Controller", &Animator::m_Controller, "The animator controller (anim/NAME.json)")
+        .Field("m_fSpeed", &Animator::m_fSpeed, "Playback speed, 1 normal")
+        .Method("SetTrigger", &Animator::HookSetTrigger, "Sets the named trigger")
+        .Method("ResetTrigger", &Animator::HookResetTrigger, "Clears the named trigger");
 }
 PB_REGISTER_TYPE(Animator)
 

@@ -565,6 +565,7 @@ void CollectNested(const AnimatorController& c, AssetCollector& out) {
 const bool s_Registered = [] {
     AssetTypeInfo t;
     t.name = "AnimatorController";
+    t.extensions = {".json"};
     t.type = typeid(AnimatorController);
     t.decode = [](std::vector<uint8_t>&& bytes, const std::string& path, std::string& error) {
         ContentErrors errors;

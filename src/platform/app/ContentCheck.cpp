@@ -54,6 +54,25 @@ bool ContentCheck::IsSourceFolder() {
     return false;
 }
 
+std::set<std::string> ContentCheck::AssetFiles() {
+    const bool source = IsSourceFolder();
+    std::set<std::string> out = source ? BuildProducts() : std::set<std::string>{};
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(Assets::Root(), ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string rel = Relative(it->path());
+        const std::string ext = it->path().extension().string();
+        if (rel == "book.json" || rel.rfind("scenes/", 0) == 0) continue;
+        // A source folder's sources are not what scene data names.
+        if (source && (ext == ".svg" || ext == ".md" || rel.rfind("narration/", 0) == 0 ||
+                       (rel.rfind("sounds/", 0) == 0 && ext == ".json")))
+            continue;
+        out.insert(rel);
+    }
+    return out;
+}
+
 std::vector<std::string> ContentCheck::SceneNames() {
     std::vector<std::string> names;
     std::error_code ec;

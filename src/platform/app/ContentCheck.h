@@ -33,6 +33,10 @@ public:
     static bool IsSourceFolder();
     // The scene names of the content root, sorted.
     static std::vector<std::string> SceneNames();
+    // The files scene data may name, as the built book holds them (for a
+    // source folder: what its build will make, not its sources), without
+    // the scenes and book.json.
+    static std::set<std::string> AssetFiles();
 };
 
 } // namespace pb

@@ -7,16 +7,17 @@
 namespace pb {
 
 void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
-    t.Field("m_Clip", &AudioSource::m_Clip);
-    t.Field("m_fVolume", &AudioSource::m_fVolume);
-    t.Field("m_fPitch", &AudioSource::m_fPitch);
-    t.Field("m_bLoop", &AudioSource::m_bLoop);
-    t.Field("m_bPlayOnAwake", &AudioSource::m_bPlayOnAwake);
-    t.Method("Play", &AudioSource::Play);
-    t.Method("PlayDelayed", &AudioSource::PlayDelayed);
-    t.Method("Stop", &AudioSource::Stop);
-    t.Method("Pause", &AudioSource::Pause);
-    t.Method("UnPause", &AudioSource::UnPause);
+    t.Describe("A sound source: plays a clip, only while its object is active")
+        .Field("m_Clip", &AudioSource::m_Clip, "The clip (sounds/NAME.ogg, narration/NAME.ogg)");
+    t.Field("m_fVolume", &AudioSource::m_fVolume, "Volume, 0 to 1");
+    t.Field("m_fPitch", &AudioSource::m_fPitch, "Pitch, 1 as recorded");
+    t.Field("m_bLoop", &AudioSource::m_bLoop, "Plays over and over");
+    t.Field("m_bPlayOnAwake", &AudioSource::m_bPlayOnAwake, "Plays as soon as its object is created");
+    t.Method("Play", &AudioSource::Play, "Plays from the start");
+    t.Method("PlayDelayed", &AudioSource::PlayDelayed, "Plays after the given seconds");
+    t.Method("Stop", &AudioSource::Stop, "Stops");
+    t.Method("Pause", &AudioSource::Pause, "Pauses");
+    t.Method("UnPause", &AudioSource::UnPause, "Goes on after a pause");
 }
 PB_REGISTER_TYPE(AudioSource)
 

@@ -2,10 +2,14 @@
 // Declaring a behaviour type to scene data. In the type's .cpp:
 //
 //   void Page::Reflect(TypeBuilder<Page>& t) {
-//       t.Field("m_ThisPageID", &Page::m_ThisPageID);
-//       t.Method("SetCanUnload", &Page::SetCanUnload);
+//       t.Describe("One page of the book: its picture, narration, neighbours and hooks.")
+//           .Field("m_ThisPageID", &Page::m_ThisPageID, "Which page of the book's page list this is.")
+//           .Method("SetCanUnload", &Page::SetCanUnload, "Lets the registry unload the page's scene.");
 //   }
 //   PB_REGISTER_TYPE(Page)
+//
+// The descriptions (one line each) are what `picturebook --schema` gives an
+// author's editor for the type, the field and the hook method.
 //
 // A type deriving from another registered type names it with t.Base<B>().
 //
@@ -29,11 +33,18 @@ public:
         return *this;
     }
 
-    template <class C, class F> TypeBuilder& Field(const char* name, F C::*member) {
+    TypeBuilder& Describe(const char* description) {
+        m_Info.description = description;
+        return *this;
+    }
+
+    template <class C, class F> TypeBuilder& Field(const char* name, F C::*member, const char* description = "") {
         static_assert(std::is_base_of_v<C, T>);
         FieldInfo f;
         f.name = name;
         f.typeName = FieldTraits<F>::Name();
+        f.description = description;
+        f.schema = [](const SchemaContext& c) { return FieldTraits<F>::Schema(c); };
         f.read = [member](Behaviour& b, const json& j, LoadContext& ctx, const std::string& p) {
             FieldTraits<F>::Read(j, static_cast<T&>(b).*member, ctx, p);
         };
@@ -61,38 +72,40 @@ public:
         return *this;
     }
 
-    template <class C, class R> TypeBuilder& Method(const char* name, R (C::*fn)()) {
-        return Add(name, ArgKind::None, typeid(void),
+    template <class C, class R> TypeBuilder& Method(const char* name, R (C::*fn)(), const char* description = "") {
+        return Add(name, description, ArgKind::None, typeid(void),
                    [fn](Behaviour& b, const HookArg&, const void*) { (static_cast<T&>(b).*fn)(); });
     }
-    template <class C, class R, class A> TypeBuilder& Method(const char* name, R (C::*fn)(A)) {
+    template <class C, class R, class A>
+    TypeBuilder& Method(const char* name, R (C::*fn)(A), const char* description = "") {
         using Arg = std::remove_cvref_t<A>;
         if constexpr (std::is_same_v<Arg, bool>)
-            return Add(name, ArgKind::Bool, typeid(void),
+            return Add(name, description, ArgKind::Bool, typeid(void),
                        [fn](Behaviour& b, const HookArg& a, const void*) { (static_cast<T&>(b).*fn)(a.b); });
         else if constexpr (std::is_same_v<Arg, int>)
-            return Add(name, ArgKind::Int, typeid(void),
+            return Add(name, description, ArgKind::Int, typeid(void),
                        [fn](Behaviour& b, const HookArg& a, const void*) { (static_cast<T&>(b).*fn)(a.i); });
         else if constexpr (std::is_enum_v<Arg>)
-            return Add(name, ArgKind::Int, typeid(void), [fn](Behaviour& b, const HookArg& a, const void*) {
-                (static_cast<T&>(b).*fn)(static_cast<Arg>(a.i));
-            });
+            return Add(
+                name, description, ArgKind::Int, typeid(void),
+                [fn](Behaviour& b, const HookArg& a, const void*) { (static_cast<T&>(b).*fn)(static_cast<Arg>(a.i)); });
         else if constexpr (std::is_same_v<Arg, float>)
-            return Add(name, ArgKind::Float, typeid(void),
+            return Add(name, description, ArgKind::Float, typeid(void),
                        [fn](Behaviour& b, const HookArg& a, const void*) { (static_cast<T&>(b).*fn)(a.f); });
         else if constexpr (std::is_same_v<Arg, std::string>)
-            return Add(name, ArgKind::String, typeid(void),
+            return Add(name, description, ArgKind::String, typeid(void),
                        [fn](Behaviour& b, const HookArg& a, const void*) { (static_cast<T&>(b).*fn)(a.s); });
         else if constexpr (std::is_same_v<Arg, GameObject*>)
-            return Add(name, ArgKind::Object, typeid(void),
+            return Add(name, description, ArgKind::Object, typeid(void),
                        [fn](Behaviour& b, const HookArg& a, const void*) { (static_cast<T&>(b).*fn)(a.obj.Get()); });
         else if constexpr (std::is_same_v<Arg, Ref<GameObject>>)
-            return Add(name, ArgKind::Object, typeid(void),
+            return Add(name, description, ArgKind::Object, typeid(void),
                        [fn](Behaviour& b, const HookArg& a, const void*) { (static_cast<T&>(b).*fn)(a.obj); });
         else
-            return Add(name, ArgKind::Event, typeid(Arg), [fn](Behaviour& b, const HookArg&, const void* ev) {
-                if (ev) (static_cast<T&>(b).*fn)(*static_cast<const Arg*>(ev));
-            });
+            return Add(name, description, ArgKind::Event, typeid(Arg),
+                       [fn](Behaviour& b, const HookArg&, const void* ev) {
+                           if (ev) (static_cast<T&>(b).*fn)(*static_cast<const Arg*>(ev));
+                       });
     }
 
 private:
@@ -137,10 +150,11 @@ private:
         m_Info.properties.push_back(std::move(pr));
     }
 
-    TypeBuilder& Add(const char* name, ArgKind k, std::type_index ev,
+    TypeBuilder& Add(const char* name, const char* description, ArgKind k, std::type_index ev,
                      std::function<void(Behaviour&, const HookArg&, const void*)> call) {
         MethodInfo m;
         m.name = name;
+        m.description = description;
         m.arg = k;
         m.eventType = ev;
         m.call = std::move(call);

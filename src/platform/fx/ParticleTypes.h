@@ -40,6 +40,10 @@ struct Particle {
 template <>
 struct FieldTraits<FloatRange> : BasicFieldTraits<FloatRange> {
     static const char* Name() { return "range"; }
+    static json Schema(const SchemaContext&) {
+        return {{"anyOf", json::array({{{"type", "number"}}, NumberArraySchema(2, 2)})},
+                {"description", "One number, or [min, max] for a value drawn between them"}};
+    }
     static bool Read(const json& j, FloatRange& v, LoadContext& ctx, const std::string& p);
     static void Write(const FloatRange& v, json& j) {
         if (v.min == v.max) j = v.min;
@@ -50,6 +54,15 @@ struct FieldTraits<FloatRange> : BasicFieldTraits<FloatRange> {
 template <>
 struct FieldTraits<ParticleBurst> : BasicFieldTraits<ParticleBurst> {
     static const char* Name() { return "burst"; }
+    static json Schema(const SchemaContext&) {
+        return {{"type", "object"},
+                {"additionalProperties", false},
+                {"properties",
+                 {{"time", {{"type", "number"}, {"minimum", 0}}},
+                  {"count", {{"type", "integer"}, {"minimum", 0}}},
+                  {"cycles", {{"type", "integer"}, {"minimum", 1}}},
+                  {"interval", {{"type", "number"}, {"exclusiveMinimum", 0}}}}}};
+    }
     // {"time": 0, "count": 30, "cycles": 1, "interval": 0.01}
     static bool Read(const json& j, ParticleBurst& v, LoadContext& ctx, const std::string& p);
     static void Write(const ParticleBurst& v, json& j) {

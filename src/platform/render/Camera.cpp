@@ -185,16 +185,19 @@ int Camera::DrawFromStillCache(RenderDevice& device) {
 }
 
 void Camera::Reflect(TypeBuilder<Camera>& t) {
-    t.Field("m_bOrthographic", &Camera::m_bOrthographic)
-        .Field("m_fOrthographicSize", &Camera::m_fOrthographicSize)
-        .Field("m_fFieldOfView", &Camera::m_fFieldOfView)
-        .Field("m_fNearClipPlane", &Camera::m_fNearClipPlane)
-        .Field("m_fDepth", &Camera::m_fDepth)
-        .Field("m_eClearFlags", &Camera::m_eClearFlags)
-        .Field("m_BackgroundColor", &Camera::m_BackgroundColor)
-        .Field("m_iCullingMask", &Camera::m_iCullingMask)
-        .Field("m_TargetTexture", &Camera::m_TargetTexture)
-        .Field("m_bCacheStillRenderers", &Camera::m_bCacheStillRenderers);
+    t.Describe("A camera that draws the scene or a canvas")
+        .Field("m_bOrthographic", &Camera::m_bOrthographic, "Orthographic (true) or perspective")
+        .Field("m_fOrthographicSize", &Camera::m_fOrthographicSize,
+               "Half the view's height in world units (orthographic)")
+        .Field("m_fFieldOfView", &Camera::m_fFieldOfView, "Vertical field of view in degrees (perspective)")
+        .Field("m_fNearClipPlane", &Camera::m_fNearClipPlane, "The nearest distance drawn")
+        .Field("m_fDepth", &Camera::m_fDepth, "Draw order among cameras: lower first")
+        .Field("m_eClearFlags", &Camera::m_eClearFlags, "What the camera clears before drawing")
+        .Field("m_BackgroundColor", &Camera::m_BackgroundColor, "The colour it clears to")
+        .Field("m_iCullingMask", &Camera::m_iCullingMask, "Which layers it draws (a bit per layer)")
+        .Field("m_TargetTexture", &Camera::m_TargetTexture, "A render texture to draw into instead of the screen")
+        .Field("m_bCacheStillRenderers", &Camera::m_bCacheStillRenderers,
+               "Draws what does not move once and reuses it");
 }
 
 PB_REGISTER_TYPE(Camera)

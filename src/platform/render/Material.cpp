@@ -48,4 +48,17 @@ void Material::CollectField(const json& j, AssetCollector& c) {
         c.Add(typeid(Texture2D), j["texture"].get<std::string>());
 }
 
+json Material::FieldSchema(const SchemaContext& ctx) {
+    return {{"type", "object"},
+            {"additionalProperties", false},
+            {"properties",
+             {{"color", FieldTraits<Color>::Schema(ctx)},
+              {"texture",
+               {{"anyOf", json::array({AssetPathSchema(typeid(Texture2D), ctx),
+                                       {{"type", "object"},
+                                        {"required", {"renderTexture"}},
+                                        {"properties", {{"renderTexture", RenderTexture::FieldSchema(ctx)}}}}})}}}}},
+            {"description", "A material: {\"color\", \"texture\"}"}};
+}
+
 } // namespace pb

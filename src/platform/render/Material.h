@@ -24,6 +24,7 @@ public:
     // Scene data: {"color": [r, g, b, a], "texture": "art/x.png" | {"renderTexture": "RT0"}}.
     static std::shared_ptr<Material> ReadField(const nlohmann::json& j, LoadContext& ctx, const std::string& p);
     static void CollectField(const nlohmann::json& j, AssetCollector& c);
+    static nlohmann::json FieldSchema(const SchemaContext& ctx);
 };
 
 } // namespace pb

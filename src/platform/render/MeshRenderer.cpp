@@ -173,7 +173,9 @@ void MeshRenderer::BlitPair(RenderContext& ctx, const Texture& tex, size_t) {
 }
 
 void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
-    t.Base<Renderer>().Field("m_bCullBackFaces", &MeshRenderer::m_bCullBackFaces);
+    t.Describe("Draws a mesh")
+        .Base<Renderer>()
+        .Field("m_bCullBackFaces", &MeshRenderer::m_bCullBackFaces, "Leaves out triangles facing away");
 }
 
 PB_REGISTER_TYPE(MeshRenderer)

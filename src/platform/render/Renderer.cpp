@@ -51,9 +51,9 @@ Material& Renderer::GetMaterial() {
 }
 
 void Renderer::Reflect(TypeBuilder<Renderer>& t) {
-    t.Field("m_Material", &Renderer::m_Material)
-        .Field("m_iSortingOrder", &Renderer::m_iSortingOrder)
-        .Field("m_iLayer", &Renderer::m_iLayer);
+    t.Field("m_Material", &Renderer::m_Material, "The material drawn with")
+        .Field("m_iSortingOrder", &Renderer::m_iSortingOrder, "Draw order within its layer: lower first")
+        .Field("m_iLayer", &Renderer::m_iLayer, "The layer cameras pick by their culling mask");
 }
 
 PB_REGISTER_TYPE(Renderer)

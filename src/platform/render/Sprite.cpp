@@ -156,4 +156,24 @@ void Sprite::CollectField(const json& j, AssetCollector& c) {
     if (t.is_string()) c.Add(typeid(Texture2D), t.get<std::string>());
 }
 
+json Sprite::FieldSchema(const SchemaContext& ctx) {
+    const json texture = {
+        {"anyOf", json::array({AssetPathSchema(typeid(Texture2D), ctx),
+                               {{"type", "object"},
+                                {"required", {"renderTexture"}},
+                                {"additionalProperties", false},
+                                {"properties", {{"renderTexture", RenderTexture::FieldSchema(ctx)}}}}})}};
+    return {{"anyOf", json::array({texture,
+                                   {{"type", "object"},
+                                    {"required", {"texture"}},
+                                    {"additionalProperties", false},
+                                    {"properties",
+                                     {{"texture", texture},
+                                      {"rect", NumberArraySchema(4, 4)},
+                                      {"pivot", NumberArraySchema(2, 2)},
+                                      {"pixelsPerUnit", {{"type", "number"}, {"exclusiveMinimum", 0}}}}}}})},
+            {"description",
+             "A picture path, {\"renderTexture\": ...}, or {\"texture\", \"rect\", \"pivot\", \"pixelsPerUnit\"}"}};
+}
+
 } // namespace pb

@@ -60,6 +60,7 @@ public:
     // "pixelsPerUnit": n}. Equal descriptions give the same sprite.
     static std::shared_ptr<Sprite> ReadField(const nlohmann::json& j, LoadContext& ctx, const std::string& p);
     static void CollectField(const nlohmann::json& j, AssetCollector& c);
+    static nlohmann::json FieldSchema(const SchemaContext& ctx);
 
 private:
     Sprite() = default;

@@ -109,11 +109,12 @@ void SpriteRenderer::DrawCut(RenderContext& ctx, const std::array<Vec2, 4>& scre
 }
 
 void SpriteRenderer::Reflect(TypeBuilder<SpriteRenderer>& t) {
-    t.Base<Renderer>()
-        .Field("m_Sprite", &SpriteRenderer::m_Sprite)
-        .Field("m_Color", &SpriteRenderer::m_Color)
-        .Field("m_bFlipX", &SpriteRenderer::m_bFlipX)
-        .Field("m_bFlipY", &SpriteRenderer::m_bFlipY);
+    t.Describe("Draws a sprite in the world")
+        .Base<Renderer>()
+        .Field("m_Sprite", &SpriteRenderer::m_Sprite, "The sprite")
+        .Field("m_Color", &SpriteRenderer::m_Color, "A colour multiplying it")
+        .Field("m_bFlipX", &SpriteRenderer::m_bFlipX, "Mirrored left to right")
+        .Field("m_bFlipY", &SpriteRenderer::m_bFlipY, "Mirrored top to bottom");
 }
 
 PB_REGISTER_TYPE(SpriteRenderer)

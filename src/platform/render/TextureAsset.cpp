@@ -65,6 +65,7 @@ const Image& Texture2D::Pixels(RenderDevice& device) {
 void Texture2D::RegisterAssetType() {
     AssetTypeInfo info;
     info.name = "Texture2D";
+    info.extensions = {".png", ".jpg", ".jpeg"};
     info.type = typeid(Texture2D);
     info.decode = [](std::vector<uint8_t>&& bytes, const std::string& path,
                      std::string& error) -> std::unique_ptr<DecodedAsset> {
@@ -163,4 +164,17 @@ namespace pb {
 namespace {
 const bool g_Texture2DRegistered = (Texture2D::RegisterAssetType(), true);
 } // namespace
+json RenderTexture::FieldSchema(const SchemaContext&) {
+    return {
+        {"anyOf", json::array({{{"type", "string"}},
+                               {{"type", "object"},
+                                {"required", {"name"}},
+                                {"additionalProperties", false},
+                                {"properties",
+                                 {{"name", {{"type", "string"}, {"minLength", 1}}},
+                                  {"width", {{"type", "integer"}, {"minimum", 0}}},
+                                  {"height", {{"type", "integer"}, {"minimum", 0}}}}}}})},
+        {"description", "A render texture by name, or {\"name\", \"width\", \"height\"} in pixels (0: the screen's)"}};
+}
+
 } // namespace pb

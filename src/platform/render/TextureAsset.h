@@ -16,6 +16,7 @@ namespace pb {
 
 class RenderDevice;
 struct LoadContext;
+struct SchemaContext;
 class AssetCollector;
 
 class TextureAsset : public Asset {
@@ -71,6 +72,7 @@ public:
     // The same name always gives the same texture.
     static std::shared_ptr<RenderTexture> ReadField(const nlohmann::json& j, LoadContext& ctx, const std::string& p);
     static void CollectField(const nlohmann::json&, AssetCollector&) {}
+    static nlohmann::json FieldSchema(const SchemaContext& ctx);
 
 private:
     RenderTexture() = default;

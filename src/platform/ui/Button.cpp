@@ -56,13 +56,14 @@ void Button::Press() {
 }
 
 void Button::Reflect(TypeBuilder<Button>& t) {
-    t.Field("m_OnClick", &Button::m_OnClick)
-        .Field("m_bInteractable", &Button::m_bInteractable)
-        .Field("m_TargetGraphic", &Button::m_TargetGraphic)
-        .Field("m_NormalColor", &Button::m_NormalColor)
-        .Field("m_PressedColor", &Button::m_PressedColor)
-        .Field("m_DisabledColor", &Button::m_DisabledColor)
-        .Method("SetInteractable", &Button::SetInteractable);
+    t.Describe("A button: calls its list when clicked")
+        .Field("m_OnClick", &Button::m_OnClick, "Calls made when the button is clicked")
+        .Field("m_bInteractable", &Button::m_bInteractable, "Takes clicks")
+        .Field("m_TargetGraphic", &Button::m_TargetGraphic, "The graphic tinted by the button's state")
+        .Field("m_NormalColor", &Button::m_NormalColor, "Its tint at rest")
+        .Field("m_PressedColor", &Button::m_PressedColor, "Its tint while pressed")
+        .Field("m_DisabledColor", &Button::m_DisabledColor, "Its tint when it takes no clicks")
+        .Method("SetInteractable", &Button::SetInteractable, "Takes clicks (true) or not (false)");
 }
 
 PB_REGISTER_TYPE(Button)

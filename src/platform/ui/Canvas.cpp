@@ -135,12 +135,13 @@ void Canvas::Drive(RectTransform& rt) {
 }
 
 void Canvas::Reflect(TypeBuilder<Canvas>& t) {
-    t.Field("m_eRenderMode", &Canvas::m_eRenderMode)
-        .Field("m_Camera", &Canvas::m_Camera)
-        .Field("m_fPlaneDistance", &Canvas::m_fPlaneDistance)
-        .Field("m_iSortingOrder", &Canvas::m_iSortingOrder)
-        .Field("m_ReferenceResolution", &Canvas::m_ReferenceResolution)
-        .Field("m_fMatchWidthOrHeight", &Canvas::m_fMatchWidthOrHeight);
+    t.Describe("A user-interface canvas: the root of layout rectangles drawn on the screen or by a camera")
+        .Field("m_eRenderMode", &Canvas::m_eRenderMode, "Drawn over the screen, or by a camera")
+        .Field("m_Camera", &Canvas::m_Camera, "The camera that draws it (camera mode)")
+        .Field("m_fPlaneDistance", &Canvas::m_fPlaneDistance, "How far in front of the camera it lies")
+        .Field("m_iSortingOrder", &Canvas::m_iSortingOrder, "Draw order among canvases: lower first")
+        .Field("m_ReferenceResolution", &Canvas::m_ReferenceResolution, "The size in layout units it is laid out for")
+        .Field("m_fMatchWidthOrHeight", &Canvas::m_fMatchWidthOrHeight, "Scales by width (0) or height (1) or between");
 }
 
 PB_REGISTER_TYPE(Canvas)

@@ -20,12 +20,13 @@ void EventTrigger::Fire(EVENT_TYPE type, const PointerEventData& e) {
 }
 
 void EventTrigger::Reflect(TypeBuilder<EventTrigger>& t) {
-    t.Field("m_OnPointerDown", &EventTrigger::m_OnPointerDown)
-        .Field("m_OnPointerUp", &EventTrigger::m_OnPointerUp)
-        .Field("m_OnPointerClick", &EventTrigger::m_OnPointerClick)
-        .Field("m_OnBeginDrag", &EventTrigger::m_OnBeginDrag)
-        .Field("m_OnDrag", &EventTrigger::m_OnDrag)
-        .Field("m_OnEndDrag", &EventTrigger::m_OnEndDrag);
+    t.Describe("Calls lists on pointer events on this object")
+        .Field("m_OnPointerDown", &EventTrigger::m_OnPointerDown, "Calls made when a pointer goes down on it")
+        .Field("m_OnPointerUp", &EventTrigger::m_OnPointerUp, "Calls made when the pointer goes up")
+        .Field("m_OnPointerClick", &EventTrigger::m_OnPointerClick, "Calls made on a click")
+        .Field("m_OnBeginDrag", &EventTrigger::m_OnBeginDrag, "Calls made when a drag starts")
+        .Field("m_OnDrag", &EventTrigger::m_OnDrag, "Calls made as it is dragged")
+        .Field("m_OnEndDrag", &EventTrigger::m_OnEndDrag, "Calls made when the drag ends");
 }
 
 PB_REGISTER_TYPE(EventTrigger)

@@ -21,6 +21,7 @@ struct DecodedFont final : DecodedAsset {
 const bool g_FontAssetRegistered = [] {
     AssetTypeInfo info;
     info.name = "Font";
+    info.extensions = {".ttf", ".otf"};
     info.type = typeid(FontAsset);
     // The bytes are only read here; FreeType opens them on the frame loop.
     info.decode = [](std::vector<uint8_t>&& bytes, const std::string& path,

@@ -77,7 +77,8 @@ void Graphic::Draw(CanvasDrawContext& ctx) {
 }
 
 void Graphic::Reflect(TypeBuilder<Graphic>& t) {
-    t.Field("m_Color", &Graphic::m_Color).Field("m_bRaycastTarget", &Graphic::m_bRaycastTarget);
+    t.Field("m_Color", &Graphic::m_Color, "A colour multiplying it")
+        .Field("m_bRaycastTarget", &Graphic::m_bRaycastTarget, "Takes touches");
 }
 
 PB_REGISTER_TYPE(Graphic)

@@ -159,13 +159,15 @@ void RectTransform::SetOffsetMax(Vec2 o) {
 }
 
 void RectTransform::Reflect(TypeBuilder<RectTransform>& t) {
-    t.Field("anchorMin", &RectTransform::m_AnchorMin)
-        .Field("anchorMax", &RectTransform::m_AnchorMax)
-        .Field("pivot", &RectTransform::m_Pivot)
-        .Field("anchoredPosition", &RectTransform::m_AnchoredPosition)
-        .Field("sizeDelta", &RectTransform::m_SizeDelta)
-        .Field("offsetMin", &RectTransform::m_DataOffsetMin)
-        .Field("offsetMax", &RectTransform::m_DataOffsetMax);
+    t.Describe("A layout rectangle: anchors in the parent, pivot, position and size")
+        .Field("anchorMin", &RectTransform::m_AnchorMin, "The lower-left anchor as fractions of the parent, [x, y]")
+        .Field("anchorMax", &RectTransform::m_AnchorMax, "The upper-right anchor as fractions of the parent")
+        .Field("pivot", &RectTransform::m_Pivot, "The point it turns and scales about, as fractions of itself")
+        .Field("anchoredPosition", &RectTransform::m_AnchoredPosition,
+               "The pivot's place from the anchors, in layout units")
+        .Field("sizeDelta", &RectTransform::m_SizeDelta, "Its size beyond the anchors' span, in layout units")
+        .Field("offsetMin", &RectTransform::m_DataOffsetMin, "The lower-left corner's offset from its anchor")
+        .Field("offsetMax", &RectTransform::m_DataOffsetMax, "The upper-right corner's offset from its anchor");
 }
 
 PB_REGISTER_TYPE(RectTransform)

@@ -161,13 +161,14 @@ bool Text::WordBox(int word, Rect& localBox) {
 }
 
 void Text::Reflect(TypeBuilder<Text>& t) {
-    t.Base<Graphic>()
-        .Field("m_Text", &Text::m_Text)
-        .Field("m_Font", &Text::m_Font)
-        .Field("m_fFontSize", &Text::m_fFontSize)
-        .Field("m_eAlignment", &Text::m_eAlignment)
-        .Field("m_bWrap", &Text::m_bWrap)
-        .Field("m_fLineSpacing", &Text::m_fLineSpacing);
+    t.Describe("Text on a canvas, with inline <color=#rrggbb> markup")
+        .Base<Graphic>()
+        .Field("m_Text", &Text::m_Text, "The words")
+        .Field("m_Font", &Text::m_Font, "The typeface (fonts/NAME.ttf)")
+        .Field("m_fFontSize", &Text::m_fFontSize, "The letters' height in layout units")
+        .Field("m_eAlignment", &Text::m_eAlignment, "Where the text sits in its rectangle")
+        .Field("m_bWrap", &Text::m_bWrap, "Wraps at the rectangle's width")
+        .Field("m_fLineSpacing", &Text::m_fLineSpacing, "Line spacing, 1 normal");
 }
 
 PB_REGISTER_TYPE(Text)

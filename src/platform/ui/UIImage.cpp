@@ -58,9 +58,10 @@ void UIImage::DrawGraphic(CanvasDrawContext& ctx, Color color, Vec2 offset, bool
 }
 
 void UIImage::Reflect(TypeBuilder<UIImage>& t) {
-    t.Base<Graphic>()
-        .Field("m_Sprite", &UIImage::m_Sprite)
-        .Field("m_bPreserveAspect", &UIImage::m_bPreserveAspect);
+    t.Describe("An image on a canvas")
+        .Base<Graphic>()
+        .Field("m_Sprite", &UIImage::m_Sprite, "The picture")
+        .Field("m_bPreserveAspect", &UIImage::m_bPreserveAspect, "Keeps the picture's shape inside its rectangle");
 }
 
 } // namespace pb

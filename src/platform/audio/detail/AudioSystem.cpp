@@ -28,6 +28,7 @@ struct DecodedClip final : DecodedAsset {
 const bool g_ClipAssetRegistered = [] {
     AssetTypeInfo t;
     t.name = "AudioClip";
+    t.extensions = {".wav", ".ogg"};
     t.type = typeid(AudioClip);
     t.decode = [](std::vector<uint8_t>&& bytes, const std::string& path,
                   std::string& error) -> std::unique_ptr<DecodedAsset> {

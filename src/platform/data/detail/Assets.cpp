@@ -183,6 +183,12 @@ void Assets::RegisterType(AssetTypeInfo info) {
     st().types.push_back(std::move(info));
 }
 
+std::vector<const AssetTypeInfo*> Assets::Types() {
+    std::vector<const AssetTypeInfo*> v;
+    for (auto& t : st().types) v.push_back(&t);
+    return v;
+}
+
 const AssetTypeInfo* Assets::FindType(std::type_index t) {
     for (auto& e : st().types)
         if (e.type == t) return &e;

@@ -22,6 +22,9 @@ struct AssetTypeInfo {
         std::function<std::unique_ptr<DecodedAsset>(std::vector<uint8_t>&& bytes, const std::string& path, std::string& error)>;
     std::string name;
     std::type_index type = typeid(void);
+    // The file names scene data gives this kind of asset (".png"): which of a
+    // book's files an asset field may name, for the scene schema.
+    std::vector<std::string> extensions;
     Decode decode;
     std::function<std::shared_ptr<Asset>(std::unique_ptr<DecodedAsset>, const std::string& path, std::string& error)>
         finalize;
@@ -58,6 +61,7 @@ public:
 
     static void RegisterType(AssetTypeInfo info);
     static const AssetTypeInfo* FindType(std::type_index t);
+    static std::vector<const AssetTypeInfo*> Types();
     template <class T> static const AssetTypeInfo* FindType() { return FindType(typeid(T)); }
 
     // Cached, else read and decoded now (on a thread of its own, given up

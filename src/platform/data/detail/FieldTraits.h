@@ -8,6 +8,7 @@
 #include "platform/data/EnumTable.h"
 #include "platform/data/HookList.h"
 #include "platform/data/detail/LoadContext.h"
+#include "platform/data/detail/SchemaContext.h"
 #include "platform/data/detail/TypeRegistry.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/GameObject.h"
@@ -33,6 +34,16 @@ bool FitsInt(const json& j);
 bool FitsFloat(const json& j);
 bool ReadFloatArray(const json& j, float* out, size_t n, LoadContext& ctx, const std::string& ptr, const char* what);
 
+// The JSON Schema pieces of scene data (SceneSchema.cpp): a value of an
+// enumeration, a reference to an object or a component usable as `want`, an
+// asset path of a type (the book's own files when the context knows them),
+// a hook list.
+json EnumSchema(const EnumTable& table);
+json ReferenceSchema(std::type_index want);
+json AssetPathSchema(std::type_index type, const SchemaContext& ctx);
+json HookListSchema();
+json NumberArraySchema(size_t minItems, size_t maxItems);
+
 template <class T, class Enable = void>
 struct FieldTraits; // a field of an unsupported type fails to compile here
 
@@ -45,6 +56,7 @@ struct BasicFieldTraits {
 template <>
 struct FieldTraits<bool> : BasicFieldTraits<bool> {
     static const char* Name() { return "bool"; }
+    static json Schema(const SchemaContext&) { return {{"type", "boolean"}}; }
     static bool Read(const json& j, bool& v, LoadContext& ctx, const std::string& p) {
         if (!j.is_boolean()) {
             ctx.Error(p, "expected a bool, found " + JsonTypeName(j));
@@ -59,6 +71,7 @@ struct FieldTraits<bool> : BasicFieldTraits<bool> {
 template <>
 struct FieldTraits<int> : BasicFieldTraits<int> {
     static const char* Name() { return "int"; }
+    static json Schema(const SchemaContext&) { return {{"type", "integer"}}; }
     // Refused when the number does not fit an int.
     static bool Read(const json& j, int& v, LoadContext& ctx, const std::string& p);
     static void Write(const int& v, json& j) { j = v; }
@@ -67,6 +80,7 @@ struct FieldTraits<int> : BasicFieldTraits<int> {
 template <>
 struct FieldTraits<float> : BasicFieldTraits<float> {
     static const char* Name() { return "float"; }
+    static json Schema(const SchemaContext&) { return {{"type", "number"}}; }
     // Refused when the number is beyond a float's range.
     static bool Read(const json& j, float& v, LoadContext& ctx, const std::string& p);
     static void Write(const float& v, json& j) { j = v; }
@@ -75,6 +89,7 @@ struct FieldTraits<float> : BasicFieldTraits<float> {
 template <>
 struct FieldTraits<std::string> : BasicFieldTraits<std::string> {
     static const char* Name() { return "string"; }
+    static json Schema(const SchemaContext&) { return {{"type", "string"}}; }
     static bool Read(const json& j, std::string& v, LoadContext& ctx, const std::string& p) {
         if (!j.is_string()) {
             ctx.Error(p, "expected a string, found " + JsonTypeName(j));
@@ -89,6 +104,7 @@ struct FieldTraits<std::string> : BasicFieldTraits<std::string> {
 template <>
 struct FieldTraits<Vec2> : BasicFieldTraits<Vec2> {
     static const char* Name() { return "Vec2"; }
+    static json Schema(const SchemaContext&) { return NumberArraySchema(2, 2); }
     static bool Read(const json& j, Vec2& v, LoadContext& ctx, const std::string& p) {
         float f[2];
         if (!ReadFloatArray(j, f, 2, ctx, p, "[x, y]")) return false;
@@ -101,6 +117,7 @@ struct FieldTraits<Vec2> : BasicFieldTraits<Vec2> {
 template <>
 struct FieldTraits<Vec3> : BasicFieldTraits<Vec3> {
     static const char* Name() { return "Vec3"; }
+    static json Schema(const SchemaContext&) { return NumberArraySchema(2, 3); }
     static bool Read(const json& j, Vec3& v, LoadContext& ctx, const std::string& p);
     static void Write(const Vec3& v, json& j) { j = json::array({v.x, v.y, v.z}); }
 };
@@ -109,6 +126,9 @@ struct FieldTraits<Vec3> : BasicFieldTraits<Vec3> {
 template <>
 struct FieldTraits<Quat> : BasicFieldTraits<Quat> {
     static const char* Name() { return "rotation"; }
+    static json Schema(const SchemaContext&) {
+        return {{"anyOf", json::array({{{"type", "number"}}, NumberArraySchema(3, 4)})}};
+    }
     static bool Read(const json& j, Quat& v, LoadContext& ctx, const std::string& p);
     static void Write(const Quat& v, json& j) { j = json::array({v.x, v.y, v.z, v.w}); }
 };
@@ -117,6 +137,10 @@ struct FieldTraits<Quat> : BasicFieldTraits<Quat> {
 template <>
 struct FieldTraits<Color> : BasicFieldTraits<Color> {
     static const char* Name() { return "Color"; }
+    static json Schema(const SchemaContext&) {
+        return {{"anyOf", json::array({{{"type", "string"}, {"pattern", "^#([0-9a-fA-F]{6}|[0-9a-fA-F]{8})$"}},
+                                       NumberArraySchema(3, 4)})}};
+    }
     static bool Read(const json& j, Color& v, LoadContext& ctx, const std::string& p);
     static void Write(const Color& v, json& j) { j = json::array({v.r, v.g, v.b, v.a}); }
 };
@@ -124,6 +148,7 @@ struct FieldTraits<Color> : BasicFieldTraits<Color> {
 template <>
 struct FieldTraits<Rect> : BasicFieldTraits<Rect> {
     static const char* Name() { return "Rect"; }
+    static json Schema(const SchemaContext&) { return NumberArraySchema(4, 4); }
     static bool Read(const json& j, Rect& v, LoadContext& ctx, const std::string& p) {
         float f[4];
         if (!ReadFloatArray(j, f, 4, ctx, p, "[x, y, width, height]")) return false;
@@ -144,6 +169,7 @@ concept NamedEnum = std::is_enum_v<E> && requires { PbEnumTable(static_cast<E*>(
 template <class E>
 struct FieldTraits<E, std::enable_if_t<NamedEnum<E>>> : BasicFieldTraits<E> {
     static const char* Name() { return "enum"; }
+    static json Schema(const SchemaContext&) { return EnumSchema(Table()); }
     static const EnumTable& Table() { return PbEnumTable(static_cast<E*>(nullptr)); }
     static bool Read(const json& j, E& v, LoadContext& ctx, const std::string& p) {
         int value = 0;
@@ -183,6 +209,7 @@ Object* ResolveReference(const json& j, std::type_index want, const std::functio
 template <class T>
 struct FieldTraits<Ref<T>> {
     static const char* Name() { return "reference"; }
+    static json Schema(const SchemaContext&) { return ReferenceSchema(typeid(T)); }
     static bool Read(const json& j, Ref<T>& v, LoadContext& ctx, const std::string& p) {
         bool ok = true;
         Object* o = ResolveReference(
@@ -215,6 +242,13 @@ struct FieldTraits<Ref<T>> {
     static void Collect(const json&, AssetCollector&) {}
 };
 
+// An asset type whose scene-data form is richer than a path (a sprite, a
+// render texture) describes it for the schema itself.
+template <class A>
+concept SchemaOwnAsset = requires(const SchemaContext& c) {
+    { A::FieldSchema(c) } -> std::same_as<json>;
+};
+
 template <class A>
 concept CustomAssetField = requires(const json& j, LoadContext& c, const std::string& p, AssetCollector& col) {
     { A::ReadField(j, c, p) } -> std::same_as<std::shared_ptr<A>>;
@@ -226,6 +260,11 @@ concept CustomAssetField = requires(const json& j, LoadContext& c, const std::st
 template <class A>
 struct FieldTraits<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
     static const char* Name() { return "asset"; }
+    static json Schema(const SchemaContext& ctx) {
+        json path = AssetPathSchema(typeid(A), ctx);
+        if constexpr (SchemaOwnAsset<A>) path = A::FieldSchema(ctx);
+        return {{"anyOf", json::array({path, {{"type", "null"}}})}};
+    }
     static bool Read(const json& j, std::shared_ptr<A>& v, LoadContext& ctx, const std::string& p) {
         if (j.is_null()) {
             v = nullptr;
@@ -272,6 +311,7 @@ struct FieldTraits<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset,
 template <class T>
 struct FieldTraits<std::vector<T>> {
     static const char* Name() { return "array"; }
+    static json Schema(const SchemaContext& c) { return {{"type", "array"}, {"items", FieldTraits<T>::Schema(c)}}; }
     static bool Read(const json& j, std::vector<T>& v, LoadContext& ctx, const std::string& p) {
         if (!j.is_array()) {
             ctx.Error(p, "expected an array, found " + JsonTypeName(j));
@@ -306,6 +346,9 @@ struct FieldTraits<std::vector<T>> {
 template <class T, size_t N>
 struct FieldTraits<std::array<T, N>> {
     static const char* Name() { return "array"; }
+    static json Schema(const SchemaContext& c) {
+        return {{"type", "array"}, {"items", FieldTraits<T>::Schema(c)}, {"maxItems", N}};
+    }
     static bool Read(const json& j, std::array<T, N>& v, LoadContext& ctx, const std::string& p) {
         if (!j.is_array()) {
             ctx.Error(p, "expected an array, found " + JsonTypeName(j));
@@ -342,6 +385,11 @@ struct FieldTraits<std::array<T, N>> {
 template <class E, class T>
 struct FieldTraits<std::map<E, T>, std::enable_if_t<NamedEnum<E>>> {
     static const char* Name() { return "table"; }
+    static json Schema(const SchemaContext& c) {
+        return {{"type", "object"},
+                {"propertyNames", FieldTraits<E>::Schema(c)},
+                {"additionalProperties", FieldTraits<T>::Schema(c)}};
+    }
     static bool Read(const json& j, std::map<E, T>& v, LoadContext& ctx, const std::string& p) {
         if (!j.is_object()) {
             ctx.Error(p, "expected an object keyed by name, found " + JsonTypeName(j));
@@ -387,6 +435,7 @@ void CopyHookList(const HookList& from, HookList& to, const RemapFn& r);
 template <class H>
 struct FieldTraits<H, std::enable_if_t<std::is_base_of_v<HookList, H>>> {
     static const char* Name() { return "hook list"; }
+    static json Schema(const SchemaContext&) { return HookListSchema(); }
     static bool Read(const json& j, H& v, LoadContext& ctx, const std::string& p) { return ReadHookList(j, v, ctx, p); }
     static void Write(const H& v, json& j) { WriteHookList(v, j); }
     static void Copy(const H& from, H& to, const RemapFn& r) { CopyHookList(from, to, r); }

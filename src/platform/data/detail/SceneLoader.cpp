@@ -266,7 +266,9 @@ void SceneLoader::Instantiate(const ParsedScene& parsed, Scene& into, ContentErr
     ctx.broken = &b.broken;
     const json& doc = parsed.data->doc;
     for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "objects" && it.key() != "comment") ctx.Error("/" + it.key(), UnknownKey(it.key(), {"objects", "comment"}));
+        // "$schema" names the scene schema for an editor that reads it.
+        if (it.key() != "objects" && it.key() != "comment" && it.key() != "$schema")
+            ctx.Error("/" + it.key(), UnknownKey(it.key(), {"objects", "comment", "$schema"}));
     if (!doc.contains("objects")) return;
     const json& objs = doc["objects"];
     if (!objs.is_array()) {

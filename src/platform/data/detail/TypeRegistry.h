@@ -19,6 +19,7 @@ struct ObjectId;
 struct LoadContext;
 class AssetCollector;
 struct HookArg;
+struct SchemaContext;
 
 using RemapFn = std::function<Object*(ObjectId)>;
 
@@ -26,6 +27,9 @@ using RemapFn = std::function<Object*(ObjectId)>;
 struct FieldInfo {
     std::string name;
     std::string typeName;
+    std::string description; // one line, for the scene schema
+    // The JSON Schema of the field's value in scene data.
+    std::function<nlohmann::json(const SchemaContext&)> schema;
     std::function<void(Behaviour&, const nlohmann::json&, LoadContext&, const std::string& pointer)> read;
     std::function<void(const Behaviour&, nlohmann::json&)> write;
     std::function<void(const Behaviour& from, Behaviour& to, const RemapFn&)> copy;
@@ -37,6 +41,7 @@ enum class ArgKind { None, Bool, Int, Float, String, Object, Event };
 // One operation that hook lists may call.
 struct MethodInfo {
     std::string name;
+    std::string description;
     ArgKind arg = ArgKind::None;
     std::type_index eventType = typeid(void);
     std::function<void(Behaviour&, const HookArg&, const void* event)> call;
@@ -66,6 +71,7 @@ struct PropertyInfo {
 // operations, declared once in the type's own Reflect function.
 struct TypeInfo {
     std::string name;
+    std::string description;
     std::type_index type = typeid(void);
     std::type_index baseType = typeid(void);
     const TypeInfo* base = nullptr;

@@ -86,14 +86,6 @@ private:
             ev.position = ToScreen(e.motion.x, e.motion.y);
             Input::Queue(ev);
             return;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-            // SDL also reports the first finger as the mouse, which makes it
-            // the primary pointer; here only the count of fingers is kept.
-            ev.type = e.type == SDL_FINGERDOWN ? InputEvent::Type::TouchDown : InputEvent::Type::TouchUp;
-            ev.finger = static_cast<int64_t>(e.tfinger.fingerId);
-            Input::Queue(ev);
-            return;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             ev.type = e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;

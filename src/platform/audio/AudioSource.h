@@ -24,7 +24,6 @@ public:
     void SetPitch(float fPitch);   // playback speed, 0..8
     bool IsLooping() const { return m_bLoop; }
     void SetLoop(bool bLoop);
-    bool IsPlayOnAwake() const { return m_bPlayOnAwake; }
     void SetPlayOnAwake(bool b) { m_bPlayOnAwake = b; }
 
     // From the start of the clip (also after a pause).

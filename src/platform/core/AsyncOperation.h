@@ -5,7 +5,6 @@ namespace pb {
 
 struct AsyncOpState {
     bool done = false;
-    float progress = 0.0f;
     bool failed = false;
     bool retryable = false; // failed for a passing reason (a download): asking again may succeed
 };
@@ -18,23 +17,15 @@ public:
     AsyncOperation() = default;
     explicit AsyncOperation(std::shared_ptr<AsyncOpState> s) : m_State(std::move(s)) {}
     static AsyncOperation Make() { return AsyncOperation(std::make_shared<AsyncOpState>()); }
-    static AsyncOperation Completed() {
-        auto s = std::make_shared<AsyncOpState>();
-        s->done = true;
-        s->progress = 1.0f;
-        return AsyncOperation(std::move(s));
-    }
 
     bool IsValid() const { return m_State != nullptr; }
     bool IsDone() const { return m_State && m_State->done; }
     bool HasFailed() const { return m_State && m_State->failed; }
     bool IsRetryable() const { return m_State && m_State->failed && m_State->retryable; }
-    float Progress() const { return m_State ? m_State->progress : 0.0f; }
     void Complete(bool bFailed = false, bool bRetryable = false) const {
         if (!m_State) return;
         m_State->failed = bFailed;
         m_State->retryable = bFailed && bRetryable;
-        m_State->progress = 1.0f;
         m_State->done = true;
     }
     const std::shared_ptr<AsyncOpState>& State() const { return m_State; }

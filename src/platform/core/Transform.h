@@ -41,7 +41,6 @@ public:
     Mat4 WorldToLocalMatrix() const { return LocalToWorldMatrix().AffineInverse(); }
     Vec3 TransformPoint(Vec3 p) const { return LocalToWorldMatrix().MultiplyPoint(p); }
     Vec3 InverseTransformPoint(Vec3 p) const { return WorldToLocalMatrix().MultiplyPoint(p); }
-    Vec3 TransformVector(Vec3 v) const { return LocalToWorldMatrix().MultiplyVector(v); }
 
     Transform* Parent() const { return m_Parent; }
     // Moves this object under newParent (nullptr: a root of its scene). With
@@ -52,7 +51,6 @@ public:
     Transform* GetChild(int i) const;
     int SiblingIndex() const;
     void SetSiblingIndex(int index);
-    void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
     // Direct child by name, or a '/'-separated path of names below this one.
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform* other) const;

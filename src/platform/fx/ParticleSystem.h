@@ -58,7 +58,6 @@ public:
 
     std::span<const Particle> Particles() const { return {m_Particles.data(), m_Particles.size()}; }
     int ParticleCount() const { return static_cast<int>(m_Particles.size()); }
-    int Capacity() const { return m_iCapacity; }
     // The drawn size and colour of a particle at its age.
     float Size(const Particle& p) const;
     Color Tint(const Particle& p) const;

@@ -1,5 +1,4 @@
 #include "Input.h"
-#include <algorithm>
 
 namespace pb {
 
@@ -37,14 +36,6 @@ void Input::BeginFrame() {
     s.queue.clear();
     for (const InputEvent& e : s.frameEvents) {
         switch (e.type) {
-        case InputEvent::Type::TouchDown:
-            if (std::find(s.fingers.begin(), s.fingers.end(), e.finger) == s.fingers.end()) s.fingers.push_back(e.finger);
-            s.touches = static_cast<int>(s.fingers.size());
-            break;
-        case InputEvent::Type::TouchUp:
-            s.fingers.erase(std::remove(s.fingers.begin(), s.fingers.end(), e.finger), s.fingers.end());
-            s.touches = static_cast<int>(s.fingers.size());
-            break;
         case InputEvent::Type::PointerDown:
             s.pointer = e.position;
             if (InRange(e.button)) {

@@ -13,12 +13,11 @@ constexpr int KEY_COUNT = static_cast<int>(Key::COUNT);
 // One event from the device or from the headless player's script; both go
 // through the same queue, applied at the start of the next frame.
 struct InputEvent {
-    enum class Type : uint8_t { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp, TouchDown, TouchUp };
+    enum class Type : uint8_t { PointerDown, PointerUp, PointerMove, KeyDown, KeyUp };
     Type type;
     int button = 0; // 0 primary, 1 secondary, 2 middle
     Vec2 position;  // pixels, origin at the bottom-left of the screen
     Key key = Key::Escape;
-    int64_t finger = 0;
 };
 
 namespace detail {
@@ -29,8 +28,6 @@ struct InputState {
     bool up[3] = {false, false, false};
     bool keyHeld[KEY_COUNT] = {};
     bool keyDown[KEY_COUNT] = {};
-    int touches = 0;
-    std::vector<int64_t> fingers;
     std::vector<InputEvent> queue;
     std::vector<InputEvent> frameEvents;
 };
@@ -44,7 +41,6 @@ public:
     static bool GetMouseButton(int button);
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);
-    static int TouchCount() { return s.touches; }
     static bool GetKeyDown(Key k);
     static bool GetKey(Key k);
     // The Escape key or the device's back key went down this frame.

@@ -27,7 +27,6 @@ public:
     const Mesh& GetMesh() const { return m_Mesh; }
     void SetMesh(Mesh m) { m_Mesh = std::move(m); }
     // Skip triangles seen from behind; front faces wind clockwise as seen.
-    bool IsCullingBackFaces() const { return m_bCullBackFaces; }
     void SetCullBackFaces(bool b) { m_bCullBackFaces = b; }
 
     Bounds GetBounds() const override;

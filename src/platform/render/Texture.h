@@ -23,7 +23,6 @@ public:
     explicit operator bool() const { return !Empty(); }
     int Width() const { return m_iWidth; }
     int Height() const { return m_iHeight; }
-    Kind GetKind() const { return m_eKind; }
     bool IsTarget() const { return m_eKind == Kind::Target; }
     // Every texel has alpha 255: drawing it at full alpha skips blending, which
     // in the software renderer is about three times cheaper.

@@ -19,9 +19,7 @@ public:
     // What a click on it does (its click hook list while it is interactable
     // and active), for a key that stands for the button.
     void Press();
-    bool IsInteractable() const { return m_bInteractable; }
     void SetInteractable(bool b);
-    bool IsPressed() const { return m_bPressed; }
     Graphic* TargetGraphic() const;
     void SetTargetGraphic(Graphic* g);
     Color NormalColor() const { return m_NormalColor; }

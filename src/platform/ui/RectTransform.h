@@ -60,7 +60,6 @@ public:
     // The canvas that sizes and places this rectangle (a root canvas on the
     // same object): layout then leaves the transform to it.
     void SetDriver(const Canvas* canvas) { m_Driver = canvas; }
-    bool IsDriven() const { return m_Driver != nullptr; }
 
     // The parent's rectangle (in the parent's local space); zero without a
     // parent rectangle.

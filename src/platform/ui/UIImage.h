@@ -14,7 +14,6 @@ class UIImage final : public Graphic {
 public:
     const std::shared_ptr<Sprite>& GetSprite() const { return m_Sprite; }
     void SetSprite(std::shared_ptr<Sprite> s) { m_Sprite = std::move(s); }
-    bool IsPreservingAspect() const { return m_bPreserveAspect; }
     void SetPreserveAspect(bool b) { m_bPreserveAspect = b; }
 
     static void Reflect(TypeBuilder<UIImage>& t);

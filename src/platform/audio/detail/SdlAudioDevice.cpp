@@ -59,7 +59,6 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& error, int iWa
         return nullptr;
     }
     dev->m_iSampleRate = have.freq;
-    dev->m_iBufferFrames = have.samples;
     return dev;
 }
 

@@ -25,7 +25,6 @@ public:
 
     // The rate the device was given; make the mixer with it.
     int SampleRate() const { return m_iSampleRate; }
-    int BufferFrames() const { return m_iBufferFrames; }
 
     void Start(AudioMixer mixer);
     // A browser holds a page's sound until the reader first touches the
@@ -38,7 +37,6 @@ private:
 
     uint32_t m_Device = 0;
     int m_iSampleRate = 0;
-    int m_iBufferFrames = 0;
     std::optional<AudioMixer> m_Mixer; // set under the device lock
 };
 

@@ -45,7 +45,6 @@ public:
     void RequestDestroy(Object* obj, float delay);
     void DestroyNow(GameObject* go);
     void DestroyNow(Behaviour* b);
-    size_t PendingDestroyCount() const { return m_PendingDestroy.size(); }
 
     // The first live behaviour of the type (or derived), active objects first.
     Behaviour* FindFirstOfType(const TypeInfo& type) const;

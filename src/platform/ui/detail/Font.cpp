@@ -73,7 +73,6 @@ FontFace* Font::Face(int pixelSize) {
     if (!raw) return nullptr;
     std::unique_ptr<FontFace> face(new FontFace());
     face->m_Font.reset(raw);
-    face->m_iSize = pixelSize;
     face->m_iAscent = TTF_FontAscent(raw);
     face->m_iDescent = -TTF_FontDescent(raw);
     face->m_iLineSkip = TTF_FontLineSkip(raw);

@@ -35,7 +35,6 @@ public:
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
 
-    int PixelSize() const { return m_iSize; }
     int Ascent() const { return m_iAscent; }    // above the baseline, positive
     int Descent() const { return m_iDescent; }  // below the baseline, positive
     int LineSkip() const { return m_iLineSkip; }
@@ -64,7 +63,7 @@ private:
 
     struct FontCloser { void operator()(_TTF_Font* f) const; };
     std::unique_ptr<_TTF_Font, FontCloser> m_Font;
-    int m_iSize = 0, m_iAscent = 0, m_iDescent = 0, m_iLineSkip = 0;
+    int m_iAscent = 0, m_iDescent = 0, m_iLineSkip = 0;
     std::unordered_map<char32_t, Glyph> m_Glyphs;
     std::vector<Page> m_Pages;
 };

@@ -399,7 +399,7 @@ TEST_F(ReadAlongTest, LargeWordsFitEveryPageAtEveryScreenShape) {
             Frames(2);
             std::vector<Rect> buttons;
             for (const Ref<GameObject>* b : {&book->m_HomeButton, &book->m_TheJigsawButton, &book->m_NextPageButton,
-                                             &book->m_PrevPageButton})
+                                             &book->m_PrevPageButton, &book->m_PauseButton})
                 if (b->Get() && (*b)->IsActiveInHierarchy()) buttons.push_back(ScreenRect(*b->Get()));
             std::string err;
             GameObject* area = ScriptPlayer::ResolveObjectPath("BookArea", err);

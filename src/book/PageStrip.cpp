@@ -22,26 +22,25 @@ constexpr float NUMBER_SIZE = 0.52f; // of the cell
 } // namespace
 
 void PageStrip::Reflect(TypeBuilder<PageStrip>& t) {
-    t.Field("m_Bar", &PageStrip::m_Bar)
-        .Field("m_Cells", &PageStrip::m_Cells)
-        .Field("m_CellTemplate", &PageStrip::m_CellTemplate)
-        .Field("m_ReadColour", &PageStrip::m_ReadColour)
-        .Field("m_CurrentColour", &PageStrip::m_CurrentColour)
-        .Field("m_ToComeColour", &PageStrip::m_ToComeColour)
-        .Field("m_NumberColour", &PageStrip::m_NumberColour);
+    t.Describe("Where the reader is: a strip of the mode's pages along the bottom, opened by a long press")
+        .Field("m_Bar", &PageStrip::m_Bar, "The strip's shown part")
+        .Field("m_Cells", &PageStrip::m_Cells, "Where a cell is made for each page")
+        .Field("m_CellTemplate", &PageStrip::m_CellTemplate, "A page's cell: an Image with a Button and a Text")
+        .Field("m_ReadColour", &PageStrip::m_ReadColour, "A page already read")
+        .Field("m_CurrentColour", &PageStrip::m_CurrentColour, "The page shown")
+        .Field("m_ToComeColour", &PageStrip::m_ToComeColour, "A page still to come")
+        .Field("m_NumberColour", &PageStrip::m_NumberColour, "The pages' numbers");
 }
 PB_REGISTER_TYPE(PageStrip)
 
 void PageStrip::Awake() {
-    g_Inst = this;
+    BindInstance(g_Inst, this);
     Hide();
 }
 
 void PageStrip::Start() { m_Graph.Read(this); }
 
-void PageStrip::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void PageStrip::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 bool PageStrip::IsShown() const {
     const GameObject* bar = m_Bar.Get();

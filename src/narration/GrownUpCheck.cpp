@@ -13,22 +13,21 @@ constexpr int MIN_TERM = 3, MAX_TERM = 9;
 } // namespace
 
 void GrownUpCheck::Reflect(TypeBuilder<GrownUpCheck>& t) {
-    t.Field("m_Panel", &GrownUpCheck::m_Panel)
-        .Field("m_QuestionText", &GrownUpCheck::m_QuestionText)
-        .Field("m_aAnswerTexts", &GrownUpCheck::m_aAnswerTexts)
-        .Field("m_ProductSiteButton", &GrownUpCheck::m_ProductSiteButton)
-        .Field("m_MakerSiteButton", &GrownUpCheck::m_MakerSiteButton)
-        .Method("AskToOpen", &GrownUpCheck::AskToOpen)
-        .Method("OnClickAnswer", &GrownUpCheck::OnClickAnswer)
-        .Method("Close", &GrownUpCheck::Close);
+    t.Describe("Before a link opens a web page, a grown-up answers a sum by picking one of three numbers")
+        .Field("m_Panel", &GrownUpCheck::m_Panel, "The check's card and the dimmed page around it")
+        .Field("m_QuestionText", &GrownUpCheck::m_QuestionText, "Where the sum is asked")
+        .Field("m_aAnswerTexts", &GrownUpCheck::m_aAnswerTexts, "The three answers' labels")
+        .Field("m_ProductSiteButton", &GrownUpCheck::m_ProductSiteButton, "The credits' link to the book's site")
+        .Field("m_MakerSiteButton", &GrownUpCheck::m_MakerSiteButton, "The credits' link to its maker's site")
+        .Method("AskToOpen", &GrownUpCheck::AskToOpen, "Asks the sum before opening the book's link of that name")
+        .Method("OnClickAnswer", &GrownUpCheck::OnClickAnswer, "An answer picked, by its place 0, 1 or 2")
+        .Method("Close", &GrownUpCheck::Close, "Closes the check without opening anything");
 }
 PB_REGISTER_TYPE(GrownUpCheck)
 
-void GrownUpCheck::Awake() { g_Inst = this; }
+void GrownUpCheck::Awake() { BindInstance(g_Inst, this); }
 
-void GrownUpCheck::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void GrownUpCheck::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 void GrownUpCheck::OnEnable() {
     Close();

@@ -24,12 +24,12 @@ void ReadingSpeed::Reflect(TypeBuilder<ReadingSpeed>& t) {
 PB_REGISTER_TYPE(ReadingSpeed)
 
 void ReadingSpeed::Awake() {
-    g_Inst = this;
+    BindInstance(g_Inst, this);
     PrepareRegistered();
 }
 
 void ReadingSpeed::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
+    ReleaseInstance(g_Inst, this);
     ++*m_Generation;
 }
 

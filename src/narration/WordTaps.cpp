@@ -39,11 +39,9 @@ void WordTaps::Reflect(TypeBuilder<WordTaps>& t) {
 }
 PB_REGISTER_TYPE(WordTaps)
 
-void WordTaps::Awake() { g_Inst = this; }
+void WordTaps::Awake() { BindInstance(g_Inst, this); }
 
-void WordTaps::OnDestroy() {
-    if (g_Inst.Get() == this) g_Inst.Reset();
-}
+void WordTaps::OnDestroy() { ReleaseInstance(g_Inst, this); }
 
 // The text box is hidden at a turn to a page without text: the word stops with it.
 void WordTaps::OnDisable() { EndWord(); }

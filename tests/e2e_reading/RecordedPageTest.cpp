@@ -79,7 +79,7 @@ TEST_F(RecordedPageTest, TheRecordedVoiceIsHeardAndColoursEachWordWhenItSaysIt) 
     for (const char* part : {"scenes", "narration", "book.json"})
         fs::copy(source / part, src / part, fs::copy_options::recursive);
     fs::copy(built, book, fs::copy_options::recursive);
-    fs::copy(fs::path(PB_BINARY_DIR) / "narrate-cache.json", m_Dir / "cache.json");
+    fs::copy(fs::path(PB_BINARY_DIR) / "book-narrate-cache.json", m_Dir / "cache.json");
 
     // The page's text as the build reads it, and its passages.
     narrate::NarrationScene scene;

@@ -323,6 +323,11 @@ class BookInTheBrowserTest(BrowserCase):
             b.turn_with("NextPageButton", page, timeout=30 if stamping else 20)
         b.js("window.pbOpened = []; window.open = function () { pbOpened.push([].slice.call(arguments)); return null; };")
         b.click("ProductLinkButton")
+        # A link is for grown-ups: nothing opens until the check's sum is answered.
+        check = b.until(lambda: b.state().get("grownUpCheck", {}).get("asking") and b.state()["grownUpCheck"], 5,
+                        "the grown-up check")
+        self.assertEqual(b.js("return pbOpened"), [])
+        b.click("Book/Canvases/Credits/GrownUpCheck/Answer%d" % check["right"])
         opened = b.until(lambda: b.js("return pbOpened"), 5, "the link to open")
         self.assertEqual(len(opened), 1)
         url, target, features = opened[0]

@@ -27,6 +27,7 @@
 #include "platform/ui/UIImage.h"
 #include "support/BookControllers.h"
 #include "support/EngineFixture.h"
+#include "support/InputEvents.h"
 #include <cmath>
 #include <string>
 #include <vector>
@@ -120,13 +121,9 @@ protected:
     // A press and a release of the primary button at a screen point (pixels,
     // origin bottom-left), one frame each.
     void Tap(Vec2 p) {
-        InputEvent e{};
-        e.type = InputEvent::Type::PointerDown;
-        e.position = p;
-        Input::Queue(e);
+        Pointer(InputEvent::Type::PointerDown, p);
         Frames(1);
-        e.type = InputEvent::Type::PointerUp;
-        Input::Queue(e);
+        Pointer(InputEvent::Type::PointerUp, p);
         Frames(1);
     }
     static constexpr Vec2 INSIDE{200, 250};

@@ -104,10 +104,7 @@ TEST_F(TobbinAnimTest, ATapInsideAddsATenthClampedAtOneAndOutsideNothing) {
     }
     // Only the press counts, not the button held down.
     book->m_fTobbinRageUnit = 0.5f;
-    InputEvent down{};
-    down.type = InputEvent::Type::PointerDown;
-    down.position = INSIDE;
-    Input::Queue(down);
+    test::Pointer(InputEvent::Type::PointerDown, INSIDE);
     Frames(10);
     EXPECT_NEAR(book->m_fTobbinRageUnit, 0.6f - 10 * 0.2f * DT, 1e-4);
 }

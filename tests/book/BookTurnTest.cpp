@@ -13,6 +13,7 @@
 #include "scenes/MySceneManager.h"
 #include "scenes/SetupCamera.h"
 #include "support/EngineFixture.h"
+#include "support/InputEvents.h"
 #include "support/PageIds.h"
 #include <fstream>
 #include <sstream>
@@ -116,14 +117,11 @@ TEST_F(BookTurnTest, ForwardTurnWaitsForItsPageChangesTheCurrentPageAtTheEndAndA
     EXPECT_EQ(book->m_eTurningState, TheBook::TURNING_STATE::TRYING_TO_TURN_FORWARD);
     EXPECT_TRUE(MyCanvas::g_Inst->IsInputBlocked());
     // The page is loading: no turn yet, and the back key does nothing meanwhile.
-    InputEvent esc{};
-    esc.type = InputEvent::Type::KeyDown;
-    Input::Queue(esc);
+    test::KeyEvent(InputEvent::Type::KeyDown, Key::Escape);
     Frames(1);
     EXPECT_FALSE(Application::IsQuitRequested());
     EXPECT_FALSE(book->m_bTurningForward);
-    esc.type = InputEvent::Type::KeyUp;
-    Input::Queue(esc);
+    test::KeyEvent(InputEvent::Type::KeyUp, Key::Escape);
     Page* bed = LoadedPage(test::PageId("BED"));
     ASSERT_NE(bed, nullptr);
     bed->m_PostPageTurnFunction.AddListener(book, [&](const void*) { ++postTurn; });

@@ -28,6 +28,7 @@
 #include "scenes/SceneAndPageData.h"
 #include "support/BookControllers.h"
 #include "support/EngineFixture.h"
+#include "support/InputEvents.h"
 #include "support/ToneClip.h"
 #include <array>
 #include <string>
@@ -111,10 +112,7 @@ protected:
 
     // Pointer events as the device would send them, one frame each.
     void Pointer(InputEvent::Type type, Vec2 local) {
-        InputEvent e;
-        e.type = type;
-        e.position = ScreenOf(local);
-        Input::Queue(e);
+        test::Pointer(type, ScreenOf(local));
         Frames(1);
     }
     // A press on the garment, a drag in steps to `to`, and optionally the release there.

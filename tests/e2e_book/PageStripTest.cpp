@@ -20,13 +20,6 @@ namespace {
 using PID = TheBook::PAGE_ID;
 constexpr int TURN_FRAMES = 150;
 
-void Pointer(InputEvent::Type type, Vec2 screen) {
-    InputEvent e{};
-    e.type = type;
-    e.position = screen;
-    Input::Queue(e);
-}
-
 // Where a user-interface object is on screen (pixels from the bottom left).
 Rect ScreenRect(GameObject* go) {
     Canvas* canvas = nullptr;

@@ -21,13 +21,6 @@ namespace {
 using PID = TheBook::PAGE_ID;
 constexpr int TURN_FRAMES = 150;
 
-void Pointer(InputEvent::Type type, Vec2 screen) {
-    InputEvent e{};
-    e.type = type;
-    e.position = screen;
-    Input::Queue(e);
-}
-
 class SwipeTest : public ::testing::Test {
 protected:
     void SetUp() override {

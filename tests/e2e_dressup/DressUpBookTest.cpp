@@ -106,19 +106,14 @@ protected:
         EXPECT_TRUE(ScriptPlayer::ScreenPointOf(const_cast<GameObject*>(&go), p, err)) << err;
         return p;
     }
-    static void Move(Vec2 p) {
-        InputEvent e;
-        e.type = InputEvent::Type::PointerMove;
-        e.position = p;
-        Input::Queue(e);
-    }
     // A child's touch: press on the garment, slide the finger a little, let go.
     void Touch(const DragClothes& c) {
         const Vec2 at = ScreenOf(*c.GetGameObject());
         ScriptPlayer::QueuePress(at);
         Frame();
         for (int i = 1; i <= 3; ++i) {
-            Move(at + Vec2{15.0f * static_cast<float>(i), -8.0f * static_cast<float>(i)});
+            Pointer(InputEvent::Type::PointerMove,
+                    at + Vec2{15.0f * static_cast<float>(i), -8.0f * static_cast<float>(i)});
             Frame();
         }
         ScriptPlayer::QueueRelease(at + Vec2{45, -24});
@@ -130,7 +125,7 @@ protected:
         ScriptPlayer::QueuePress(from);
         Frame();
         for (int i = 1; i <= 6; ++i) {
-            Move(from + (to - from) * (i / 6.0f));
+            Pointer(InputEvent::Type::PointerMove, from + (to - from) * (i / 6.0f));
             Frame();
         }
         ScriptPlayer::QueueRelease(to);
@@ -402,7 +397,7 @@ TEST_F(DressUpBookTest, AGarmentDroppedInTheWrongPlaceComesToRestAtItsPeg) {
             ScriptPlayer::QueuePress(from);
             Frame();
             for (int i = 1; i <= 4; ++i) {
-                Move(from + drop * (static_cast<float>(i) / 4.0f));
+                Pointer(InputEvent::Type::PointerMove, from + drop * (static_cast<float>(i) / 4.0f));
                 Frame();
             }
             ScriptPlayer::QueueRelease(from + drop);

@@ -32,13 +32,6 @@ void TurnWith(BookDriver& d, const std::string& button, PID expect) {
         << button << ": expected to rest on " << PageName(expect) << ", on " << PageName(d.PageId());
 }
 
-void Pointer(InputEvent::Type type, Vec2 screen) {
-    InputEvent e{};
-    e.type = type;
-    e.position = screen;
-    Input::Queue(e);
-}
-
 std::string Shot(const std::string& name) {
     RenderDevice* device = RenderSystem::Device();
     if (!device) return {};
@@ -262,11 +255,7 @@ TEST_F(JigsawBookTest, TheBackKeyLeavesTheJigsawForTheBook) {
     ASSERT_TRUE(JigsawShown());
     const Ref<PuzzleController> puzzle = Puzzle();
     d->Frames(10);
-    InputEvent back{};
-    back.type = InputEvent::Type::KeyDown;
-    back.key = Key::Escape;
-    Input::Queue(back);
-    d->Frame();
+    d->PressKey(Key::Escape);
     EXPECT_TRUE(BookShown());
     EXPECT_FALSE(JigsawShown());
     d->Frames(3);

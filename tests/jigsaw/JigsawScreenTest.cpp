@@ -15,6 +15,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/SpriteRenderer.h"
 #include "support/AllocationCounter.h"
+#include "support/InputEvents.h"
 
 #include <cmath>
 #include <string>
@@ -94,12 +95,6 @@ protected:
     void Settle() {
         for (int i = 0; i < 200 && !puzzle->piecesInMovement->empty(); ++i) Frames(1);
     }
-    static void Pointer(InputEvent::Type type, Vec2 screen) {
-        InputEvent e{};
-        e.type = type;
-        e.position = screen;
-        Input::Queue(e);
-    }
     Vec2 ScreenOf(Vec3 world) const { return cam->WorldToScreenPoint(world).XY(); }
     // The screen point that holds piece `id` with its top-left corner at `corner`.
     Vec2 HoldingAt(int id, Vec2 corner) const {
@@ -111,16 +106,16 @@ protected:
     // of the release is the last one run.
     void Drag(int id, Vec2 to) {
         const Vec2 from = ScreenOf((*puzzle->pieces)[static_cast<size_t>(id)].bounds().center);
-        Pointer(InputEvent::Type::PointerMove, from);
-        Pointer(InputEvent::Type::PointerDown, from);
+        test::Pointer(InputEvent::Type::PointerMove, from);
+        test::Pointer(InputEvent::Type::PointerDown, from);
         Frames(1);
         ASSERT_EQ(puzzle->currentPiece, id);
         EXPECT_FALSE(cc->IsEnabled()) << "the camera waits while a piece is held";
         for (int k = 1; k <= 3; ++k) {
-            Pointer(InputEvent::Type::PointerMove, from + (to - from) * (static_cast<float>(k) / 3.0f));
+            test::Pointer(InputEvent::Type::PointerMove, from + (to - from) * (static_cast<float>(k) / 3.0f));
             Frames(1);
         }
-        Pointer(InputEvent::Type::PointerUp, to);
+        test::Pointer(InputEvent::Type::PointerUp, to);
         Frames(1);
         EXPECT_EQ(puzzle->currentPiece, -1);
         EXPECT_TRUE(cc->IsEnabled()) << "enabled again in the frame of the release";
@@ -272,11 +267,11 @@ TEST_F(JigsawScreenTest, CompletionFadesTheTuneGlidesBurstsAndBringsThePictureUp
 
     // From now on the pointer does nothing.
     const Vec2 on = ScreenOf((*puzzle->pieces)[0].bounds().center);
-    Pointer(InputEvent::Type::PointerMove, on);
-    Pointer(InputEvent::Type::PointerDown, on);
+    test::Pointer(InputEvent::Type::PointerMove, on);
+    test::Pointer(InputEvent::Type::PointerDown, on);
     Frames(2);
     EXPECT_EQ(puzzle->currentPiece, -1);
-    Pointer(InputEvent::Type::PointerUp, on);
+    test::Pointer(InputEvent::Type::PointerUp, on);
     Frames(1);
     EXPECT_NE(cam->OrthographicSize(), camSize) << "still gliding";
 
@@ -300,9 +295,9 @@ TEST_F(JigsawScreenTest, PlayAllocatesNothing) {
             if (i % 10 == 0) from = ScreenOf((*puzzle->pieces)[static_cast<size_t>(id)].bounds().center);
             const Vec2 at = i % 10 == 0 ? from
                                         : from + Vec2(40.0f * std::sin(0.3f * static_cast<float>(i)), 5.0f * static_cast<float>(i % 7));
-            Pointer(InputEvent::Type::PointerMove, at);
-            if (i % 10 == 0) Pointer(InputEvent::Type::PointerDown, at);
-            if (i % 10 == 8) Pointer(InputEvent::Type::PointerUp, at);
+            test::Pointer(InputEvent::Type::PointerMove, at);
+            if (i % 10 == 0) test::Pointer(InputEvent::Type::PointerDown, at);
+            if (i % 10 == 8) test::Pointer(InputEvent::Type::PointerUp, at);
             Frames(1);
             held += puzzle->currentPiece >= 0;
         }
@@ -322,7 +317,7 @@ TEST_F(JigsawScreenTest, WithoutAPuzzleNothingHappens) {
     jc->puzzle = gen->CreatePuzzle();
     EXPECT_EQ(jc->puzzle.Get(), nullptr);
     jc->StartPuzzle();
-    Pointer(InputEvent::Type::PointerDown, {640, 360});
+    test::Pointer(InputEvent::Type::PointerDown, {640, 360});
     Frames(3);
     EXPECT_FALSE(jc->m_bJigsawFinished);
     EXPECT_FALSE(bg->GetGameObject()->IsActiveSelf());

@@ -8,6 +8,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/EventSystem.h"
+#include "support/InputEvents.h"
 
 #include <algorithm>
 #include <map>
@@ -304,10 +305,7 @@ TEST_F(PuzzleControllerTest, APressOverTheUserInterfaceNeverPicksAPiece) {
     Settle(*pc);
     const Vec3 on = (*pc->pieces)[static_cast<size_t>(pc->movedPieces->front())].bounds().center;
     auto pointerAt = [&](Vec2 screen) {
-        InputEvent e{};
-        e.type = InputEvent::Type::PointerMove;
-        e.position = screen;
-        Input::Queue(e);
+        test::Pointer(InputEvent::Type::PointerMove, screen);
         Frames(1);
     };
     pointerAt({100, 100});  // on the panel (the screen's left half)

@@ -10,6 +10,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/detail/World.h"
 #include "platform/input/Input.h"
+#include "support/InputEvents.h"
 #include "support/PageIds.h"
 #include <gtest/gtest.h>
 #include <functional>
@@ -82,13 +83,9 @@ public:
 
     // A key down for one frame and up again, as the script's `key` does.
     void PressKey(Key k) {
-        InputEvent e{};
-        e.type = InputEvent::Type::KeyDown;
-        e.key = k;
-        Input::Queue(e);
+        KeyEvent(InputEvent::Type::KeyDown, k);
         Frame();
-        e.type = InputEvent::Type::KeyUp;
-        Input::Queue(e);
+        KeyEvent(InputEvent::Type::KeyUp, k);
     }
     // A turn requested straight to a page (as the map's buttons do), in a
     // mode; true once the book rests there.

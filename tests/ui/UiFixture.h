@@ -12,6 +12,7 @@
 #include "platform/ui/FontAsset.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIImage.h"
+#include "support/InputEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -64,29 +65,21 @@ protected:
         return f.Pixel(static_cast<int>(x), f.Height() - 1 - static_cast<int>(y));
     }
 
-    // Pointer input, screen pixels from the bottom-left, applied next frame.
-    static void Queue(InputEvent::Type type, Vec2 p, int button = 0) {
-        InputEvent e{};
-        e.type = type;
-        e.position = p;
-        e.button = button;
-        Input::Queue(e);
-    }
     void Press(Vec2 p, int button = 0) {
-        Queue(InputEvent::Type::PointerDown, p, button);
+        Pointer(InputEvent::Type::PointerDown, p, button);
         Frame();
     }
     void MoveTo(Vec2 p) {
-        Queue(InputEvent::Type::PointerMove, p);
+        Pointer(InputEvent::Type::PointerMove, p);
         Frame();
     }
     void Release(Vec2 p, int button = 0) {
-        Queue(InputEvent::Type::PointerUp, p, button);
+        Pointer(InputEvent::Type::PointerUp, p, button);
         Frame();
     }
     void Tap(Vec2 p, int button = 0) {
-        Queue(InputEvent::Type::PointerDown, p, button);
-        Queue(InputEvent::Type::PointerUp, p, button);
+        Pointer(InputEvent::Type::PointerDown, p, button);
+        Pointer(InputEvent::Type::PointerUp, p, button);
         Frame();
     }
 

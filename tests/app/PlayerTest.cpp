@@ -1,5 +1,6 @@
 // The real executable, headless, driven by scripts.
 #include "support/RunCommand.h"
+#include "support/TempFolder.h"
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,13 +21,6 @@ struct PlayerRun {
 
 class PlayerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_Dir = fs::temp_directory_path() / ("pb-player-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir);
-    }
-    void TearDown() override { fs::remove_all(m_Dir); }
     PlayerRun Play(const std::string& script, const std::string& extra = "") {
         fs::path s = m_Dir / "script.txt";
         std::ofstream(s) << script;
@@ -38,7 +32,7 @@ protected:
         ss << std::ifstream(errFile).rdbuf();
         return {WEXITSTATUS(status), ss.str()};
     }
-    fs::path m_Dir;
+    pb::test::TempFolder m_Dir{"pb-player"};
 };
 
 TEST_F(PlayerTest, FramesThenStateWritesTheDump) {

@@ -1,6 +1,7 @@
 // --record-audio through the real executable: a clip played at 0.5 s by an
 // animation event is silent before and audible from then on in the WAV.
 #include "platform/audio/detail/AudioDecoder.h"
+#include "support/TempFolder.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
@@ -13,8 +14,7 @@ namespace {
 
 TEST(RecordAudioTest, TheClipIsAudibleFromItsTimeAndSilentBefore) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("pb-record-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const pb::test::TempFolder dir{"pb-record"};
     const fs::path script = dir / "s.txt", wav = dir / "run.wav";
     std::ofstream(script) << "frames 30\n";
     const std::string cmd = std::string(PB_BINARY_DIR) + "/picturebook --headless --content " + PB_SOURCE_DIR +
@@ -39,20 +39,17 @@ TEST(RecordAudioTest, TheClipIsAudibleFromItsTimeAndSilentBefore) {
     EXPECT_LT(rms(0.0, 0.48), 1e-6) << "silent before the event";
     EXPECT_GT(rms(0.54, 0.72), 0.2) << "the beep (a sine of amplitude 0.37) plays from 0.5 s";
     EXPECT_LT(rms(0.82, 1.0), 1e-6) << "and ends after its 0.25 s";
-    fs::remove_all(dir);
 }
 
 TEST(RecordAudioTest, AFileThatCannotBeWrittenStopsTheRun) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("pb-record-bad-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const pb::test::TempFolder dir{"pb-record-bad"};
     std::ofstream(dir / "s.txt") << "frames 1\n";
     const std::string cmd = std::string(PB_BINARY_DIR) + "/picturebook --headless --content " + PB_SOURCE_DIR +
                             "/tests/data/beepbook --script " + (dir / "s.txt").string() +
                             " --record-audio " + (dir / "no-such-dir" / "run.wav").string() + " 2>/dev/null";
     const int status = std::system(cmd.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2) << "a recording asked for and not made is a failure";
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/data/detail/Assets.h"
 #include "support/EngineFixture.h"
+#include "support/TempFolder.h"
 
 namespace pb {
 namespace {
@@ -201,12 +202,12 @@ TEST_F(AudioSourceTest, RunningOutOfVoicesIsSaid) {
 
 TEST(AudioSystem, RecordsTheWholeRunOfAHeadlessEngine) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("pb-audio-record-" + std::to_string(::getpid()));
+    const test::TempFolder root{"pb-audio-record"};
     fs::create_directories(root / "scenes");
     const std::string wav = (root / "run.wav").string();
     EngineConfig cfg;
     cfg.headless = true;
-    cfg.contentRoot = root.string();
+    cfg.contentRoot = root.String();
     cfg.recordAudioPath = wav;
     Debug::SetEcho(false);
     Engine::Get().Init(cfg);
@@ -235,7 +236,6 @@ TEST(AudioSystem, RecordsTheWholeRunOfAHeadlessEngine) {
     }
     EXPECT_EQ(first, static_cast<size_t>(2 * RATE / 30)) << "played before the second frame: heard from its time, 2/30 s";
     EXPECT_EQ(sounding, static_cast<size_t>(RATE / 5));
-    fs::remove_all(root);
 }
 
 } // namespace

@@ -16,13 +16,13 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIImage.h"
 #include "support/BookDriver.h"
+#include "support/TempFolder.h"
 #include <nlohmann/json.hpp>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 namespace pb::test {
 namespace {
@@ -118,13 +118,6 @@ protected:
     std::unique_ptr<BookDriver> d;
 };
 
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The pixels of a page picture (the book's rendering of `svgFile`) that the
 // elements whose opening tag `marked` matches draw: its source rendered with
 // them hidden, against the book's own.
@@ -135,8 +128,7 @@ std::vector<PagePoint> DrawnPixels(const fs::path& svgFile, const std::regex& ma
         ADD_FAILURE() << "nothing so marked in " << svgFile;
         return drawn;
     }
-    const fs::path dir = fs::temp_directory_path() / ("pb-taps-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const TempFolder dir{"pb-taps"};
     const fs::path source = dir / "without.svg", png = dir / "without.png";
     std::ofstream(source) << without;
     const std::string cmd = "rsvg-convert --format=png --output=" + png.string() + " " + source.string();
@@ -146,7 +138,6 @@ std::vector<PagePoint> DrawnPixels(const fs::path& svgFile, const std::regex& ma
     std::string err;
     const Image a = Image::Load(fs::path(built).replace_extension(".png").string(), err);
     const Image b = Image::Load(png.string(), err);
-    fs::remove_all(dir);
     if (a.Width() != PAGE_W || b.Width() != PAGE_W) {
         ADD_FAILURE() << err;
         return drawn;

@@ -4,10 +4,10 @@
 // (picturebook --schema) fits every shipped scene and, with Debian's JSON
 // Schema validator, refuses the broken copies whose fault lies in one value.
 #include "support/RunCommand.h"
+#include "support/TempFolder.h"
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace pb {
@@ -61,20 +61,16 @@ struct Broken {
 class BrokenCopyTest : public AuthoringToolsTest, public ::testing::WithParamInterface<Broken> {
 protected:
     void SetUp() override {
-        dir = Scratch(GetParam().name);
-        fs::remove_all(dir);
         fs::copy(SOURCE, dir, fs::copy_options::recursive);
         const fs::path file = dir / "scenes" / GetParam().scene;
-        std::stringstream ss;
-        ss << std::ifstream(file).rdbuf();
-        std::string text = ss.str();
+        std::string text = test::ReadText(file);
         const size_t at = text.find(GetParam().from);
         ASSERT_NE(at, std::string::npos) << GetParam().from << " is not in " << file;
         text.replace(at, std::string(GetParam().from).size(), GetParam().to);
         std::ofstream(file, std::ios::binary) << text;
     }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    const test::TempFolder m_Folder{"pb-authoring"};
+    const fs::path dir = m_Folder / "book";
 };
 
 TEST_P(BrokenCopyTest, OneMessageWithTheNearestNameAndTheSchemaRefusesIt) {

@@ -2,6 +2,7 @@
 // or hung the player. For every row the checker names the file and the
 // place; then the executable's tour reads the whole broken book to the
 // credits, reporting each problem as it meets it and going on.
+#include "support/TempFolder.h"
 #include <SDL.h>
 
 #include <gtest/gtest.h>
@@ -143,18 +144,15 @@ std::string Tail(const std::string& s) { return s.substr(s.size() > 6000 ? s.siz
 class BrokenBookTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         fs::copy(fs::path(PB_BINARY_DIR) / "book", book, fs::copy_options::recursive);
         for (const Breakage& b : Rows()) b.breakIt(book / b.file);
     }
-    void TearDown() override { fs::remove_all(dir); }
-    const fs::path dir = fs::temp_directory_path() / ("pb-broken-" + std::to_string(::getpid()));
+    const pb::test::TempFolder dir{"pb-broken"};
     const fs::path book = dir / "book";
 };
 
 TEST_F(BrokenBookTest, TheCheckerNamesEachFileAndPlaceAndTheTourReadsToTheCredits) {
-    const Outcome check = Execute(dir, "--check " + book.string());
+    const Outcome check = Execute(dir.Path(), "--check " + book.string());
     EXPECT_EQ(check.code, 1) << Tail(check.out);
     const std::vector<std::string> checked = Lines(check.out);
     for (const Breakage& b : Rows()) {
@@ -165,7 +163,7 @@ TEST_F(BrokenBookTest, TheCheckerNamesEachFileAndPlaceAndTheTourReadsToTheCredit
     }
 
     // A coarse step keeps the read short under the sanitizers, as in the tour test.
-    const Outcome tour = Execute(dir, "--headless --dt 0.1 --content " + book.string());
+    const Outcome tour = Execute(dir.Path(), "--headless --dt 0.1 --content " + book.string());
     EXPECT_EQ(tour.code, 0) << "the tour did not reach the credits\n" << Tail(tour.out);
     EXPECT_NE(tour.out.find("photographed into picturebook-tour/"), std::string::npos) << Tail(tour.out);
     EXPECT_TRUE(fs::exists(dir / "picturebook-tour"));

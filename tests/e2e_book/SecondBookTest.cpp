@@ -10,6 +10,7 @@
 #include "platform/ui/Text.h"
 #include "support/BookDriver.h"
 #include "support/RunCommand.h"
+#include "support/TempFolder.h"
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <string>
@@ -25,11 +26,9 @@ using PID = TheBook::PAGE_ID;
 // each of them its own picture (a page left on the screen of the one before
 // would repeat it).
 TEST(SecondBookTest, TheTourPhotographsEveryPageOfItsOwnList) {
-    const fs::path dir = fs::temp_directory_path() / ("pb-lantern-tour-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const TempFolder dir{"pb-lantern-tour"};
     int code = -1;
-    const std::string out = RunCommand("cd " + dir.string() + " && " + PB_BINARY_DIR +
+    const std::string out = RunCommand("cd " + dir.String() + " && " + PB_BINARY_DIR +
                                            "/picturebook --headless --dt 0.1 --content " + PB_BINARY_DIR + "/lantern 2>&1",
                                        code);
     ASSERT_EQ(code, 0) << out;
@@ -54,7 +53,6 @@ TEST(SecondBookTest, TheTourPhotographsEveryPageOfItsOwnList) {
             }
         EXPECT_GT(differ, shots[i].Width() * shots[i].Height() / 64 / 2) << pages[i] << " looks like " << pages[i - 1];
     }
-    fs::remove_all(dir);
 }
 
 class SecondBookSearchTest : public ::testing::Test {

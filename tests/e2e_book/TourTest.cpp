@@ -2,6 +2,7 @@
 // display: the tour reads the book from the title to the credits, answering
 // the pages that wait for the reader, and photographs every page.
 #include "platform/render/Image.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(TourTest, PhotographsEveryPageFromTheTitleToTheCredits) {
-    const fs::path dir = fs::temp_directory_path() / ("pb-tour-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const pb::test::TempFolder dir{"pb-tour"};
     // A coarser step than the book's 30 frames a second keeps the read short
     // under the sanitizers; narration, turns and waits all go by the clock.
-    const std::string cmd = "cd " + dir.string() + " && " + PB_BINARY_DIR + "/picturebook --headless --dt 0.1 --content " +
+    const std::string cmd = "cd " + dir.String() + " && " + PB_BINARY_DIR + "/picturebook --headless --dt 0.1 --content " +
                             PB_BINARY_DIR + "/book > out.txt 2>&1";
     const int status = std::system(cmd.c_str());
     std::stringstream out;
@@ -45,7 +44,6 @@ TEST(TourTest, PhotographsEveryPageFromTheTitleToTheCredits) {
         EXPECT_EQ(shot.Width(), 1280) << name;
         EXPECT_EQ(shot.Height(), 720) << name;
     }
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/ui/RectTransformUtility.h"
 #include "platform/ui/UIImage.h"
 #include "support/BookDriver.h"
+#include "support/TempFolder.h"
 #include <SDL_image.h>
 #include <algorithm>
 #include <array>
@@ -39,19 +40,7 @@ constexpr Rgb PYJAMA_BLUE{168, 212, 240};
 
 class DressUpBookTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_Dir = fs::temp_directory_path() / ("pb-dressup-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_Dir);
-    }
-    void TearDown() override {
-        d.reset();
-        if (!getenv("PB_KEEP_PICTURES")) {
-            fs::remove_all(m_Dir);
-        } else {
-            std::printf("kept %s\n", m_Dir.c_str());
-        }
-    }
+    void TearDown() override { d.reset(); }
 
     // From the title, in a mode, with the words and the voice on or off, to
     // the dress-up page at rest.
@@ -193,7 +182,7 @@ protected:
     int sounds = 0;
 
 private:
-    fs::path m_Dir;
+    TempFolder m_Dir{"pb-dressup", TempFolder::KEEP_WHEN_ASKED};
     int m_iShots = 0;
     std::string m_LastClip;
     bool m_bSoundWasOn = false;

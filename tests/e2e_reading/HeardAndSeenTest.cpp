@@ -5,6 +5,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/detail/AudioDecoder.h"
 #include "platform/ui/Button.h"
+#include "support/TempFolder.h"
 #include <SDL_image.h>
 #include <cmath>
 #include <filesystem>
@@ -21,17 +22,8 @@ using test::Decode;
 
 class HeardAndSeenTest : public test::BookRun {
 protected:
-    void SetUp() override {
-        m_Dir = fs::temp_directory_path() / ("pb-heard-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_Dir);
-    }
-    void TearDown() override {
-        StopBook();
-        if (!getenv("PB_KEEP_PICTURES")) fs::remove_all(m_Dir);
-        else std::printf("kept %s\n", m_Dir.c_str());
-    }
-    fs::path m_Dir;
+    void TearDown() override { StopBook(); }
+    test::TempFolder m_Dir{"pb-heard", test::TempFolder::KEEP_WHEN_ASKED};
 };
 
 // Every frame's window of the recording (from the frame's time, for one

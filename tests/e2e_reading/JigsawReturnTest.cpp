@@ -3,6 +3,7 @@
 // been left; the recorded mix holds what the state dumps say plays.
 #include "BookRun.h"
 #include "Recording.h"
+#include "support/TempFolder.h"
 #include <filesystem>
 
 namespace pb {
@@ -34,18 +35,13 @@ bool ThemePlays(const json& dump) {
 
 class JigsawReturnTest : public test::BookRun, public ::testing::WithParamInterface<ReturnCase> {
 protected:
-    void SetUp() override {
-        m_Wav = fs::temp_directory_path() / ("pb-jigsaw-return-" + std::to_string(::getpid()) + "-" + GetParam().name + ".wav");
-    }
-    void TearDown() override {
-        StopBook();
-        fs::remove(m_Wav);
-    }
+    void TearDown() override { StopBook(); }
     bool RunUntil(const std::function<bool(const json&)>& pred, int maxFrames) {
         for (int i = 0; i < maxFrames && !pred(Last()); ++i) Frame();
         return pred(Last());
     }
-    fs::path m_Wav;
+    test::TempFolder m_Dir{"pb-jigsaw-return"};
+    const fs::path m_Wav = m_Dir / "mix.wav";
 };
 
 TEST_P(JigsawReturnTest, ThePassageCutOffIsHeardAgainFromItsStart) {

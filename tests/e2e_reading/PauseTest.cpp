@@ -10,6 +10,7 @@
 #include "narration/NarrationElement.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/detail/AudioDecoder.h"
+#include "support/TempFolder.h"
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -70,22 +71,14 @@ bool NarrationPlays(const json& dump) {
 
 class PauseTest : public test::BookRun {
 protected:
-    void SetUp() override {
-        m_Dir = fs::temp_directory_path() / ("pb-pause-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_Dir);
-    }
-    void TearDown() override {
-        StopBook();
-        fs::remove_all(m_Dir);
-    }
+    void TearDown() override { StopBook(); }
     bool RunUntil(const std::function<bool()>& pred, int maxFrames) {
         for (int i = 0; i < maxFrames && !pred(); ++i) Frame();
         return pred();
     }
     const AudioSource& Source() const { return *m_Driver->Book()->m_NarrationAudioSource.Get(); }
     const PauseButton& Button() const { return *m_Driver->Book()->m_PauseButton->GetComponent<PauseButton>(); }
-    fs::path m_Dir;
+    test::TempFolder m_Dir{"pb-pause"};
 };
 
 TEST_F(PauseTest, HeldMidSentenceTheVoiceIsSilentAndGoesOnFromWhereItWasInStepWithTheWords) {

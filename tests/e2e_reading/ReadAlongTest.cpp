@@ -14,6 +14,7 @@
 #include "platform/audio/TimeStretch.h"
 #include "platform/app/Application.h"
 #include "support/Pitch.h"
+#include "support/TempFolder.h"
 #include <SDL_image.h>
 #include <filesystem>
 
@@ -60,16 +61,7 @@ const json* Playing(const json& dump, const std::string& object) {
 
 class ReadAlongTest : public BookRun {
 protected:
-    void SetUp() override {
-        m_Dir = fs::temp_directory_path() / ("pb-readalong-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_Dir);
-    }
-    void TearDown() override {
-        StopBook();
-        if (!getenv("PB_KEEP_PICTURES")) fs::remove_all(m_Dir);
-        else std::printf("kept %s\n", m_Dir.c_str());
-    }
+    void TearDown() override { StopBook(); }
     // A press and a release at a point given as the dump gives it (from the top-left).
     void TapAt(float x, float y) {
         const Vec2 p{x, static_cast<float>(Screen::Height()) - y};
@@ -89,7 +81,7 @@ protected:
         for (int i = 0; i < 90 * 30 && !(Last()["page"] == "BED" && Last()["nextPageThrob"] == true); ++i) Frame();
         ASSERT_EQ(Last()["nextPageThrob"], true);
     }
-    fs::path m_Dir;
+    TempFolder m_Dir{"pb-readalong", TempFolder::KEEP_WHEN_ASKED};
 };
 
 // Pixels of the spoken colour inside and outside a box (left, top, width,

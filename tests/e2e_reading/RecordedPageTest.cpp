@@ -11,6 +11,7 @@
 #include "narrate/Narrator.h"
 #include "narrate/Pcm16Wav.h"
 #include "narrate/Synthesiser.h"
+#include "support/TempFolder.h"
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
@@ -21,11 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 constexpr double DT = 1.0 / 30.0;
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
 // Where in the take a passage cut from it begins, in seconds: the offset at
 // which the passage's loudness, in 5 ms windows, best follows the take's
@@ -59,16 +55,9 @@ double OffsetInTake(const DecodedAudio& passage, const std::vector<float>& take,
 
 class RecordedPageTest : public test::BookRun {
 protected:
-    void SetUp() override {
-        m_Dir = fs::temp_directory_path() / ("pb-recorded-" + std::to_string(::getpid()));
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir / "src");
-    }
-    void TearDown() override {
-        StopBook();
-        fs::remove_all(m_Dir);
-    }
-    fs::path m_Dir;
+    void SetUp() override { fs::create_directories(m_Dir / "src"); }
+    void TearDown() override { StopBook(); }
+    test::TempFolder m_Dir{"pb-recorded"};
 };
 
 TEST_F(RecordedPageTest, TheRecordedVoiceIsHeardAndColoursEachWordWhenItSaysIt) {
@@ -85,7 +74,7 @@ TEST_F(RecordedPageTest, TheRecordedVoiceIsHeardAndColoursEachWordWhenItSaysIt) 
     narrate::NarrationScene scene;
     ContentErrors errors;
     const fs::path bedScene = src / "scenes/Page_Bed.json";
-    ASSERT_TRUE(scene.Parse(ReadText(bedScene), bedScene.string(), errors));
+    ASSERT_TRUE(scene.Parse(test::ReadText(bedScene), bedScene.string(), errors));
     const narrate::ClipUse* page = nullptr;
     for (const narrate::ClipUse& use : scene.Clips())
         if (use.clip == "narration/bed_page.ogg") page = &use;

@@ -3,6 +3,7 @@
 // and the recordings and texts an author can get wrong.
 #include "narrate/Aligner.h"
 #include "narrate/Synthesiser.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +92,7 @@ TEST(Aligner, DoubtsAWordTheRecordingDoesNotSay) {
 // over one unless told to.
 TEST(Aligner, TheCommandLeavesAnExistingLabelFileAlone) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("pb-align-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const test::TempFolder dir{"pb-align"};
     const fs::path text = dir / "text.txt", labels = dir / "labels.txt", err = dir / "err.txt";
     std::ofstream(text) << "It was bedtime.";
     std::ofstream(labels) << "0.5\t0.5\tIt\n";
@@ -100,17 +100,11 @@ TEST(Aligner, TheCommandLeavesAnExistingLabelFileAlone) {
                             "/tests/narrate/data/tone_1200ms.ogg " + text.string() + " " + labels.string() + " 2> " +
                             err.string();
     const int status = std::system(cmd.c_str());
-    auto read = [](const fs::path& p) {
-        std::ostringstream s;
-        s << std::ifstream(p).rdbuf();
-        return s.str();
-    };
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(read(err), "narrate: " + labels.string() +
+    EXPECT_EQ(test::ReadText(err), "narrate: " + labels.string() +
                              " exists (it may hold corrections made by hand): give another file, or --replace to "
                              "write over it\n");
-    EXPECT_EQ(read(labels), "0.5\t0.5\tIt\n");
-    fs::remove_all(dir);
+    EXPECT_EQ(test::ReadText(labels), "0.5\t0.5\tIt\n");
 }
 
 TEST(Aligner, ReadsAPieceAsTheRecognisersWords) {

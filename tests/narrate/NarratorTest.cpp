@@ -9,6 +9,7 @@
 #include "narrate/Synthesiser.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/detail/AudioDecoder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -43,17 +44,12 @@ std::string ElementScene(const std::string& clip, const std::string& text) {
 class NarratorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_Dir = fs::temp_directory_path() /
-                ("pb-narrate-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Dir);
         m_Options.source = m_Dir / "src";
         m_Options.out = m_Dir / "book";
         m_Options.cache = m_Dir / "narrate-cache.json";
         fs::create_directories(m_Options.source / "scenes");
         Write("narration/lexicon.txt", "TOBBIN T AA1 B IH0 N\n");
     }
-    void TearDown() override { fs::remove_all(m_Dir); }
 
     void Write(const fs::path& rel, std::string_view bytes) {
         const fs::path p = m_Options.source / rel;
@@ -95,7 +91,7 @@ protected:
         return s;
     }
 
-    fs::path m_Dir;
+    test::TempFolder m_Dir{"pb-narrate"};
     NarrateOptions m_Options;
     NarrateSummary m_Summary;
     ContentErrors m_Errors;

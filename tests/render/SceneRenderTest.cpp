@@ -8,12 +8,14 @@
 #include "platform/render/detail/RenderSystem.h"
 #include "platform/render/SpriteRenderer.h"
 #include "support/AllocationCounter.h"
+#include "support/TempFolder.h"
 #include "render/GoldenImage.h"
 #include "render/RenderFixture.h"
 
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <optional>
 
 namespace pb {
 namespace {
@@ -23,9 +25,8 @@ class SceneRenderTest : public ::testing::Test {
 protected:
     void Start(int width, int height) {
         namespace fs = std::filesystem;
-        root = fs::temp_directory_path() / ("pb-render-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        // A test that starts again at another size starts from an empty folder.
+        root = m_Folder.emplace("pb-render").Path();
         fs::create_directories(root / "scenes");
         fs::create_directories(root / "art");
         EngineConfig cfg;
@@ -42,7 +43,6 @@ protected:
     void TearDown() override {
         Engine::Get().Shutdown();
         Debug::SetEcho(true);
-        std::filesystem::remove_all(root);
     }
     RenderDevice& Device() { return *RenderSystem::Device(); }
     Image Frame() {
@@ -77,6 +77,7 @@ protected:
         std::ofstream(root / rel, std::ios::binary) << text;
     }
     std::filesystem::path root;
+    std::optional<test::TempFolder> m_Folder;
 };
 
 TEST_F(SceneRenderTest, OrthographicCameraMapsScreenAndWorld) {

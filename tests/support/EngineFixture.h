@@ -4,6 +4,7 @@
 #include "platform/app/Engine.h"
 #include "platform/core/Debug.h"
 #include "platform/core/detail/World.h"
+#include "support/TempFolder.h"
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
@@ -15,16 +16,11 @@ namespace pb::test {
 class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        m_Root = fs::temp_directory_path() /
-                 ("pb-test-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Root);
-        fs::create_directories(m_Root / "scenes");
+        std::filesystem::create_directories(m_Root / "scenes");
         EngineConfig cfg;
         cfg.headless = true;
         cfg.fixedDt = Dt();
-        cfg.contentRoot = m_Root.string();
+        cfg.contentRoot = m_Root.String();
         cfg.threadedWorker = Threaded();
         Debug::SetEcho(false);
         Engine::Get().Init(cfg);
@@ -33,7 +29,6 @@ protected:
     void TearDown() override {
         Engine::Get().Shutdown();
         Debug::SetEcho(true);
-        std::filesystem::remove_all(m_Root);
     }
     virtual double Dt() const { return 1.0 / 30.0; }
     virtual bool Threaded() const { return true; }
@@ -68,7 +63,7 @@ protected:
             if (l.text.find(needle) != std::string::npos) return true;
         return false;
     }
-    std::filesystem::path m_Root;
+    TempFolder m_Root{"pb-test"};
 };
 
 } // namespace pb::test

@@ -6,7 +6,14 @@
 //   protected:
 //       test::TempFolder m_Dir{"pb-mine"};   // m_Dir.Path() / "settings.json"
 //   };
+//
+// A folder whose pictures or recordings are worth a look after a run is made
+// with KEEP_WHEN_ASKED: with PB_KEEP_PICTURES set it stays, and its path is
+// printed.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,14 +24,20 @@ namespace pb::test {
 
 class TempFolder {
 public:
-    explicit TempFolder(const std::string& prefix)
+    enum Keep { REMOVE, KEEP_WHEN_ASKED };
+
+    explicit TempFolder(const std::string& prefix, Keep keep = REMOVE)
         : m_Path(std::filesystem::temp_directory_path() /
-                 (prefix + "-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+                 (prefix + "-" + std::to_string(::getpid()) + "-" + TestName())),
+          m_bKeep(keep == KEEP_WHEN_ASKED && std::getenv("PB_KEEP_PICTURES")) {
         std::filesystem::remove_all(m_Path);
         std::filesystem::create_directories(m_Path);
     }
     ~TempFolder() {
+        if (m_bKeep) {
+            std::printf("kept %s\n", m_Path.c_str());
+            return;
+        }
         std::error_code ec;
         std::filesystem::remove_all(m_Path, ec);
     }
@@ -35,7 +48,16 @@ public:
     std::string String() const { return m_Path.string(); }
 
 private:
+    // A parameterised test's name ("Case/2") would make a folder inside a
+    // folder that removing the inner one leaves behind.
+    static std::string TestName() {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        return name;
+    }
+
     std::filesystem::path m_Path;
+    bool m_bKeep;
 };
 
 inline std::string ReadText(const std::filesystem::path& p) {

@@ -13,11 +13,13 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UIImage.h"
 #include "support/InputEvents.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace pb::test {
@@ -27,9 +29,8 @@ protected:
     void Start(int width, int height) {
         namespace fs = std::filesystem;
         if (Engine::Get().IsInitialized()) Engine::Get().Shutdown();
-        root = fs::temp_directory_path() / ("pb-ui-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        // A test that starts again at another size starts from an empty folder.
+        root = m_Folder.emplace("pb-ui").Path();
         fs::create_directories(root / "scenes");
         fs::create_directories(root / "fonts");
         fs::copy_file("/usr/share/fonts/truetype/andika/Andika-Regular.ttf", root / FontAsset::DEFAULT_PATH);
@@ -49,7 +50,6 @@ protected:
         Engine::Get().Shutdown();
         CameraDisplay::ClearAll();
         Debug::SetEcho(true);
-        std::filesystem::remove_all(root);
     }
 
     void Frame(int n = 1) {
@@ -132,6 +132,7 @@ protected:
     }
 
     std::filesystem::path root;
+    std::optional<TempFolder> m_Folder;
 };
 
 } // namespace pb::test

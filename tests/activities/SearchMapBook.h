@@ -24,7 +24,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"
 #include "support/BookControllers.h"
-#include "support/EngineFixture.h"
+#include "support/BookFixture.h"
 #include "support/PageIds.h"
 #include <cmath>
 #include <map>
@@ -51,7 +51,7 @@ public:
     std::vector<Heard> frames;
 };
 
-class SearchMapBook : public EngineFixture {
+class SearchMapBook : public BookFixture {
     friend class Listener;
 
 protected:
@@ -64,7 +64,7 @@ protected:
         {"map_hint", 0.3f}};
 
     void SetUp() override {
-        EngineFixture::SetUp();
+        BookFixture::SetUp();
         for (auto& [name, seconds] : CLIPS) WriteTone("narration/" + name + ".wav", seconds);
         for (const char* pic : {"search", "map", "stall", "stall_grey", "shop", "shop_grey"}) WritePicture(pic);
         WriteFile("anim/Throb.json", STILL_THROB_CONTROLLER);
@@ -82,11 +82,10 @@ protected:
         WriteScene("P_HOME", PlaceJson("HOME", ""));
         ASSERT_NE(SceneManager::LoadScene("Main", LoadSceneMode::Single), nullptr);
         Frames(1);
-        book = TheBook::g_Inst.Get();
+        ASSERT_TRUE(FindBook());
         search = SearchPage::g_Inst.Get();
         map = Map::g_Inst.Get();
-        ASSERT_TRUE(book && search && map);
-        source = book->m_NarrationAudioSource.Get();
+        ASSERT_TRUE(search && map);
         listener = GameObject::Create("Listener")->AddComponent<Listener>();
         listener->book = this;
     }
@@ -137,12 +136,6 @@ protected:
 
     // --- What is seen and heard ---------------------------------------------
 
-    bool Playing() const { return source->IsPlaying(); }
-    std::string PlayingClip() const {
-        return source->IsPlaying() && source->Clip() ? source->Clip()->Name() : std::string();
-    }
-    std::string BoxText() const { return book->m_TheTextBoxTextElement->GetText(); }
-    bool Throbbing() const { return book->m_NextPageButtonScript->IsThrobbing(); }
     bool Shown(const char* name) {
         GameObject* go = Object(name);
         return go && go->IsActiveSelf();
@@ -181,10 +174,8 @@ protected:
     }
     static std::string Clip(const std::string& name) { return "narration/" + name + ".wav"; }
 
-    TheBook* book = nullptr;
     SearchPage* search = nullptr;
     Map* map = nullptr;
-    AudioSource* source = nullptr;
     Listener* listener = nullptr;
 
 private:

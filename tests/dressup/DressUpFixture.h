@@ -27,7 +27,7 @@
 #include "scenes/MySceneManager.h"
 #include "scenes/SceneAndPageData.h"
 #include "support/BookControllers.h"
-#include "support/EngineFixture.h"
+#include "support/BookFixture.h"
 #include "support/InputEvents.h"
 #include "support/ToneClip.h"
 #include <array>
@@ -45,19 +45,17 @@ inline constexpr std::array<Vec2, 4> MARKER{Vec2{0, 2.5f}, Vec2{0, 0}, Vec2{-0.6
 inline constexpr std::array<Vec2, 4> MARKER_SIZE{Vec2{2, 1.6f}, Vec2{2.4f, 1.8f}, Vec2{1, 1}, Vec2{1, 1}};
 inline constexpr Color PYJAMA{0.6f, 0.8f, 1.0f, 1.0f};
 
-class DressUpFixture : public EngineFixture {
+class DressUpFixture : public BookFixture {
 protected:
     void SetUp() override {
-        EngineFixture::SetUp();
+        BookFixture::SetUp();
         WriteFile("anim/Throb.json", STILL_THROB_CONTROLLER);
         WriteBook({"TITLE", "DRESS_UP=DressUp"});
         WriteScene("DressUp", SceneJson());
         ASSERT_NE(SceneManager::LoadScene("DressUp", LoadSceneMode::Single), nullptr);
-        book = TheBook::g_Inst.Get();
+        ASSERT_TRUE(FindBook());
         controller = DressUpController::g_Inst.Get();
-        ASSERT_NE(book, nullptr);
         ASSERT_NE(controller, nullptr);
-        source = book->m_NarrationAudioSource.Get();
         page = Find<Page>("Page");
         canvas = Find<Canvas>("Canvas");
         hint = Find<NarrationElement>("hint");
@@ -129,19 +127,6 @@ protected:
             items[static_cast<size_t>(i)]->FinishDragging(nullptr);
         }
     }
-
-    template <class T> T* Find(const std::string& name) {
-        std::string err;
-        GameObject* go = ScriptPlayer::ResolveObjectPath(name, err);
-        EXPECT_NE(go, nullptr) << err;
-        return go ? go->GetComponent<T>() : nullptr;
-    }
-    std::string BoxText() const { return book->m_TheTextBoxTextElement->GetText(); }
-    std::string PlayingClip() const {
-        return source->IsPlaying() && source->Clip() ? source->Clip()->Name() : std::string();
-    }
-    bool Throbbing() const { return book->m_NextPageButtonScript->IsThrobbing(); }
-    bool NextTextShown() const { return book->m_TheTextBoxButton->IsActiveSelf(); }
 
     static std::string Rect(Vec2 at, Vec2 size) {
         return R"({"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "anchoredPosition": [)" + std::to_string(at.x) +
@@ -229,9 +214,7 @@ protected:
              )" + Say("intro", "Get him dressed") + ", " + Say("hint", "Drag them onto him") + R"(]}]})";
     }
 
-    TheBook* book = nullptr;
     DressUpController* controller = nullptr;
-    AudioSource* source = nullptr;
     Page* page = nullptr;
     Canvas* canvas = nullptr;
     NarrationElement* hint = nullptr;

@@ -27,14 +27,7 @@ using json = nlohmann::json;
 constexpr int RATE = 48000;
 constexpr int PER_FRAME = RATE / 30;
 
-DecodedAudio Decode(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-    DecodedAudio pcm;
-    std::string err;
-    EXPECT_TRUE(AudioDecoder::Decode(bytes, pcm, err)) << p << ": " << err;
-    return pcm;
-}
+using test::Decode;
 
 // The largest sample of channel 0 in frames [from, from + n).
 double Peak(const DecodedAudio& a, int64_t from, int64_t n) {

@@ -20,7 +20,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UIImage.h"
 #include "support/BookControllers.h"
-#include "support/EngineFixture.h"
+#include "support/BookFixture.h"
 #include "support/ToneClip.h"
 #include <cmath>
 #include <string>
@@ -61,20 +61,17 @@ public:
     std::vector<Sample> samples;
 };
 
-class ReadingFixture : public EngineFixture {
+class ReadingFixture : public BookFixture {
 protected:
     void SetUp() override {
-        EngineFixture::SetUp();
+        BookFixture::SetUp();
         WriteFile("anim/Throb.json", STILL_THROB_CONTROLLER);
         // The turn takes a quarter of a second, then the book is back in "Idle".
         WriteFile("anim/Book.json", QUARTER_SECOND_TURN_CONTROLLER);
         WriteBook({"TITLE", "BED=Reading", "TREE=Reading"});
         WriteScene("Reading", SceneJson());
         ASSERT_NE(SceneManager::LoadScene("Reading", LoadSceneMode::Single), nullptr);
-        book = TheBook::g_Inst.Get();
-        ASSERT_NE(book, nullptr);
-        source = book->m_NarrationAudioSource.Get();
-        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(FindBook());
         page = Find<Page>("Page");
         container = Find<NarrationContainer>("Narration");
         hint = Find<NarrationElement>("Hint");
@@ -154,20 +151,6 @@ protected:
              {"id": "e4", "name": "E4", "components": [{"type": "NarrationElement", "fields": {"m_TheText": "Seven eight"}}]}]}]})";
     }
 
-    template <class T> T* Find(const std::string& name) {
-        std::string err;
-        GameObject* go = ScriptPlayer::ResolveObjectPath(name, err);
-        EXPECT_NE(go, nullptr) << err;
-        return go ? go->GetComponent<T>() : nullptr;
-    }
-
-    std::string BoxText() const { return book->m_TheTextBoxTextElement->GetText(); }
-    bool Playing() const { return source->IsPlaying(); }
-    std::string PlayingClip() const {
-        return source->IsPlaying() && source->Clip() ? source->Clip()->Name() : std::string();
-    }
-    bool Throbbing() const { return book->m_NextPageButtonScript->IsThrobbing(); }
-    bool NextTextShown() const { return book->m_TheTextBoxButton->IsActiveSelf(); }
     // Runs frames until the source has stopped playing; the frames run.
     int FramesUntilSilent(int max = 600) {
         int n = 0;
@@ -178,8 +161,6 @@ protected:
         return n;
     }
 
-    TheBook* book = nullptr;
-    AudioSource* source = nullptr;
     Page* page = nullptr;
     Page* page2 = nullptr;
     NarrationElement* other = nullptr;

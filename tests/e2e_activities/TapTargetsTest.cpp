@@ -77,12 +77,6 @@ protected:
     Vec2 ScreenOf(float x, float y) const {
         return CameraDisplay::CameraPixelToScreen(PageCamera(), {x + 0.5f, PAGE_H - y - 0.5f});
     }
-    void Tap(Vec2 screen) {
-        ScriptPlayer::QueuePress(screen);
-        d->Frame();
-        ScriptPlayer::QueueRelease(screen);
-        d->Frame();
-    }
     GameObject* Find(const std::string& name) const {
         std::string err;
         GameObject* go = ScriptPlayer::ResolveObjectPath(name, err);
@@ -193,7 +187,7 @@ TEST_F(TapTargetsTest, EachHiddenThingIsFoundWhereverItIsDrawnAndNotBesideItsTar
             search.SearchPageInitFunction();
             d->Frame();
             ASSERT_TRUE(allThere());
-            Tap(ScreenOf(static_cast<float>(p.x), static_cast<float>(p.y)));
+            d->Tap(ScreenOf(static_cast<float>(p.x), static_cast<float>(p.y)));
             EXPECT_FALSE(t.target->IsActiveSelf())
                 << "a tap at (" << p.x << ", " << p.y << ") of the picture found nothing";
         }
@@ -201,7 +195,7 @@ TEST_F(TapTargetsTest, EachHiddenThingIsFoundWhereverItIsDrawnAndNotBesideItsTar
         for (Vec2 p : JustOutside(target, 10)) {
             search.SearchPageInitFunction();
             d->Frame();
-            Tap(ScreenOf(p.x, p.y));
+            d->Tap(ScreenOf(p.x, p.y));
             EXPECT_TRUE(allThere()) << "a tap at (" << p.x << ", " << p.y << "), beside the target " << target
                                     << ", found something";
         }
@@ -275,7 +269,7 @@ TEST_F(TapTargetsTest, EachPlaceOnTheMapAnswersWhereverItsPeopleAndBuildingsAreD
     }
     // And a real tap on the farm's farthest sheep goes to the farm.
     const Box sheep = OnThePicture(*Find("Sheep2"));
-    Tap(ScreenOf((sheep.x0 + sheep.x1) / 2, (sheep.y0 + sheep.y1) / 2));
+    d->Tap(ScreenOf((sheep.x0 + sheep.x1) / 2, (sheep.y0 + sheep.y1) / 2));
     EXPECT_TRUE(d->RunUntil([&] { return d->AtRestOn("FARMER_1"); }, 200));
 }
 

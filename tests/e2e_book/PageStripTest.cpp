@@ -202,10 +202,7 @@ TEST_F(PageStripTest, OpenedByALongPressOrASwipeUpFromTheBottomAndGoneAfterAWhil
     LongPress();
     ASSERT_TRUE(Strip()->IsShown());
     const PID here = d->PageId();
-    ScriptPlayer::QueuePress(At(0.5f, 0.5f));
-    d->Frame();
-    ScriptPlayer::QueueRelease(At(0.5f, 0.5f));
-    d->Frame();
+    d->Tap(At(0.5f, 0.5f));
     EXPECT_FALSE(Strip()->IsShown()) << "a tap elsewhere";
     EXPECT_TRUE(d->AtRestOn(here));
 

@@ -173,9 +173,14 @@ protected:
         GameObject* go = ScriptPlayer::ResolveObjectPath(path, err);
         Vec2 p;
         ASSERT_TRUE(ScriptPlayer::ScreenPointOf(go, p, err)) << "cannot click " << path << ": " << err;
-        ScriptPlayer::QueuePress(p);
+        Tap(p);
+    }
+    // The driver's tap at a screen point (from the bottom-left), with a dump
+    // of each of its two frames.
+    void Tap(Vec2 screen) {
+        ScriptPlayer::QueuePress(screen);
         Frame();
-        ScriptPlayer::QueueRelease(p);
+        ScriptPlayer::QueueRelease(screen);
         Frame();
     }
     const nlohmann::json& Last() const { return m_Last; }

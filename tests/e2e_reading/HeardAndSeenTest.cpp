@@ -124,15 +124,9 @@ TEST_F(HeardAndSeenTest, TheMixStaysBelowFullScaleOnTheTitleAndAReadingPage) {
     ASSERT_TRUE(narrating());
     // The clock, the calendar and the bed (1920x1080 picture pixels over three, at 640x360), together and apart.
     const Vec2 clock{473, 223}, calendar{520, 112}, bed{358, 258};
-    auto tap = [&](Vec2 p) {
-        ScriptPlayer::QueuePress(p);
-        Frame();
-        ScriptPlayer::QueueRelease(p);
-        Frame();
-    };
     for (const auto& round : {std::vector<Vec2>{clock, calendar, bed}, std::vector<Vec2>{bed, clock},
                               std::vector<Vec2>{calendar}, std::vector<Vec2>{clock, bed, calendar}}) {
-        for (Vec2 p : round) tap(p);
+        for (Vec2 p : round) Tap(p);
         Frames(20);
     }
     int touches = 0;

@@ -64,11 +64,7 @@ protected:
     void TearDown() override { StopBook(); }
     // A press and a release at a point given as the dump gives it (from the top-left).
     void TapAt(float x, float y) {
-        const Vec2 p{x, static_cast<float>(Screen::Height()) - y};
-        ScriptPlayer::QueuePress(p);
-        Frame();
-        ScriptPlayer::QueueRelease(p);
-        Frame();
+        Tap({x, static_cast<float>(Screen::Height()) - y});
     }
     void TapWord(int index) {
         const json& w = Last()["wordTap"]["words"][static_cast<size_t>(index)];

@@ -74,11 +74,16 @@ public:
             ADD_FAILURE() << "cannot click " << path << ": " << err;
             return false;
         }
-        ScriptPlayer::QueuePress(p);
-        Frame();
-        ScriptPlayer::QueueRelease(p);
-        Frame();
+        Tap(p);
         return true;
+    }
+    // A press and a release at a screen point (pixels from the bottom-left),
+    // one frame each.
+    void Tap(Vec2 screen) {
+        ScriptPlayer::QueuePress(screen);
+        Frame();
+        ScriptPlayer::QueueRelease(screen);
+        Frame();
     }
 
     // A key down for one frame and up again, as the script's `key` does.

@@ -2,8 +2,10 @@
 #include "platform/core/Time.h"
 #include "platform/data/Reflect.h"
 #include "platform/math/Mathf.h"
+#include "platform/ui/Graphic.h"
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace pb {
 
@@ -42,6 +44,14 @@ void AnimateTobbinTransform::Trigger() {
     m_fInternalTimer = 0.0f;
 }
 
+void AnimateTobbinTransform::Show(bool bShow) {
+    if (bShow == m_bShown) return;
+    m_bShown = bShow;
+    std::vector<Graphic*> graphics;
+    GetGameObject()->GetComponentsInChildren<Graphic>(graphics, true);
+    for (Graphic* g : graphics) g->SetEnabled(bShow);
+}
+
 void AnimateTobbinTransform::PlaceAt(const Transform* marker, const Transform* eyesMarker) {
     if (marker) GetTransform().SetPositionAndRotation(marker->Position(), marker->Rotation());
     if (Transform* eyes = m_Eyes.Get(); eyes && eyesMarker) eyes->SetLocalPosition(eyesMarker->LocalPosition());
@@ -50,9 +60,13 @@ void AnimateTobbinTransform::PlaceAt(const Transform* marker, const Transform* e
 void AnimateTobbinTransform::Reset() {
     PlaceAt(m_Start.Get(), m_EyesStartPos.Get());
     m_eState = STATE::AT_START;
+    Show(false);
 }
 
-void AnimateTobbinTransform::GoToEndPos() { PlaceAt(m_End.Get(), m_EyesEndPos.Get()); }
+void AnimateTobbinTransform::GoToEndPos() {
+    PlaceAt(m_End.Get(), m_EyesEndPos.Get());
+    Show(true);
+}
 
 void AnimateTobbinTransform::Update() {
     switch (m_eState) {
@@ -64,11 +78,15 @@ void AnimateTobbinTransform::Update() {
         if (m_fInternalTimer >= m_fTimeToDestination) {
             m_fEyesTimer = 0.0f;
             m_eState = STATE::AT_DESTINATION;
+            Show(true);
         }
         const Transform* from = m_Start.Get();
         const Transform* to = m_End.Get();
         if (from && to) {
             const float f = EaseFactor(m_fInternalTimer, m_fTimeToDestination);
+            // Seen from the first frame he leaves his hiding place, not
+            // through the pause before it.
+            if (f > 0.0f) Show(true);
             GetTransform().SetPositionAndRotation(Blend(from->Position(), to->Position(), f),
                                                Blend(from->Rotation(), to->Rotation(), f));
         }

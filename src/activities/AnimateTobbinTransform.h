@@ -8,6 +8,9 @@ namespace pb {
 // Moves a figure of the hero from a start placement to an end placement once
 // triggered, waiting through the first half of the move and easing in over
 // the second; on arrival its eyes shift from their start to their end look.
+// The figure (with its eyes) is drawn only from the frame it starts to move:
+// the door and the blanket in front of it are smaller than he is, so a figure
+// waiting behind them would show his hat tip and ears.
 class AnimateTobbinTransform : public Behaviour {
 public:
     PB_ENUM_CLASS(STATE, AT_START, MOVING_TO_DEST, AT_DESTINATION)
@@ -19,6 +22,7 @@ public:
     void Trigger();
     void Reset();
     void GoToEndPos();
+    bool IsShown() const { return m_bShown; }
     // Still 0 for the first half of the duration, then a quarter sine up to 1.
     static float EaseFactor(float fElapsed, float fDuration);
 
@@ -35,6 +39,9 @@ public:
 
 private:
     void PlaceAt(const Transform* xMarker, const Transform* xEyesMarker);
+    // Draws the figure and its eyes, or not.
+    void Show(bool bShow);
+    bool m_bShown = true;
 };
 
 } // namespace pb

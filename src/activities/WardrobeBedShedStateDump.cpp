@@ -1,5 +1,5 @@
 // The searching page's figures in the headless player's state dump: each
-// one's state and where it stands.
+// one's state, whether it is drawn and where it stands.
 #include "activities/AnimateTobbinTransform.h"
 #include "activities/WardrobeBedShed.h"
 #include "platform/app/StateDump.h"
@@ -14,7 +14,7 @@ json Figure(const Ref<AnimateTobbinTransform>& ref) {
     const AnimateTobbinTransform* f = ref.Get();
     if (!f) return nullptr;
     const Vec3 at = f->GetGameObject()->GetTransform().Position();
-    return {{"state", EnumNameOr(f->m_eState, "?")}, {"at", {at.x, at.y, at.z}}};
+    return {{"state", EnumNameOr(f->m_eState, "?")}, {"shown", f->IsShown()}, {"at", {at.x, at.y, at.z}}};
 }
 
 void Dump(json& root) {

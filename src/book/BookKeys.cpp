@@ -2,6 +2,7 @@
 #include "book/MyCanvas.h"
 #include "book/Page.h"
 #include "book/TheBook.h"
+#include "narration/GrownUpCheck.h"
 #include "platform/app/Application.h"
 #include "platform/core/Time.h"
 #include "platform/data/Reflect.h"
@@ -46,6 +47,11 @@ void BookKeys::Update() {
     TheBook* book = TheBook::g_Inst.Get();
     // While a turn waits for its page, the book answers no key at all.
     if (!book || book->m_eTurningState != TheBook::TURNING_STATE::IDLE) return;
+    // The grown-up check answers only its own buttons; back is its way out.
+    if (GrownUpCheck* check = GrownUpCheck::g_Inst.Get(); check && check->IsAsking()) {
+        if (Input::BackPressed()) check->Close();
+        return;
+    }
     if (Input::BackPressed()) {
         OnBack();
         return;

@@ -10,8 +10,9 @@
 // page), mid-turn or while input is blocked. Escape (or the device's back
 // key) closes the book at once on the title page; on the other pages only
 // when pressed again within SECOND_PRESS_WINDOW seconds, the first press
-// showing the hint for that long. Lives in the book's container, so that the
-// jigsaw screen answers its own keys.
+// showing the hint for that long. While the credits' grown-up check asks,
+// Escape closes it and no other key does anything. Lives in the book's
+// container, so that the jigsaw screen answers its own keys.
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"
 #include <cstdint>

@@ -144,6 +144,8 @@ public:
     void CheckNarrationQueue();
     // The book hidden for a while (the jigsaw) cuts the passage being heard;
     // shown again, it reads that passage again from its start and goes on.
+    // A passage paused when the book was hidden comes back paused at its
+    // start: resumed, it is read from there.
     void InterruptNarration();
     void ResumeInterruptedNarration();
     // Held where it is (the pause button, a tapped word heard alone):
@@ -256,6 +258,7 @@ private:
     float m_fSourceTimeScale = 1.0f;
     std::string m_ColouredText; // reused by the word colouring
     AudioClipRef m_InterruptedClip;
+    bool m_bInterruptedWhilePaused = false;
 };
 
 } // namespace pb

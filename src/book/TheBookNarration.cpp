@@ -198,7 +198,10 @@ void TheBook::CheckNarrationQueue() {
 
 void TheBook::InterruptNarration() {
     m_InterruptedClip.reset();
-    if (!SourcePlaying()) return;
+    // Paused, the source is not playing, yet its passage is not over: hiding
+    // the book stops the source, and the page would then read on past it.
+    m_bInterruptedWhilePaused = IsNarrationPaused();
+    if (!SourcePlaying() && !m_bInterruptedWhilePaused) return;
     // A clip fading out is on its way out: what follows it (queued) is what
     // the reader is to hear, and the queue keeps it.
     const bool fading = RunningRoutineCount("CorFadeOutNarration2") > 0 && SourceHolds(m_ClipToFadeOut.lock());
@@ -210,6 +213,8 @@ void TheBook::InterruptNarration() {
 void TheBook::ResumeInterruptedNarration() {
     AudioClipRef again = std::move(m_InterruptedClip);
     m_InterruptedClip.reset();
+    const bool paused = m_bInterruptedWhilePaused;
+    m_bInterruptedWhilePaused = false;
     // A fade cut short would have started this once it ended.
     if (m_QueuedNarration) {
         AudioClipRef queued = std::move(m_QueuedNarration);
@@ -225,6 +230,7 @@ void TheBook::ResumeInterruptedNarration() {
     const NarrationContainer* c = m_CurrNarration.Get();
     const NarrationElement* e = c ? c->At(m_iCurrNarrationIndex) : m_OverrideNarration.Get();
     if (e && e->m_TheSample == again) SetTextBoxText(e->m_TheText);
+    if (paused) PauseNarration();
 }
 
 // --- Text box ----------------------------------------------------------------------

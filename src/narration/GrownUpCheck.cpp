@@ -3,6 +3,7 @@
 #include "platform/app/BookManifest.h"
 #include "platform/data/Reflect.h"
 #include "platform/math/Random.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include <algorithm>
 
@@ -19,6 +20,8 @@ void GrownUpCheck::Reflect(TypeBuilder<GrownUpCheck>& t) {
         .Field("m_aAnswerTexts", &GrownUpCheck::m_aAnswerTexts, "The three answers' labels")
         .Field("m_ProductSiteButton", &GrownUpCheck::m_ProductSiteButton, "The credits' link to the book's site")
         .Field("m_MakerSiteButton", &GrownUpCheck::m_MakerSiteButton, "The credits' link to its maker's site")
+        .Field("m_aOffWhileAsking", &GrownUpCheck::m_aOffWhileAsking,
+               "The page's own buttons, which take no click while the check asks")
         .Method("AskToOpen", &GrownUpCheck::AskToOpen, "Asks the sum before opening the book's link of that name")
         .Method("OnClickAnswer", &GrownUpCheck::OnClickAnswer, "An answer picked, by its place 0, 1 or 2")
         .Method("Close", &GrownUpCheck::Close, "Closes the check without opening anything");
@@ -35,6 +38,8 @@ void GrownUpCheck::OnEnable() {
     if (GameObject* b = m_ProductSiteButton.Get()) b->SetActive(!BookManifest::Link("productSite").empty());
     if (GameObject* b = m_MakerSiteButton.Get()) b->SetActive(!BookManifest::Link("makerSite").empty());
 }
+
+void GrownUpCheck::OnDisable() { Close(); }
 
 bool GrownUpCheck::IsAsking() const {
     const GameObject* panel = m_Panel.Get();
@@ -57,6 +62,11 @@ void GrownUpCheck::AskToOpen(const std::string& sLink) {
     for (size_t i = 0; i < m_aAnswerTexts.size(); ++i)
         if (Text* label = m_aAnswerTexts[i].Get()) label->SetText(std::to_string(m_aAnswers[i]));
     if (GameObject* panel = m_Panel.Get()) panel->SetActive(true);
+    for (const Ref<Button>& ref : m_aOffWhileAsking)
+        if (Button* b = ref.Get(); b && b->IsInteractable()) {
+            b->SetInteractable(false);
+            m_aTurnedOff.push_back(ref);
+        }
 }
 
 void GrownUpCheck::OnClickAnswer(int iAnswer) {
@@ -70,6 +80,9 @@ void GrownUpCheck::Close() {
     m_sLink.clear();
     m_iRightAnswer = -1;
     if (GameObject* panel = m_Panel.Get()) panel->SetActive(false);
+    for (const Ref<Button>& ref : m_aTurnedOff)
+        if (Button* b = ref.Get()) b->SetInteractable(true);
+    m_aTurnedOff.clear();
 }
 
 } // namespace pb

@@ -5,6 +5,9 @@
 // pick or a tap anywhere else closes the check (the scene binds the back
 // button, the card and the dimmed page around it to Close), so tapping about
 // does not get through: a new sum, with the answers elsewhere, each time.
+// While it asks, only its own buttons answer: the page's round buttons (drawn
+// above the dimmed page) take no click, key or swipe, and the back key closes
+// the check (BookKeys).
 //
 //   // a credits link's click, through TheBook:
 //   GrownUpCheck::g_Inst->AskToOpen("productSite");
@@ -14,9 +17,11 @@
 #include "platform/core/Ref.h"
 #include <array>
 #include <string>
+#include <vector>
 
 namespace pb {
 
+class Button;
 class Text;
 
 class GrownUpCheck : public Behaviour {
@@ -29,6 +34,8 @@ public:
     // Every time the credits are shown: the check closed, and the link
     // buttons shown only for the addresses the book may open.
     void OnEnable() override;
+    // Leaving the credits closes the check and gives the page's buttons back.
+    void OnDisable() override;
 
     // Asks the sum for the book's link setting `sLink`; nothing when the book
     // has no address there that may be opened.
@@ -46,8 +53,11 @@ public:
     std::array<Ref<Text>, NUM_ANSWERS> m_aAnswerTexts;
     Ref<GameObject> m_ProductSiteButton;
     Ref<GameObject> m_MakerSiteButton;
+    std::vector<Ref<Button>> m_aOffWhileAsking;
 
 private:
+    // The buttons of m_aOffWhileAsking this check turned off, to turn on again.
+    std::vector<Ref<Button>> m_aTurnedOff;
     std::string m_sLink;
     int m_iRightAnswer = -1;
     std::array<int, NUM_ANSWERS> m_aAnswers{};

@@ -229,7 +229,6 @@ TEST_F(TapTargetsTest, EachPlaceOnTheMapAnswersWhereverItsPeopleAndBuildingsAreD
         const char* button;
         std::vector<const char*> drawn;
     };
-    const GameObject* words = d->Book()->m_TheTextBox.Get();
     const Place places[] = {{"FarmButton", {"Farmer", "Sheep1", "Sheep2"}},
                             {"FloristButton", {"Florist", "FlowerStall"}},
                             {"ShopButton", {"Shop", "ShopKeeper"}}};
@@ -250,13 +249,24 @@ TEST_F(TapTargetsTest, EachPlaceOnTheMapAnswersWhereverItsPeopleAndBuildingsAreD
             EXPECT_EQ(outside, 0u) << name << ": of " << drawn.size() << " drawn pixels, outside the target " << target;
             all.insert(all.end(), drawn.begin(), drawn.end());
         }
-        // The hit test a tap makes: the button wherever they are drawn, not beside it
-        // (under the text box, drawn above the map, a tap is the words').
+        // The hit test a tap makes: the button wherever they are drawn (also
+        // where the see-through text box lies over them), not beside it.
+        size_t missed = 0;
+        std::string firstMiss;
+        for (size_t i = 0; i < all.size(); i += 3) {
+            RaycastResult hit;
+            const PagePoint& p = all[i];
+            if (EventSystem::Raycast(ScreenOf(static_cast<float>(p.x), static_cast<float>(p.y)), hit) &&
+                hit.gameObject == button)
+                continue;
+            if (!missed++)
+                firstMiss = "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + "): " +
+                            (hit.gameObject ? hit.gameObject->Name() : std::string("nothing"));
+        }
+        EXPECT_EQ(missed, 0u) << "of " << (all.size() + 2) / 3 << " drawn points, first at " << firstMiss;
         for (const PagePoint& p : Extremes(all)) {
             RaycastResult hit;
             const bool found = EventSystem::Raycast(ScreenOf(static_cast<float>(p.x), static_cast<float>(p.y)), hit);
-            if (found && words && hit.gameObject && hit.gameObject->GetTransform().IsChildOf(&words->GetTransform()))
-                continue;
             EXPECT_TRUE(found && hit.gameObject == button)
                 << "at (" << p.x << ", " << p.y
                 << ") of the picture: " << (hit.gameObject ? hit.gameObject->Name() : "nothing");

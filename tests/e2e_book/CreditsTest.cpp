@@ -2,9 +2,11 @@
 // nothing overlapping or cut and its links labelled; each link behind the
 // grown-up check; and of book.json's web addresses only ordinary web pages
 // are ever opened (through --check and a headless click alike).
+#include "book/BookKeys.h"
 #include "narration/GrownUpCheck.h"
 #include "platform/app/Application.h"
 #include "platform/app/BookManifest.h"
+#include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace pb::test {
 namespace {
@@ -214,6 +217,48 @@ TEST_F(CreditsTest, ALinkOpensOnlyForTheRightAnswer) {
     EXPECT_TRUE(d->AtRestOn(PageId("CREDITS"))) << "the book stays where it is";
     std::sort(questions.begin(), questions.end());
     EXPECT_GT(std::unique(questions.begin(), questions.end()) - questions.begin(), 1) << "a new sum each time";
+}
+
+// While the check asks, only its own buttons answer: a tap on the home or
+// the back button (drawn above the dimmed page) and the Home and Left keys
+// leave the book on the credits with the check up; the back key closes it
+// (and is not taken as a first press towards closing the book); then the
+// page's buttons answer again.
+TEST_F(CreditsTest, WhileTheCheckAsksThePagesButtonsDoNothing) {
+    Open(640, 360);
+    const Ref<GameObject> home = d->Book()->m_HomeButton, back = d->Book()->m_PrevPageButton;
+    ASSERT_TRUE(home->IsActiveInHierarchy());
+    ASSERT_TRUE(back->IsActiveInHierarchy());
+    ASSERT_TRUE(d->Click("ProductLinkButton"));
+    ASSERT_TRUE(Check().IsAsking());
+    struct Try {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Try tries[] = {
+        {"a tap on the home button", [&] { Tap(ScreenRectOf(*home).Center()); }},
+        {"a tap on the back button", [&] { Tap(ScreenRectOf(*back).Center()); }},
+        {"the Home key", [&] { d->PressKey(Key::Home); }},
+        {"the Left key", [&] { d->PressKey(Key::Left); }},
+    };
+    for (const Try& t : tries) {
+        SCOPED_TRACE(t.what);
+        t.act();
+        d->Frames(10);
+        EXPECT_TRUE(d->AtRestOn(PageId("CREDITS"))) << "on " << d->PageName();
+        EXPECT_FALSE(d->Book()->IsTurningPage());
+        EXPECT_TRUE(Check().IsAsking());
+    }
+    const BookKeys* keys = d->Book()->GetComponent<BookKeys>();
+    ASSERT_NE(keys, nullptr);
+    d->PressKey(Key::Escape);
+    d->Frames(2);
+    EXPECT_FALSE(Check().IsAsking()) << "the back key is the check's way back";
+    EXPECT_FALSE(keys->IsCloseHintShown()) << "nor a first press towards closing the book";
+    EXPECT_TRUE(Opened().empty());
+    EXPECT_TRUE(home->GetComponent<Button>()->IsInteractable());
+    Tap(ScreenRectOf(*home).Center());
+    EXPECT_TRUE(d->RunUntil([&] { return d->AtRestOn(PID::TITLE); }, 200)) << "the home button answers again";
 }
 
 // The table of book.json addresses: what passes is an absolute http or https

@@ -131,6 +131,40 @@ TEST_P(JigsawReturnTest, ThePassageCutOffIsHeardAgainFromItsStart) {
                 compared, voiced, worst);
 }
 
+// A passage paused (the pause button, or a tapped word) when the jigsaw
+// opens is not over: back in the book it waits, paused at its start, and the
+// page does not read on past it; resumed, it is heard from its start.
+class PausedJigsawReturnTest : public test::BookRun {
+protected:
+    void TearDown() override { StopBook(); }
+};
+
+TEST_F(PausedJigsawReturnTest, APausedPassageWaitsForTheReader) {
+    StartBook();
+    Click("ReadAndPlayButton");
+    for (int i = 0; i < 200 && !(Narration(Last()) && (*Narration(Last()))["position"] >= 1.0); ++i) Frame();
+    ASSERT_EQ(Last()["page"], "BED");
+    ASSERT_NE(Narration(Last()), nullptr);
+    const std::string clip = (*Narration(Last()))["clip"];
+    Click("PauseButton");
+    Frames(2);
+    ASSERT_TRUE(Last()["narration"]["paused"].get<bool>());
+    const json before = Last()["narration"];
+    Click("JigsawButton");
+    Frames(45);
+    Click("LeaveJigsawButton");
+    Frames(90); // long enough for the page to have read on
+    const json back = Last()["narration"];
+    EXPECT_TRUE(back["paused"].get<bool>()) << back.dump();
+    EXPECT_EQ(back["clip"], clip);
+    for (const char* field : {"container", "element", "override"}) EXPECT_EQ(back[field], before[field]) << field;
+    Click("PauseButton");
+    Frames(3);
+    ASSERT_NE(Narration(Last()), nullptr) << "resumed";
+    EXPECT_EQ((*Narration(Last()))["clip"], clip);
+    EXPECT_LT((*Narration(Last()))["position"].get<double>(), 0.3) << "from the passage's start";
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, JigsawReturnTest,
                          ::testing::Values(ReturnCase{"ReadingPage", "BED", 0, false},
                                            ReturnCase{"Map", "MAP", 5, true}),

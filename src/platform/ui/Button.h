@@ -20,6 +20,7 @@ public:
     // and active), for a key that stands for the button.
     void Press();
     void SetInteractable(bool b);
+    bool IsInteractable() const { return m_bInteractable; }
     Graphic* TargetGraphic() const;
     void SetTargetGraphic(Graphic* g);
     Color NormalColor() const { return m_NormalColor; }

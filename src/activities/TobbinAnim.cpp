@@ -204,7 +204,8 @@ void TobbinAnim::FadePageButtons(float fFade) {
         if (!book) return;
         std::vector<Graphic*> graphics;
         for (const Ref<GameObject>& b :
-             {book->m_TheJigsawButton, book->m_NextPageButton, book->m_PrevPageButton, book->m_HomeButton})
+             {book->m_TheJigsawButton, book->m_NextPageButton, book->m_PrevPageButton, book->m_HomeButton,
+              book->m_PauseButton})
             if (const GameObject* go = b.Get()) go->GetComponentsInChildren<Graphic>(graphics, true);
         for (Graphic* g : graphics) {
             m_FadedButtons.emplace_back(g);

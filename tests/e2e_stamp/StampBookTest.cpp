@@ -156,9 +156,10 @@ TEST_F(StampBookTest, TappedToFullRageThenTheFinishTurnsOnlyOnceTheSpellHasEnded
 // page has them back as they were.
 TEST_F(StampBookTest, TheRoundButtonsFadeWithThePage) {
     std::vector<UIImage*> buttons;
-    for (const Ref<GameObject>& b : {book->m_NextPageButton, book->m_PrevPageButton, book->m_HomeButton})
+    for (const Ref<GameObject>& b :
+         {book->m_NextPageButton, book->m_PrevPageButton, book->m_HomeButton, book->m_PauseButton})
         if (b->IsActiveInHierarchy()) buttons.push_back(b->GetComponent<UIImage>());
-    ASSERT_EQ(buttons.size(), 3u);
+    ASSERT_EQ(buttons.size(), 4u);
     ASSERT_TRUE(d.Click("NextPageButton"));
     bool shot = false;
     float seenOverlay = 0;

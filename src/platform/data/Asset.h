@@ -13,6 +13,9 @@ public:
     virtual ~Asset() = default;
     const std::string& Path() const { return m_Path; }
     void SetPath(std::string p) { m_Path = std::move(p); }
+    // Made before its content was decoded (see Assets::Prefetch), and the
+    // content has not come yet.
+    virtual bool IsPending() const { return false; }
 
 private:
     std::string m_Path;

@@ -61,8 +61,6 @@ void AudioClip::DecodeNow() const {
     });
 }
 
-float AudioClip::Length() const {
-    return static_cast<float>(static_cast<double>(Frames()) / Frequency());
-}
+float AudioClip::Length() const { return static_cast<float>(static_cast<double>(Frames()) / Frequency()); }
 
 } // namespace pb

@@ -91,13 +91,15 @@ AsyncOperation SceneManager::LoadSceneAsync(std::string name, LoadSceneMode mode
             [parsed, name = load->name] { *parsed = SceneLoader::ParseFile(name); },
             [load, parsed, fail, decode] {
                 load->parsed = parsed;
-                ContentFetch::FetchAssets(load->parsed->assets, [load, fail, decode](const ContentFetch::Result& assets) {
-                    if (!assets.Ok()) return fail(assets.error);
-                    // Pictures of objects hidden at load are never needed in the first frame.
-                    const std::vector<AssetKey>& later =
-                        decode == SceneDecode::AsDrawn ? load->parsed->assets : load->parsed->hiddenAtLoad;
-                    Assets::Prefetch(load->parsed->assets, [load] { load->ready = true; }, later);
-                });
+                ContentFetch::FetchAssets(
+                    load->parsed->assets, [load, fail, decode](const ContentFetch::Result& assets) {
+                        if (!assets.Ok()) return fail(assets.error);
+                        // Pictures of objects hidden at load are never needed in the first frame.
+                        const std::vector<AssetKey>& later =
+                            decode == SceneDecode::AsDrawn ? load->parsed->assets : load->parsed->hiddenAtLoad;
+                        Assets::Prefetch(
+                            load->parsed->assets, [load] { load->ready = true; }, later);
+                    });
             },
             [load](double seconds) {
                 load->parsed = std::make_shared<ParsedScene>();

@@ -48,7 +48,8 @@ const bool g_ClipAssetRegistered = [] {
                     std::string& error) -> std::unique_ptr<DecodedAsset> {
         auto starts = [&](const char* magic, size_t at) {
             const size_t n = std::char_traits<char>::length(magic);
-            return bytes.size() >= at + n && std::equal(magic, magic + n, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+            return bytes.size() >= at + n &&
+                   std::equal(magic, magic + n, bytes.begin() + static_cast<std::ptrdiff_t>(at));
         };
         if (!starts("OggS", 0) && !(starts("RIFF", 0) && starts("WAVE", 8))) {
             error = path + ": neither Ogg Vorbis nor WAVE";

@@ -263,7 +263,8 @@ void Assets::Prefetch(std::vector<AssetKey> keys, std::function<void()> done, st
         bool dup = false;
         for (auto& it : batch->items) dup = dup || it.key == k;
         if (dup) continue;
-        const bool describe = info->describe && info->complete && std::find(later.begin(), later.end(), k) != later.end();
+        const bool describe =
+            info->describe && info->complete && std::find(later.begin(), later.end(), k) != later.end();
         batch->items.push_back({std::move(k), describe ? info->describe : info->decode, nullptr, describe});
     }
     if (batch->items.empty()) {

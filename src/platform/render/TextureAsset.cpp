@@ -41,6 +41,7 @@ std::shared_ptr<Texture2D> Texture2D::FromImage(Image image, std::string path) {
 Texture2D::~Texture2D() { Recycle(m_Texture); }
 
 Texture* Texture2D::GetTexture(RenderDevice& device) {
+    m_uUsedRound = Assets::ReleaseRound();
     if (device.Owns(m_Texture)) return &m_Texture;
     if (m_Image.Empty() && m_bFromFile) (void)Pixels(device);
     if (m_Image.Empty()) return nullptr;
@@ -51,6 +52,7 @@ Texture* Texture2D::GetTexture(RenderDevice& device) {
 }
 
 const Image& Texture2D::Pixels(RenderDevice& device) {
+    m_uUsedRound = Assets::ReleaseRound();
     if (!m_Image.Empty() || !m_bFromFile || m_bUnreadable) return m_Image;
     if (device.Owns(m_Texture)) {
         m_Image = device.ReadTexture(m_Texture);
@@ -66,6 +68,14 @@ const Image& Texture2D::Pixels(RenderDevice& device) {
         Debug::LogError(Path() + ": cannot read its pixels: " + error);
     }
     return m_Image;
+}
+
+void Texture2D::ReleaseIfUnusedSince(unsigned round) {
+    if (!m_bFromFile || m_bPending || m_bUnreadable || m_uUsedRound >= round) return;
+    Recycle(m_Texture);
+    m_Texture = Texture();
+    m_Image = Image();
+    m_bPending = true;
 }
 
 void Texture2D::RegisterAssetType() {

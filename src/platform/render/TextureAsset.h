@@ -47,6 +47,7 @@ public:
     // Known by its file's header only: its texels are decoded on the worker
     // later, or here as soon as it is drawn or read.
     bool IsPending() const override { return m_bPending; }
+    void ReleaseIfUnusedSince(unsigned round) override;
 
     // Registers PNG and JPEG decoding (worker thread) and upload (frame loop)
     // with the asset cache.
@@ -60,6 +61,7 @@ private:
     bool m_bFromFile = false;  // its texels can be read again from Path()
     bool m_bPending = false;
     bool m_bUnreadable = false; // its file failed to decode once: not tried again every frame
+    unsigned m_uUsedRound = 0;  // Assets::ReleaseRound() when it was last drawn or read
 };
 
 class RenderTexture final : public TextureAsset {

@@ -27,6 +27,7 @@ struct State {
     std::vector<AssetKey> later;
     bool laterOnWorker = false;
     unsigned generation = 0; // a batch from before Clear finds nothing of its own
+    unsigned releaseRound = 0;
 };
 State& st() {
     static State s;
@@ -403,11 +404,19 @@ void Assets::ProcessPendingReleases() {
             }
         }
     }
+    // What the scenes still loaded hold but have not used for a while (a
+    // picture of the title, long left behind) is read again when it is next
+    // needed, rather than kept for the whole run.
+    const unsigned round = ++st().releaseRound;
+    if (round > KEEP_ROUNDS)
+        for (auto& [key, asset] : cache)
+            if (asset) asset->ReleaseIfUnusedSince(round - KEEP_ROUNDS);
     for (auto& op : st().pendingReleases) op.Complete();
     st().pendingReleases.clear();
 }
 
 size_t Assets::CachedCount() { return st().cache.size(); }
+unsigned Assets::ReleaseRound() { return st().releaseRound; }
 void Assets::Clear() {
     st().cache.clear();
     st().overran.clear();

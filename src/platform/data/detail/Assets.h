@@ -103,6 +103,11 @@ public:
     // of the frame.
     static AsyncOperation UnloadUnusedAssets();
     static void ProcessPendingReleases();
+    // How many releases have run: an asset notes it when it is used, and
+    // content not used during the last KEEP_ROUNDS releases (the pages
+    // before) is given back to be read again from its file when needed.
+    static unsigned ReleaseRound();
+    static constexpr unsigned KEEP_ROUNDS = 2;
     static size_t CachedCount();
     static void Clear();
 };

@@ -588,17 +588,21 @@ bool Same(const Image& a, const Image& b) {
 // in either mode. Whenever a picture is first needed, decoded or not, the
 // frame is the one a scene decoded whole beforehand draws.
 TEST_F(SceneRenderTest, PicturesDecodedAfterTheFirstFrameOrWhenFirstDrawnShowTheSame) {
-    std::string error;
-    ASSERT_TRUE(test::Quadrants(40, 40).SavePng((root / "art/shown.png").string(), error)) << error;
-    ASSERT_TRUE(test::Gradient(20, 20).SavePng((root / "art/hidden.png").string(), error)) << error;
-    WriteFile("scenes/Page.json", R"({"objects": [
-      {"name": "Cam", "transform": {"position": [0, 0, -10]}, "components": [{"type": "Camera", "fields": {
-         "m_bOrthographic": true, "m_fOrthographicSize": 6, "m_BackgroundColor": [0.1, 0.1, 0.1, 1]}}]},
-      {"name": "Shown", "transform": {"position": [-3, 0, 0]}, "components": [{"type": "SpriteRenderer", "fields": {
-         "m_Sprite": {"texture": "art/shown.png", "pixelsPerUnit": 10}}}]},
-      {"name": "Hidden", "active": false, "transform": {"position": [3, 0, 0]}, "components": [{"type": "SpriteRenderer",
-         "fields": {"m_Sprite": {"texture": "art/hidden.png", "pixelsPerUnit": 10}}}]}
-    ]})");
+    // Each engine started afresh starts with an empty folder.
+    auto writeFiles = [&] {
+        std::string error;
+        ASSERT_TRUE(test::Quadrants(40, 40).SavePng((root / "art/shown.png").string(), error)) << error;
+        ASSERT_TRUE(test::Gradient(20, 20).SavePng((root / "art/hidden.png").string(), error)) << error;
+        WriteFile("scenes/Page.json", R"({"objects": [
+          {"name": "Cam", "transform": {"position": [0, 0, -10]}, "components": [{"type": "Camera", "fields": {
+             "m_bOrthographic": true, "m_fOrthographicSize": 6, "m_BackgroundColor": [0.1, 0.1, 0.1, 1]}}]},
+          {"name": "Shown", "transform": {"position": [-3, 0, 0]}, "components": [{"type": "SpriteRenderer", "fields": {
+             "m_Sprite": {"texture": "art/shown.png", "pixelsPerUnit": 10}}}]},
+          {"name": "Hidden", "active": false, "transform": {"position": [3, 0, 0]}, "components": [{"type": "SpriteRenderer",
+             "fields": {"m_Sprite": {"texture": "art/hidden.png", "pixelsPerUnit": 10}}}]}
+        ]})");
+    };
+    writeFiles();
     auto pending = [](const char* path) {
         auto a = Assets::FindCached(typeid(Texture2D), path);
         return a && a->IsPending();
@@ -626,6 +630,7 @@ TEST_F(SceneRenderTest, PicturesDecodedAfterTheFirstFrameOrWhenFirstDrawnShowThe
                                         << (c.showHiddenAtOnce ? ", hidden one shown at once" : ""));
         Engine::Get().Shutdown();
         Start(160, 120);
+        writeFiles();
         bool atLoad[2] = {false, false};
         SceneManager::AddSceneLoadedListener(nullptr, [&](Scene& s, LoadSceneMode) {
             atLoad[0] = pending("art/shown.png");
@@ -636,6 +641,9 @@ TEST_F(SceneRenderTest, PicturesDecodedAfterTheFirstFrameOrWhenFirstDrawnShowThe
         Image first;
         for (int i = 0; i < 10 && !op.IsDone(); ++i) first = Frame();
         ASSERT_TRUE(op.IsDone());
+        std::string log;
+        for (auto& l : Debug::Lines()) log += l.text + "\n";
+        ASSERT_NE(SceneManager::GetSceneByName("Page"), nullptr) << log;
         EXPECT_EQ(atLoad[0], c.shownPendingAtLoad);
         EXPECT_EQ(atLoad[1], c.hiddenPendingAtLoad);
         EXPECT_FALSE(pending("art/shown.png")) << "drawn in the first frame";

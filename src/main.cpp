@@ -31,7 +31,6 @@ namespace {
 const char* kUsage = "usage: picturebook [--content DIR] [--window|--fullscreen] [--size WxH] [--headless]\n"
                      "                   [--dt S] [--seed N] [--script FILE] [--record-audio FILE.wav]\n"
                      "                   [--data DIR] [--fresh] [--frame-log FILE.tsv] [--draw-every-frame]\n"
-                     "                   [--tours N]\n"
                      "       picturebook --check DIR\n"
                      "       picturebook --schema [FILE] [--content DIR]\n"
                      "       picturebook --help | --version\n";
@@ -60,7 +59,6 @@ const char* kHelp = "Reads a picture book: full-screen with a display, else a he
                     "                      (bench/frame-stats sums it up)\n"
                     "  --draw-every-frame  draws every frame whole instead of only what changed (to\n"
                     "                      measure and compare against)\n"
-                    "  --tours N           headless: reads the book through N times in one run\n"
                     "  --check DIR         lists every problem of a book's folder, the source one\n"
                     "                      (content/book) or a built one (build/book), one message a\n"
                     "                      fault; exits 1 when there is one\n"
@@ -71,10 +69,10 @@ const char* kHelp = "Reads a picture book: full-screen with a display, else a he
                     "  --version           prints the version\n"
                     "  --help              prints this\n";
 
-const std::vector<std::string> kOptions{"--content", "--window", "--fullscreen", "--size",         "--headless",
-                                        "--dt",      "--seed",   "--script",     "--record-audio", "--data",
-                                        "--fresh",   "--check",  "--schema",     "--version",      "--help",
-                                        "--frame-log", "--draw-every-frame", "--tours"};
+const std::vector<std::string> kOptions{
+    "--content", "--window",  "--fullscreen",   "--size",      "--headless",        "--dt",
+    "--seed",    "--script",  "--record-audio", "--data",      "--fresh",           "--check",
+    "--schema",  "--version", "--help",         "--frame-log", "--draw-every-frame"};
 
 int Usage(const std::string& msg) {
     std::fprintf(stderr, "picturebook: %s\n%s", msg.c_str(), kUsage);
@@ -259,12 +257,6 @@ int main(int argc, char** argv) {
             // Every frame drawn whole and shown: what drawing only what
             // changed is measured and compared against.
             cfg.drawEveryFrame = true;
-        } else if (a == "--tours") {
-            const char* v = value("N");
-            char* end = nullptr;
-            const long n = v ? std::strtol(v, &end, 10) : 0;
-            if (!v || *end || n < 1 || n > 1000) return Usage("--tours needs a number of reads from 1 to 1000");
-            cfg.tours = static_cast<int>(n);
         } else if (a == "--frame-log") {
             const char* v = value("FILE");
             if (!v) return Usage("--frame-log needs a file");

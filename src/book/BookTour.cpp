@@ -2,10 +2,7 @@
 // page (the first page with no next page), pressing the next-page button
 // whenever it throbs, with a screenshot of every page. A page that waits for
 // the reader (the search waits for its wand) is answered as a child would
-// answer it, after a pause. Asked for several reads (--tours N), it goes
-// back to the title from the last page with the home button, as a family
-// reading again would, photographs only the first read, and prints the
-// memory the process holds at the end of each.
+// answer it, after a pause.
 #include "activities/SearchPage.h"
 #include "activities/TobbinAnim.h"
 #include "book/NextPageButton.h"
@@ -20,7 +17,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace pb {
@@ -63,19 +59,6 @@ bool Frame(Engine& engine) {
     return engine.RunFrame();
 }
 
-// The process's resident and peak resident set in MB, from the kernel's
-// account of it; -1 where there is none.
-void MemoryMb(double& resident, double& peak) {
-    resident = peak = -1;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        double kb = 0;
-        if (std::sscanf(line.c_str(), "VmRSS: %lf", &kb) == 1) resident = kb / 1024;
-        if (std::sscanf(line.c_str(), "VmHWM: %lf", &kb) == 1) peak = kb / 1024;
-    }
-}
-
 bool Tap(GameObject* go) {
     Vec2 p;
     std::string err;
@@ -98,14 +81,12 @@ int RunTour(Engine& engine) {
     const int maxFrames = static_cast<int>(MAX_SECONDS / engine.Config().fixedDt);
     int shots = 0;
     std::string lastShot;
-    bool started = false, pressed = false, goingHome = false;
+    bool started = false, pressed = false;
     int waited = 0;
     const int patience = static_cast<int>(PATIENCE_SECONDS / engine.Config().fixedDt);
     const int aSecond = std::max(1, static_cast<int>(1.0 / engine.Config().fixedDt));
     bool closed = false, reachedEnd = false;
-    const int reads = std::max(1, engine.Config().tours);
-    int read = 0;
-    for (int frame = 0; frame < maxFrames * reads; ++frame) {
+    for (int frame = 0; frame < maxFrames; ++frame) {
         if (!Frame(engine)) {
             closed = true;
             break;
@@ -128,39 +109,17 @@ int RunTour(Engine& engine) {
             char file[256];
             std::snprintf(file, sizeof file, "%s/%02d-%s.png", TOUR_DIR, shots, pageName.c_str());
             std::string err;
-            if (read == 0 && ScriptHooks::screenshot && ScriptHooks::screenshot(file, err)) ++shots;
+            if (ScriptHooks::screenshot && ScriptHooks::screenshot(file, err)) ++shots;
             lastShot = pageName;
             if (started && page->GetNextPageID() == TheBook::PAGE_ID::_PAGE_COUNT_) {
-                ++read;
-                if (reads > 1) {
-                    double resident = 0, peak = 0;
-                    MemoryMb(resident, peak);
-                    std::printf("tour: read %d of %d done; resident %.1f MB, peak %.1f MB\n", read, reads, resident,
-                                peak);
-                    std::fflush(stdout);
-                }
-                if (read == reads) {
-                    reachedEnd = true;
-                    break;
-                }
-                // Home to the title, and the next read starts from its menu.
-                started = false;
-                goingHome = true;
-            }
-        }
-        if (goingHome) {
-            if (page->m_ThisPageID == TheBook::PAGE_ID::TITLE) {
-                goingHome = false;
-                waited = 0;
-            } else {
-                if (waited++ % aSecond == 0 && !(pressed = Tap(book->m_HomeButton.Get()))) break;
-                continue;
+                reachedEnd = true;
+                break;
             }
         }
         if (!started && page->m_ThisPageID != TheBook::PAGE_ID::TITLE) started = true;
         if (!started) {
-            // The menu may not answer yet (back at the title, it comes up
-            // again): tapped once a second until the book turns away.
+            // The menu may not answer yet (it comes up with the title): tapped
+            // once a second until the book turns away.
             if (waited++ % aSecond != 0) continue;
             GameObject* menu = nullptr;
             if (GameObject* c = page->GetCanvas()) {

@@ -13,7 +13,9 @@ void LoadMainScene::Start() { StartRoutine("LoadSceneAsync", LoadSceneAsync()); 
 
 Routine LoadMainScene::LoadSceneAsync() {
     co_await EndOfFrame();
-    AsyncOperation op = SceneManager::LoadSceneAsync("Main", LoadSceneMode::Single);
+    // The title is drawn as soon as its own pictures are in; the book's other
+    // pictures follow on the worker.
+    AsyncOperation op = SceneManager::LoadSceneAsync("Main", LoadSceneMode::Single, SceneDecode::AsDrawn);
     while (!op.IsDone()) co_await NextFrame();
 }
 

@@ -240,3 +240,66 @@ TEST(AudioSystem, RecordsTheWholeRunOfAHeadlessEngine) {
 
 } // namespace
 } // namespace pb
+
+namespace pb {
+namespace {
+
+// A clip of an object hidden at load is decoded after the scene's first
+// frame, or at once when it is played before that; either way it plays whole.
+// A file that only looks like a sound is silent and said, with its name.
+TEST_F(AudioSourceTest, AClipHiddenAtLoadPlaysWholeWhetherItsDecodeHasComeOrNot) {
+    WriteFile("sounds/tone.wav", HalfSecondOfHalf());
+    WriteFile("sounds/cut.wav", HalfSecondOfHalf().substr(0, 500));
+    WriteScene("Page", R"({"objects": [
+        {"name": "Later", "active": false, "components": [{"type": "AudioSource", "fields": {
+            "m_Clip": "sounds/tone.wav", "m_bPlayOnAwake": true}}]},
+        {"name": "Cut", "active": false, "components": [{"type": "AudioSource", "fields": {
+            "m_Clip": "sounds/cut.wav", "m_bPlayOnAwake": true}}]}]})");
+    for (const bool beforeItsDecode : {true, false}) {
+        SCOPED_TRACE(beforeItsDecode ? "played before its decode came" : "played after");
+        Assets::Clear();
+        Debug::Clear();
+        AsyncOperation op = SceneManager::LoadSceneAsync("Page", LoadSceneMode::Single);
+        while (!op.IsDone()) Frames(1);
+        Scene* s = SceneManager::GetSceneByName("Page");
+        ASSERT_NE(s, nullptr);
+        auto clip = std::dynamic_pointer_cast<AudioClip>(Assets::FindCached(typeid(AudioClip), "sounds/tone.wav"));
+        ASSERT_NE(clip, nullptr);
+        EXPECT_TRUE(clip->IsPending()) << "nothing of it was needed for the first frame";
+        if (!beforeItsDecode) {
+            Frames(1);
+            EXPECT_FALSE(clip->IsPending()) << "decoded on the worker after the first frame";
+        }
+        s->GetRoot(0)->SetActive(true);
+        AudioSource* later = s->GetRoot(0)->GetComponent<AudioSource>();
+        ASSERT_TRUE(later && later->IsPlaying());
+        EXPECT_FALSE(clip->IsPending());
+        EXPECT_FLOAT_EQ(clip->Length(), 1.f);
+        Frames(3);
+        EXPECT_NEAR(OutputRms(*later), 0.5, 1e-3);
+        s->GetRoot(1)->SetActive(true);
+        AudioSource* cut = s->GetRoot(1)->GetComponent<AudioSource>();
+        ASSERT_TRUE(cut && cut->Clip());
+        EXPECT_EQ(cut->Clip()->Frames(), 0);
+        Frames(1);
+        EXPECT_EQ(OutputRms(*cut), 0.0);
+        EXPECT_NE(Errors().find("sounds/cut.wav: "), std::string::npos) << Errors();
+    }
+}
+
+// A clip made before its samples: the first question decodes it, and samples
+// handed over afterwards change nothing.
+TEST_F(AudioSourceTest, AClipMadeBeforeItsSamplesDecodesOnceOnFirstUse) {
+    WriteFile("sounds/tone.wav", HalfSecondOfHalf());
+    auto clip = AudioClip::Later("sounds/tone.wav");
+    EXPECT_TRUE(clip->IsPending());
+    EXPECT_EQ(clip->Frames(), RATE);
+    EXPECT_FALSE(clip->IsPending());
+    EXPECT_NEAR(clip->Data()[RATE / 2], 0.5f, 1e-4);
+    clip->Complete({1, RATE, std::vector<float>(10, 0.f)});
+    EXPECT_EQ(clip->Frames(), RATE);
+    EXPECT_NEAR(clip->Data()[0], 0.5f, 1e-4);
+}
+
+} // namespace
+} // namespace pb

@@ -576,3 +576,132 @@ TEST_F(SceneRenderTest, APictureFromAFileGivesItsTexelsBackExactlyFromTheDeviceO
 
 } // namespace
 } // namespace pb
+
+namespace pb {
+namespace {
+
+bool Same(const Image& a, const Image& b) {
+    return a.Width() == b.Width() && a.Height() == b.Height() && test::CountDifferent(a, b, 0) == 0;
+}
+
+// A scene loaded as drawn shows its first frame before anything it does not
+// draw is decoded; pictures of objects hidden at load come after that frame
+// in either mode. Whenever a picture is first needed, decoded or not, the
+// frame is the one a scene decoded whole beforehand draws.
+TEST_F(SceneRenderTest, PicturesDecodedAfterTheFirstFrameOrWhenFirstDrawnShowTheSame) {
+    // Each engine started afresh starts with an empty folder.
+    auto writeFiles = [&] {
+        std::string error;
+        ASSERT_TRUE(test::Quadrants(40, 40).SavePng((root / "art/shown.png").string(), error)) << error;
+        ASSERT_TRUE(test::Gradient(20, 20).SavePng((root / "art/hidden.png").string(), error)) << error;
+        WriteFile("scenes/Page.json", R"({"objects": [
+          {"name": "Cam", "transform": {"position": [0, 0, -10]}, "components": [{"type": "Camera", "fields": {
+             "m_bOrthographic": true, "m_fOrthographicSize": 6, "m_BackgroundColor": [0.1, 0.1, 0.1, 1]}}]},
+          {"name": "Shown", "transform": {"position": [-3, 0, 0]}, "components": [{"type": "SpriteRenderer", "fields": {
+             "m_Sprite": {"texture": "art/shown.png", "pixelsPerUnit": 10}}}]},
+          {"name": "Hidden", "active": false, "transform": {"position": [3, 0, 0]}, "components": [{"type": "SpriteRenderer",
+             "fields": {"m_Sprite": {"texture": "art/hidden.png", "pixelsPerUnit": 10}}}]}
+        ]})");
+    };
+    writeFiles();
+    auto pending = [](const char* path) {
+        auto a = Assets::FindCached(typeid(Texture2D), path);
+        return a && a->IsPending();
+    };
+    // What every load must show: everything decoded before the scene is made.
+    ASSERT_NE(SceneManager::LoadScene("Page", LoadSceneMode::Single), nullptr);
+    ASSERT_FALSE(pending("art/shown.png"));
+    SceneManager::GetSceneByName("Page")->GetRoot(2)->SetActive(true);
+    const Image expected = Frame();
+    ASSERT_NE(At(expected, 110, 60), At(expected, 1, 1)) << "the hidden picture shows once shown";
+
+    struct Case {
+        SceneDecode decode;
+        bool showHiddenAtOnce; // before its decode has come
+        bool shownPendingAtLoad, hiddenPendingAtLoad;
+    };
+    const Case cases[] = {
+        {SceneDecode::Whole, false, false, true},
+        {SceneDecode::Whole, true, false, true},
+        {SceneDecode::AsDrawn, false, true, true},
+        {SceneDecode::AsDrawn, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.decode == SceneDecode::AsDrawn ? "as drawn" : "whole")
+                                        << (c.showHiddenAtOnce ? ", hidden one shown at once" : ""));
+        Engine::Get().Shutdown();
+        Start(160, 120);
+        writeFiles();
+        bool atLoad[2] = {false, false};
+        SceneManager::AddSceneLoadedListener(nullptr, [&](Scene& s, LoadSceneMode) {
+            atLoad[0] = pending("art/shown.png");
+            atLoad[1] = pending("art/hidden.png");
+            if (c.showHiddenAtOnce) s.GetRoot(2)->SetActive(true);
+        });
+        AsyncOperation op = SceneManager::LoadSceneAsync("Page", LoadSceneMode::Single, c.decode);
+        Image first;
+        for (int i = 0; i < 10 && !op.IsDone(); ++i) first = Frame();
+        ASSERT_TRUE(op.IsDone());
+        std::string log;
+        for (auto& l : Debug::Lines()) log += l.text + "\n";
+        ASSERT_NE(SceneManager::GetSceneByName("Page"), nullptr) << log;
+        EXPECT_EQ(atLoad[0], c.shownPendingAtLoad);
+        EXPECT_EQ(atLoad[1], c.hiddenPendingAtLoad);
+        EXPECT_FALSE(pending("art/shown.png")) << "drawn in the first frame";
+        EXPECT_EQ(pending("art/hidden.png"), !c.showHiddenAtOnce) << "the worker has not been asked yet";
+        Frame();
+        EXPECT_FALSE(pending("art/hidden.png")) << "decoded on the worker after the first frame";
+        EXPECT_EQ(Assets::LaterCount(), 0u);
+        if (c.showHiddenAtOnce) EXPECT_TRUE(Same(first, expected));
+        SceneManager::GetSceneByName("Page")->GetRoot(2)->SetActive(true);
+        EXPECT_TRUE(Same(Frame(), expected));
+    }
+}
+
+// A picture a loaded scene still holds but has not drawn for a few pages is
+// given back, and read again from its file, texel for texel, when next drawn.
+TEST_F(SceneRenderTest, APictureUnusedForAFewPagesIsGivenBackAndReadAgainWhenNeeded) {
+    const Image original = test::Quadrants(40, 30, 180);
+    std::string error;
+    ASSERT_TRUE(original.SavePng((root / "art/old.png").string(), error)) << error;
+    ASSERT_TRUE(original.SavePng((root / "art/used.png").string(), error)) << error;
+    auto old = Assets::Load<Texture2D>("art/old.png", error);
+    auto used = Assets::Load<Texture2D>("art/used.png", error);
+    ASSERT_TRUE(old && used) << error;
+    ASSERT_NE(old->GetTexture(Device()), nullptr);
+    auto page = [&] {
+        ASSERT_NE(used->GetTexture(Device()), nullptr);
+        (void)Assets::UnloadUnusedAssets();
+        Assets::ProcessPendingReleases();
+    };
+    for (unsigned i = 0; i < Assets::KEEP_ROUNDS; ++i) page();
+    EXPECT_FALSE(old->IsPending()) << "kept while the pages just before used it";
+    page();
+    EXPECT_TRUE(old->IsPending());
+    EXPECT_FALSE(used->IsPending());
+    ASSERT_NE(old->GetTexture(Device()), nullptr);
+    EXPECT_FALSE(old->IsPending());
+    EXPECT_TRUE(Same(old->Pixels(Device()), original));
+    // A picture made in code has nothing to be read again from.
+    auto made = Texture2D::FromImage(test::Quadrants(8, 8), "made");
+    ASSERT_NE(made->GetTexture(Device()), nullptr);
+    for (unsigned i = 0; i <= Assets::KEEP_ROUNDS; ++i) made->ReleaseIfUnusedSince(100);
+    EXPECT_FALSE(made->IsPending());
+}
+
+// Textures handed back wait for reuse, within a budget: pictures of sizes that
+// never come again must not hold a page's worth of memory.
+TEST_F(SceneRenderTest, ThePoolOfTexturesHandedBackStaysWithinItsBudget) {
+    for (int i = 0; i < 6; ++i) {
+        Texture t = Device().CreateTexture(1920, 1080 - i, Texture::Kind::Static);
+        ASSERT_FALSE(t.Empty());
+        Device().Recycle(std::move(t));
+    }
+    EXPECT_LE(Device().PooledBytes(), size_t{3} * 1920 * 1080 * 4);
+    EXPECT_EQ(Device().PooledTextureCount(), 3u);
+    Texture again = Device().CreateTexture(1920, 1075, Texture::Kind::Static);
+    EXPECT_EQ(Device().PooledTextureCount(), 2u) << "the newest handed back is there to be taken";
+}
+
+} // namespace
+} // namespace pb

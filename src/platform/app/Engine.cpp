@@ -128,6 +128,8 @@ bool Engine::RunFrame() {
         step.run(*this, dt);
         renderMs = (NowSeconds() - from) * 1e3;
     }
+    // Whatever a scene did not show in its first frame is decoded from now on.
+    Assets::StartLaterDecodes();
     if (FrameLog::IsOpen())
         FrameLog::EndFrame({(NowSeconds() - start - m_WorkerWait) * 1e3, m_WorkerWait * 1e3, renderMs});
     if (m_FrameHook) m_FrameHook();
@@ -145,11 +147,17 @@ const FrameStep& Engine::RenderStep() {
 
 void Engine::RunLoop() {
     while (RunFrame()) {
-        int fps = Application::TargetFrameRate();
+        const int fps = Application::TargetFrameRate();
+        const double spent = NowSeconds() - m_LastTicks;
         if (fps > 0) {
-            double frame = 1.0 / fps;
-            double spent = NowSeconds() - m_LastTicks;
+            const double frame = 1.0 / fps;
             if (spent < frame) std::this_thread::sleep_for(std::chrono::duration<double>(frame - spent));
+        } else if (spent < 1.0 / UNSET_FRAME_RATE) {
+            // Before the book has said its frame rate (while its first scene
+            // loads) a frame that spun would take the worker's core on a small
+            // machine: wait for the worker instead, and go on as soon as it
+            // hands something over.
+            Worker::WaitForDone(1.0 / UNSET_FRAME_RATE - spent);
         }
     }
 }

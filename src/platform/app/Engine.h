@@ -52,6 +52,8 @@ public:
     }
 
 private:
+    // The pace of a window whose book has set no frame rate yet.
+    static constexpr int UNSET_FRAME_RATE = 60;
     static const FrameStep& RenderStep();
     EngineConfig m_Config;
     std::vector<std::unique_ptr<EngineSystem>> m_Systems;

@@ -18,9 +18,6 @@ struct EngineConfig {
     // Every frame drawn whole and shown, instead of only what changed: the
     // reference that drawing only what changed is compared with.
     bool drawEveryFrame = false;
-    // The headless tour reads the book this many times in one process,
-    // back to the title after each (a soak for memory that should not grow).
-    int tours = 1;
     // Headless runs wait for the worker at each frame start, so that loads
     // finish on the same frame every run.
     bool deterministic = true;

@@ -1,14 +1,22 @@
 #include "platform/audio/AudioClip.h"
 
+#include "platform/audio/detail/AudioDecoder.h"
+#include "platform/core/Debug.h"
+#include "platform/data/detail/Assets.h"
+
 #include <cmath>
 
 namespace pb {
 
-AudioClip::AudioClip(std::string name, DecodedAudio pcm)
-    : m_iChannels(pcm.channels == 2 ? 2 : 1),
-      m_iSampleRate(pcm.sampleRate > 0 ? pcm.sampleRate : 1),
-      m_aSamples(std::move(pcm.samples)) {
+AudioClip::AudioClip(std::string name, DecodedAudio pcm) {
     SetPath(std::move(name));
+    Take(std::move(pcm));
+}
+
+void AudioClip::Take(DecodedAudio pcm) {
+    m_iChannels = pcm.channels == 2 ? 2 : 1;
+    m_iSampleRate = pcm.sampleRate > 0 ? pcm.sampleRate : 1;
+    m_aSamples = std::move(pcm.samples);
     // A partial frame at the end cannot be played; dropping it keeps every index
     // the mixer computes inside the buffer.
     m_iFrames = static_cast<int64_t>(m_aSamples.size()) / m_iChannels;
@@ -22,8 +30,37 @@ std::shared_ptr<AudioClip> AudioClip::Make(std::string name, DecodedAudio pcm) {
     return std::make_shared<AudioClip>(std::move(name), std::move(pcm));
 }
 
-float AudioClip::Length() const {
-    return static_cast<float>(static_cast<double>(m_iFrames) / m_iSampleRate);
+std::shared_ptr<AudioClip> AudioClip::Later(std::string path) {
+    std::shared_ptr<AudioClip> c(new AudioClip());
+    c->SetPath(std::move(path));
+    c->m_MadeOn = std::this_thread::get_id();
+    c->m_bReady.store(false, std::memory_order_release);
+    return c;
 }
+
+void AudioClip::Complete(DecodedAudio pcm) const {
+    if (!IsPending()) return;
+    std::call_once(m_Once, [&] {
+        const_cast<AudioClip*>(this)->Take(std::move(pcm));
+        m_bReady.store(true, std::memory_order_release);
+    });
+}
+
+void AudioClip::DecodeNow() const {
+    std::call_once(m_Once, [&] {
+        std::vector<uint8_t> bytes;
+        DecodedAudio pcm;
+        std::string error;
+        if (!Assets::ReadFile(Path(), bytes, error) || !AudioDecoder::Decode(bytes, pcm, error)) {
+            // Silent rather than half a sound.
+            if (std::this_thread::get_id() == m_MadeOn) Debug::LogError(Path() + ": " + error);
+            pcm = {};
+        }
+        const_cast<AudioClip*>(this)->Take(std::move(pcm));
+        m_bReady.store(true, std::memory_order_release);
+    });
+}
+
+float AudioClip::Length() const { return static_cast<float>(static_cast<double>(Frames()) / Frequency()); }
 
 } // namespace pb

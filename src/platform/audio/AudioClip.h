@@ -1,6 +1,9 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -16,29 +19,51 @@ struct DecodedAudio {
     std::vector<float> samples;
 };
 
-// A sound held in memory, immutable once made (everything it offers is const),
-// so that the mixer thread reads it while the game thread shares it between
-// sources. As an asset it is named by its path in the content folder.
+// A sound held in memory, immutable once its samples are in (everything it
+// offers is const), so that the mixer thread reads it while the game thread
+// shares it between sources. As an asset it is named by its path in the
+// content folder.
+//
+// A clip made Later has no samples yet: the first question asked of it, on
+// any thread, decodes its file there and then, unless the worker has handed
+// the samples over first (Complete). A voice asks before it starts playing,
+// on the game thread, so the mixer thread never decodes.
 class AudioClip final : public Asset {
 public:
     AudioClip(std::string name, DecodedAudio pcm);
 
     static std::shared_ptr<AudioClip> Make(std::string name, DecodedAudio pcm);
+    static std::shared_ptr<AudioClip> Later(std::string path);
 
     const std::string& Name() const { return Path(); }
-    int Channels() const { return m_iChannels; }
-    int Frequency() const { return m_iSampleRate; }
+    int Channels() const { return Ready().m_iChannels; }
+    int Frequency() const { return Ready().m_iSampleRate; }
     // Frames: one sample per channel.
-    int64_t Frames() const { return m_iFrames; }
+    int64_t Frames() const { return Ready().m_iFrames; }
     // Seconds at pitch 1.
     float Length() const;
-    const float* Data() const { return m_aSamples.data(); }
+    const float* Data() const { return Ready().m_aSamples.data(); }
+
+    bool IsPending() const override { return !m_bReady.load(std::memory_order_acquire); }
+    // Samples decoded elsewhere for a clip made Later; ignored once it has its own.
+    void Complete(DecodedAudio pcm) const;
 
 private:
+    AudioClip() = default;
+    void Take(DecodedAudio pcm);
+    const AudioClip& Ready() const {
+        if (!m_bReady.load(std::memory_order_acquire)) DecodeNow();
+        return *this;
+    }
+    void DecodeNow() const;
+
     int m_iChannels = 1;
     int m_iSampleRate = 1;
     int64_t m_iFrames = 0;
     std::vector<float> m_aSamples;
+    mutable std::once_flag m_Once;
+    std::thread::id m_MadeOn; // the game thread: the log is only written there
+    mutable std::atomic<bool> m_bReady{true};
 };
 
 using AudioClipRef = std::shared_ptr<AudioClip>;

@@ -63,7 +63,7 @@ Scene* Finish(const ParsedScene& parsed, const std::string& name, LoadSceneMode 
 
 } // namespace
 
-AsyncOperation SceneManager::LoadSceneAsync(std::string name, LoadSceneMode mode) {
+AsyncOperation SceneManager::LoadSceneAsync(std::string name, LoadSceneMode mode, SceneDecode decode) {
     auto load = std::make_shared<PendingLoad>();
     load->name = std::move(name);
     load->mode = mode;
@@ -84,17 +84,22 @@ AsyncOperation SceneManager::LoadSceneAsync(std::string name, LoadSceneMode mode
         load->fetchFailed = true;
         load->ready = true;
     };
-    ContentFetch::Fetch({SceneLoader::ScenePath(load->name)}, [load, fail](const ContentFetch::Result& file) {
+    ContentFetch::Fetch({SceneLoader::ScenePath(load->name)}, [load, fail, decode](const ContentFetch::Result& file) {
         if (!file.Ok()) return fail(file.error);
         auto parsed = std::make_shared<ParsedScene>();
         Worker::Submit(
             [parsed, name = load->name] { *parsed = SceneLoader::ParseFile(name); },
-            [load, parsed, fail] {
+            [load, parsed, fail, decode] {
                 load->parsed = parsed;
-                ContentFetch::FetchAssets(load->parsed->assets, [load, fail](const ContentFetch::Result& assets) {
-                    if (!assets.Ok()) return fail(assets.error);
-                    Assets::Prefetch(load->parsed->assets, [load] { load->ready = true; });
-                });
+                ContentFetch::FetchAssets(
+                    load->parsed->assets, [load, fail, decode](const ContentFetch::Result& assets) {
+                        if (!assets.Ok()) return fail(assets.error);
+                        // Pictures of objects hidden at load are never needed in the first frame.
+                        const std::vector<AssetKey>& later =
+                            decode == SceneDecode::AsDrawn ? load->parsed->assets : load->parsed->hiddenAtLoad;
+                        Assets::Prefetch(
+                            load->parsed->assets, [load] { load->ready = true; }, later);
+                    });
             },
             [load](double seconds) {
                 load->parsed = std::make_shared<ParsedScene>();

@@ -12,12 +12,19 @@ class Scene;
 
 enum class LoadSceneMode { Single, Additive };
 
+// When a scene's pictures are decoded. Whole: all of them before its objects
+// are made, so that nothing it shows later waits (a page loaded ahead of its
+// turn). AsDrawn: only those its first frame draws, each as it is first drawn;
+// the rest on the worker once that frame is up (the first scene of a book,
+// which should be on screen as soon as can be).
+enum class SceneDecode { Whole, AsDrawn };
+
 // Scenes by name from the content folder's scenes/ directory. Loads are
 // asynchronous: the file is read, parsed and its assets decoded on the worker,
 // the objects are made on the frame loop at the start of a later frame.
 class SceneManager {
 public:
-    static AsyncOperation LoadSceneAsync(std::string name, LoadSceneMode mode);
+    static AsyncOperation LoadSceneAsync(std::string name, LoadSceneMode mode, SceneDecode decode = SceneDecode::Whole);
     // Now, on this thread (start-up, tools, tests). nullptr when the file is
     // missing or unreadable; content problems are reported and skipped.
     static Scene* LoadScene(std::string name, LoadSceneMode mode);

@@ -13,6 +13,13 @@ public:
     virtual ~Asset() = default;
     const std::string& Path() const { return m_Path; }
     void SetPath(std::string p) { m_Path = std::move(p); }
+    // Made before its content was decoded (see Assets::Prefetch), and the
+    // content has not come yet.
+    virtual bool IsPending() const { return false; }
+    // Gives back content it can read again from its file when it has not
+    // been used since the asset release numbered `round` (see
+    // Assets::ReleaseRound); it is pending again until it is next used.
+    virtual void ReleaseIfUnusedSince(unsigned round) { (void)round; }
 
 private:
     std::string m_Path;

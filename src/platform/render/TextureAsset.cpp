@@ -4,6 +4,7 @@
 #include "platform/core/Debug.h"
 #include "platform/data/detail/Assets.h"
 #include "platform/data/detail/FieldTraits.h"
+#include "platform/render/detail/ImageHeader.h"
 #include "platform/render/detail/RenderDevice.h"
 #include "platform/render/detail/RenderSystem.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 struct DecodedImage final : DecodedAsset {
     Image image;
+    int width = 0, height = 0; // without an image: the file was only described
 };
 
 // Gives a texture back to the running device's pool: page pictures come and
@@ -39,6 +41,7 @@ std::shared_ptr<Texture2D> Texture2D::FromImage(Image image, std::string path) {
 Texture2D::~Texture2D() { Recycle(m_Texture); }
 
 Texture* Texture2D::GetTexture(RenderDevice& device) {
+    m_uUsedRound = Assets::ReleaseRound();
     if (device.Owns(m_Texture)) return &m_Texture;
     if (m_Image.Empty() && m_bFromFile) (void)Pixels(device);
     if (m_Image.Empty()) return nullptr;
@@ -49,7 +52,8 @@ Texture* Texture2D::GetTexture(RenderDevice& device) {
 }
 
 const Image& Texture2D::Pixels(RenderDevice& device) {
-    if (!m_Image.Empty() || !m_bFromFile) return m_Image;
+    m_uUsedRound = Assets::ReleaseRound();
+    if (!m_Image.Empty() || !m_bFromFile || m_bUnreadable) return m_Image;
     if (device.Owns(m_Texture)) {
         m_Image = device.ReadTexture(m_Texture);
         if (!m_Image.Empty()) return m_Image;
@@ -58,8 +62,20 @@ const Image& Texture2D::Pixels(RenderDevice& device) {
     std::string error;
     if (Assets::ReadFile(Path(), bytes, error))
         m_Image = Image::Decode(std::as_bytes(std::span<const uint8_t>(bytes)), Path(), error);
-    if (m_Image.Empty()) Debug::LogError(Path() + ": cannot read its pixels again: " + error);
+    m_bPending = false;
+    if (m_Image.Empty()) {
+        m_bUnreadable = true;
+        Debug::LogError(Path() + ": cannot read its pixels: " + error);
+    }
     return m_Image;
+}
+
+void Texture2D::ReleaseIfUnusedSince(unsigned round) {
+    if (!m_bFromFile || m_bPending || m_bUnreadable || m_uUsedRound >= round) return;
+    Recycle(m_Texture);
+    m_Texture = Texture();
+    m_Image = Image();
+    m_bPending = true;
 }
 
 void Texture2D::RegisterAssetType() {
@@ -74,12 +90,42 @@ void Texture2D::RegisterAssetType() {
         if (d->image.Empty()) return nullptr;
         return d;
     };
+    // A picture not shown at once is known by its size until its texels come.
+    info.describe = [](std::vector<uint8_t>&& bytes, const std::string& path,
+                       std::string& error) -> std::unique_ptr<DecodedAsset> {
+        ImageHeader header;
+        if (!ImageHeader::Read(std::as_bytes(std::span<const uint8_t>(bytes)), header, error)) {
+            error = path + ": " + error;
+            return nullptr;
+        }
+        auto d = std::make_unique<DecodedImage>();
+        d->width = header.width;
+        d->height = header.height;
+        return d;
+    };
+    info.complete = [](Asset& asset, std::unique_ptr<DecodedAsset> decoded) {
+        auto* t = dynamic_cast<Texture2D*>(&asset);
+        auto* d = dynamic_cast<DecodedImage*>(decoded.get());
+        if (!t || !t->m_bPending || !d || d->image.Width() != t->m_iWidth || d->image.Height() != t->m_iHeight) return;
+        t->m_Image = std::move(d->image);
+        t->m_bPending = false;
+        if (RenderDevice* device = RenderSystem::Device()) t->GetTexture(*device);
+    };
     info.finalize = [](std::unique_ptr<DecodedAsset> decoded, const std::string& path,
                        std::string& error) -> std::shared_ptr<Asset> {
         auto* d = dynamic_cast<DecodedImage*>(decoded.get());
         if (!d) {
             error = path + ": not an image";
             return nullptr;
+        }
+        if (d->image.Empty()) {
+            std::shared_ptr<Texture2D> t(new Texture2D());
+            t->m_iWidth = d->width;
+            t->m_iHeight = d->height;
+            t->m_bFromFile = true;
+            t->m_bPending = true;
+            t->SetPath(path);
+            return t;
         }
         auto t = FromImage(std::move(d->image), path);
         t->m_bFromFile = true;

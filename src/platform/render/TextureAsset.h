@@ -44,6 +44,10 @@ public:
     // the device (they would hold every picture twice): asked for, they are
     // read back from the device, or from the file for another device.
     const Image& Pixels(RenderDevice& device) override;
+    // Known by its file's header only: its texels are decoded on the worker
+    // later, or here as soon as it is drawn or read.
+    bool IsPending() const override { return m_bPending; }
+    void ReleaseIfUnusedSince(unsigned round) override;
 
     // Registers PNG and JPEG decoding (worker thread) and upload (frame loop)
     // with the asset cache.
@@ -55,6 +59,9 @@ private:
     Texture m_Texture;
     int m_iWidth = 0, m_iHeight = 0;
     bool m_bFromFile = false;  // its texels can be read again from Path()
+    bool m_bPending = false;
+    bool m_bUnreadable = false; // its file failed to decode once: not tried again every frame
+    unsigned m_uUsedRound = 0;  // Assets::ReleaseRound() when it was last drawn or read
 };
 
 class RenderTexture final : public TextureAsset {

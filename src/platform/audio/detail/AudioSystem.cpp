@@ -1,6 +1,7 @@
 #include "platform/audio/detail/AudioSystem.h"
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 
 #include "platform/app/Engine.h"
 #include "platform/app/StateDump.h"
@@ -21,6 +22,7 @@ constexpr int HEADLESS_RATE = 48000;
 
 struct DecodedClip final : DecodedAsset {
     DecodedAudio pcm;
+    bool describedOnly = false;
 };
 
 // Clips are decoded wherever the asset loader decodes (its worker for an
@@ -40,8 +42,32 @@ const bool g_ClipAssetRegistered = [] {
         }
         return d;
     };
+    // A clip not played at once is only told from other files here (its
+    // samples come from the worker later, or when it is first played).
+    t.describe = [](std::vector<uint8_t>&& bytes, const std::string& path,
+                    std::string& error) -> std::unique_ptr<DecodedAsset> {
+        auto starts = [&](const char* magic, size_t at) {
+            const size_t n = std::char_traits<char>::length(magic);
+            return bytes.size() >= at + n &&
+                   std::equal(magic, magic + n, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        };
+        if (!starts("OggS", 0) && !(starts("RIFF", 0) && starts("WAVE", 8))) {
+            error = path + ": neither Ogg Vorbis nor WAVE";
+            return nullptr;
+        }
+        auto d = std::make_unique<DecodedClip>();
+        d->describedOnly = true;
+        return d;
+    };
+    t.complete = [](Asset& a, std::unique_ptr<DecodedAsset> d) {
+        auto* clip = dynamic_cast<AudioClip*>(&a);
+        auto* decoded = dynamic_cast<DecodedClip*>(d.get());
+        if (clip && decoded && !decoded->describedOnly) clip->Complete(std::move(decoded->pcm));
+    };
     t.finalize = [](std::unique_ptr<DecodedAsset> d, const std::string& path, std::string&) -> std::shared_ptr<Asset> {
-        return AudioClip::Make(path, std::move(static_cast<DecodedClip&>(*d).pcm));
+        auto& decoded = static_cast<DecodedClip&>(*d);
+        if (decoded.describedOnly) return AudioClip::Later(path);
+        return AudioClip::Make(path, std::move(decoded.pcm));
     };
     Assets::RegisterType(std::move(t));
     return true;

@@ -97,6 +97,7 @@ void MixerVoice::PlayDelayed(float fDelay) {
     if (!m_Core) return;
     mixer_detail::GameVoice& g = m_Core->game[static_cast<size_t>(m_iSlot)];
     if (!g.clip) return;
+    (void)g.clip->Frames(); // a clip decoded when first played is decoded here, not on the mixer's thread
     std::lock_guard<std::mutex> guard(m_Core->lock);
     mixer_detail::VoiceControl& c = m_Core->control[static_cast<size_t>(m_iSlot)];
     // A day bounds the frame count well inside 64 bits whatever the content asks.
@@ -112,6 +113,7 @@ void MixerVoice::PlayDelayed(float fDelay) {
 
 void MixerVoice::PlayOneShot(AudioClipRef clip, float fVolumeScale) {
     if (!m_Core || !clip) return;
+    (void)clip->Frames(); // decoded here rather than on the mixer's thread
     mixer_detail::GameVoice& g = m_Core->game[static_cast<size_t>(m_iSlot)];
     std::lock_guard<std::mutex> guard(m_Core->lock);
     mixer_detail::VoiceControl& c = m_Core->control[static_cast<size_t>(m_iSlot)];

@@ -210,6 +210,12 @@ size_t Worker::Outstanding() {
     return st().outstanding;
 }
 
+void Worker::WaitForDone(double seconds) {
+    State& s = st();
+    std::unique_lock<std::mutex> lk(s.mutex);
+    s.finished.wait_for(lk, std::chrono::duration<double>(seconds), [&] { return !s.completed.empty(); });
+}
+
 bool Worker::RunWithin(std::function<void()> work) {
     if (!st().threaded) {
         work();

@@ -37,6 +37,8 @@ public:
     // finish on a fixed frame. Returns the seconds spent waiting.
     static double Pump(bool bWaitAll);
     static size_t Outstanding();
+    // Sleeps until a job's done callback is ready to run, or `seconds` pass.
+    static void WaitForDone(double seconds);
 
     // Runs work now on a thread of its own, waiting at most TimeLimit(): true
     // when it finished, false when it was given up (it runs on, unobserved,

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <set>
@@ -21,6 +22,12 @@ struct State {
     // at once rather than wait once more.
     std::map<std::pair<std::type_index, std::string>, std::string> overran;
     std::set<std::string> planned;
+    // Described assets whose content is still to be decoded, in the order
+    // they were asked for, and whether a batch of them is on the worker.
+    std::vector<AssetKey> later;
+    bool laterOnWorker = false;
+    unsigned generation = 0; // a batch from before Clear finds nothing of its own
+    unsigned releaseRound = 0;
 };
 State& st() {
     static State s;
@@ -238,11 +245,12 @@ bool Assets::Verify(std::type_index type, std::string_view rel, std::string& err
     return ReadAndDecodeWithin(type, info->decode, path, error) != nullptr;
 }
 
-void Assets::Prefetch(std::vector<AssetKey> keys, std::function<void()> done) {
+void Assets::Prefetch(std::vector<AssetKey> keys, std::function<void()> done, std::vector<AssetKey> later) {
     struct Item {
         AssetKey key;
         AssetTypeInfo::Decode decode; // a copy: the type table may change while an overrunning job runs on
         std::unique_ptr<DecodedAsset> decoded;
+        bool described = false; // only described now; its content comes later
     };
     struct Batch {
         std::vector<Item> items;
@@ -255,7 +263,10 @@ void Assets::Prefetch(std::vector<AssetKey> keys, std::function<void()> done) {
         if (!info || FindCached(k.type, k.path) || st().overran.count({k.type, k.path})) continue;
         bool dup = false;
         for (auto& it : batch->items) dup = dup || it.key == k;
-        if (!dup) batch->items.push_back({std::move(k), info->decode, nullptr});
+        if (dup) continue;
+        const bool describe =
+            info->describe && info->complete && std::find(later.begin(), later.end(), k) != later.end();
+        batch->items.push_back({std::move(k), describe ? info->describe : info->decode, nullptr, describe});
     }
     if (batch->items.empty()) {
         if (done) done();
@@ -266,7 +277,10 @@ void Assets::Prefetch(std::vector<AssetKey> keys, std::function<void()> done) {
         const AssetTypeInfo* info = FindType(it.key.type);
         if (!it.decoded || !info || FindCached(it.key.type, it.key.path)) return;
         std::string err;
-        if (auto a = info->finalize(std::move(it.decoded), it.key.path, err)) Insert(it.key.type, it.key.path, a);
+        auto a = info->finalize(std::move(it.decoded), it.key.path, err);
+        if (!a) return;
+        Insert(it.key.type, it.key.path, a);
+        if (it.described && a->IsPending()) st().later.push_back(it.key);
     };
     Worker::Submit(
         [batch] {
@@ -281,7 +295,7 @@ void Assets::Prefetch(std::vector<AssetKey> keys, std::function<void()> done) {
             for (auto& it : batch->items) finalize(it);
             if (done) done();
         },
-        [batch, finalize, done](double seconds) {
+        [batch, finalize, done, later](double seconds) {
             // The item being decoded is given up for good; those before it are
             // kept and those after it go to the fresh thread.
             batch->givenUp = true;
@@ -295,8 +309,78 @@ void Assets::Prefetch(std::vector<AssetKey> keys, std::function<void()> done) {
             st().overran[{key.type, key.path}] = Overran(key.path, seconds);
             std::vector<AssetKey> rest;
             for (size_t i = stuck + 1; i < batch->items.size(); ++i) rest.push_back(batch->items[i].key);
-            Prefetch(std::move(rest), done);
+            Prefetch(std::move(rest), done, later);
         });
+}
+
+void Assets::StartLaterDecodes() {
+    State& s = st();
+    if (s.laterOnWorker || s.later.empty()) return;
+    // A few pictures a job: their hand-over (an upload each) stays a small
+    // part of a frame, and a page asked for waits behind one batch at most.
+    constexpr size_t BATCH = 6;
+    struct Item {
+        AssetKey key;
+        AssetTypeInfo::Decode decode;
+        std::unique_ptr<DecodedAsset> decoded;
+    };
+    struct Batch {
+        std::vector<Item> items;
+        std::atomic<size_t> finished{0};
+        std::atomic<bool> givenUp{false};
+    };
+    auto batch = std::make_shared<Batch>();
+    size_t taken = 0;
+    for (; taken < s.later.size() && batch->items.size() < BATCH; ++taken) {
+        AssetKey& k = s.later[taken];
+        const AssetTypeInfo* info = FindType(k.type);
+        std::shared_ptr<Asset> a = FindCached(k.type, k.path);
+        // Released with its scene, or already decoded because it was needed first.
+        if (!info || !info->complete || !a || !a->IsPending()) continue;
+        batch->items.push_back({std::move(k), info->decode, nullptr});
+    }
+    s.later.erase(s.later.begin(), s.later.begin() + static_cast<std::ptrdiff_t>(taken));
+    if (batch->items.empty()) return StartLaterDecodes();
+    s.laterOnWorker = true;
+    const unsigned generation = s.generation;
+    auto complete = [](Item& it) {
+        const AssetTypeInfo* info = FindType(it.key.type);
+        std::shared_ptr<Asset> a = FindCached(it.key.type, it.key.path);
+        if (it.decoded && info && info->complete && a && a->IsPending()) info->complete(*a, std::move(it.decoded));
+    };
+    Worker::Submit(
+        [batch] {
+            for (size_t i = 0; i < batch->items.size() && !batch->givenUp; ++i) {
+                std::string err;
+                batch->items[i].decoded = ReadAndDecode(batch->items[i].decode, batch->items[i].key.path, err);
+                batch->finished.store(i + 1, std::memory_order_release);
+            }
+        },
+        [batch, complete, generation] {
+            if (generation != st().generation) return;
+            for (auto& it : batch->items) complete(it);
+            st().laterOnWorker = false;
+            StartLaterDecodes();
+        },
+        [batch, complete, generation](double) {
+            // The stuck one stays as it is and decodes itself when it is
+            // needed; those after it are tried again.
+            if (generation != st().generation) return;
+            batch->givenUp = true;
+            const size_t stuck = batch->finished.load(std::memory_order_acquire);
+            for (size_t i = 0; i < stuck; ++i) complete(batch->items[i]);
+            std::vector<AssetKey> rest;
+            for (size_t i = stuck + 1; i < batch->items.size(); ++i) rest.push_back(batch->items[i].key);
+            st().later.insert(st().later.begin(), rest.begin(), rest.end());
+            st().laterOnWorker = false;
+            StartLaterDecodes();
+        });
+}
+
+size_t Assets::LaterCount() {
+    size_t n = 0;
+    for (auto& [key, a] : st().cache) n += a && a->IsPending();
+    return n;
 }
 
 AsyncOperation Assets::UnloadUnusedAssets() {
@@ -320,15 +404,26 @@ void Assets::ProcessPendingReleases() {
             }
         }
     }
+    // What the scenes still loaded hold but have not used for a while (a
+    // picture of the title, long left behind) is read again when it is next
+    // needed, rather than kept for the whole run.
+    const unsigned round = ++st().releaseRound;
+    if (round > KEEP_ROUNDS)
+        for (auto& [key, asset] : cache)
+            if (asset) asset->ReleaseIfUnusedSince(round - KEEP_ROUNDS);
     for (auto& op : st().pendingReleases) op.Complete();
     st().pendingReleases.clear();
 }
 
 size_t Assets::CachedCount() { return st().cache.size(); }
+unsigned Assets::ReleaseRound() { return st().releaseRound; }
 void Assets::Clear() {
     st().cache.clear();
     st().overran.clear();
     st().pendingReleases.clear();
+    st().later.clear();
+    st().laterOnWorker = false;
+    ++st().generation;
 }
 
 } // namespace pb

@@ -32,6 +32,13 @@ struct AssetTypeInfo {
     // controller's sprites), so that they can be fetched before it is decoded.
     // Malformed files name nothing here; decode reports them.
     std::function<void(const std::vector<uint8_t>& bytes, const std::string& path, AssetCollector& out)> dependencies;
+    // Optional, both or neither: an asset that can be made before its content
+    // is decoded. describe (any thread) reads only what the asset must know at
+    // once (a picture's size) and hands it to finalize, which makes the asset
+    // without its content; complete (main thread) gives it the content when
+    // the full decode comes, unless it has had to decode it itself meanwhile.
+    Decode describe;
+    std::function<void(Asset& asset, std::unique_ptr<DecodedAsset> decoded)> complete;
 };
 
 // The book's content folder and the cache of everything loaded from it.
@@ -80,12 +87,27 @@ public:
     // Decodes on the worker what is not cached yet, finalizes on the main
     // thread, then calls done there. Failures are left for Load to report;
     // an asset whose decoding overruns is given up, and Load reports that.
-    static void Prefetch(std::vector<AssetKey> keys, std::function<void()> done);
+    // Keys also in `later` (of a type that can be described) are only
+    // described now: their content is decoded on the worker once the frame
+    // that follows has been drawn (StartLaterDecodes), or by the asset itself
+    // if it is needed before that.
+    static void Prefetch(std::vector<AssetKey> keys, std::function<void()> done, std::vector<AssetKey> later = {});
+    // Called by the frame loop once a frame has been drawn: the content of
+    // assets described earlier goes to the worker, a few at a time so that a
+    // scene asked for meanwhile is not queued behind all of them.
+    static void StartLaterDecodes();
+    // Described assets whose content has not come yet.
+    static size_t LaterCount();
 
     // Drops every cached asset that nothing else holds. Completes at the end
     // of the frame.
     static AsyncOperation UnloadUnusedAssets();
     static void ProcessPendingReleases();
+    // How many releases have run: an asset notes it when it is used, and
+    // content not used during the last KEEP_ROUNDS releases (the pages
+    // before) is given back to be read again from its file when needed.
+    static unsigned ReleaseRound();
+    static constexpr unsigned KEEP_ROUNDS = 2;
     static size_t CachedCount();
     static void Clear();
 };

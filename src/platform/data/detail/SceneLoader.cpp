@@ -4,6 +4,7 @@
 #include "platform/data/detail/JsonReader.h"
 #include "platform/core/Scene.h"
 #include "platform/core/detail/World.h"
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,10 +16,14 @@ struct ParsedSceneData {
 
 namespace {
 
-void CollectAssets(const json& objects, AssetCollector& out) {
+// `hidden` gathers what only objects inactive at load name: nothing of them
+// is drawn in the scene's first frame.
+void CollectAssets(const json& objects, AssetCollector& shown, AssetCollector& hidden, bool bActive) {
     if (!objects.is_array()) return;
     for (auto& o : objects) {
         if (!o.is_object()) continue;
+        const bool active = bActive && !(o.contains("active") && o["active"].is_boolean() && !o["active"].get<bool>());
+        AssetCollector& out = active ? shown : hidden;
         if (o.contains("components") && o["components"].is_array())
             for (auto& c : o["components"]) {
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) continue;
@@ -27,7 +32,7 @@ void CollectAssets(const json& objects, AssetCollector& out) {
                 for (auto it = c["fields"].begin(); it != c["fields"].end(); ++it)
                     if (const FieldInfo* f = t->FindField(it.key())) f->collect(it.value(), out);
             }
-        if (o.contains("children")) CollectAssets(o["children"], out);
+        if (o.contains("children")) CollectAssets(o["children"], shown, hidden, active);
     }
 }
 
@@ -231,9 +236,14 @@ ParsedScene SceneLoader::ParseText(std::string_view text, std::string fileLabel)
         out.errors.Add(out.file, "", "expected a JSON object with \"objects\"");
         return out;
     }
-    AssetCollector assets;
-    if (doc.contains("objects")) CollectAssets(doc["objects"], assets);
-    out.assets = assets.Keys();
+    AssetCollector shown, hidden;
+    if (doc.contains("objects")) CollectAssets(doc["objects"], shown, hidden, true);
+    out.assets = shown.Keys();
+    for (const AssetKey& k : hidden.Keys())
+        if (std::find(shown.Keys().begin(), shown.Keys().end(), k) == shown.Keys().end()) {
+            out.assets.push_back(k);
+            out.hiddenAtLoad.push_back(k);
+        }
     out.data = std::make_shared<ParsedSceneData>();
     out.data->doc = std::move(doc);
     return out;

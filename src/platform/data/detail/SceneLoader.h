@@ -21,6 +21,8 @@ struct ParsedScene {
     std::string file; // as shown in messages: the path relative to the content root
     std::shared_ptr<ParsedSceneData> data;
     std::vector<AssetKey> assets;
+    // Those of `assets` that only objects inactive at load name.
+    std::vector<AssetKey> hiddenAtLoad;
     ContentErrors errors;
     bool IsOk() const { return data != nullptr; }
 };

@@ -14,6 +14,11 @@ namespace {
 
 // Pooled textures kept for reuse; beyond this the oldest goes.
 constexpr size_t MAX_POOLED_TEXTURES = 16;
+// Three full-screen pictures: a page's picture waits here for the next page's,
+// and a pool of sizes that never come back would otherwise hold a page's worth
+// of memory for nothing.
+constexpr size_t MAX_POOLED_BYTES = size_t{3} * 1920 * 1080 * 4;
+size_t TextureBytes(const Texture& t) { return static_cast<size_t>(t.Width()) * static_cast<size_t>(t.Height()) * 4; }
 
 SDL_Color ToSdl(Color c) {
     return {Color::ToByte(c.r), Color::ToByte(c.g), Color::ToByte(c.b), Color::ToByte(c.a)};
@@ -514,9 +519,16 @@ bool RenderDevice::Owns(const Texture& texture) const {
 }
 
 void RenderDevice::Recycle(Texture&& texture) {
-    if (!Owns(texture)) return;
+    if (!Owns(texture) || TextureBytes(texture) > MAX_POOLED_BYTES) return;
     if (m_Pool.size() >= MAX_POOLED_TEXTURES) m_Pool.erase(m_Pool.begin());
     m_Pool.push_back(std::move(texture));
+    while (PooledBytes() > MAX_POOLED_BYTES) m_Pool.erase(m_Pool.begin());
+}
+
+size_t RenderDevice::PooledBytes() const {
+    size_t n = 0;
+    for (const Texture& t : m_Pool) n += TextureBytes(t);
+    return n;
 }
 
 // A texture state no draw asks for (black at 1/255 opacity): written where

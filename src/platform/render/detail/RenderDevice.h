@@ -152,6 +152,7 @@ public:
     // Hands a texture back for reuse (its contents are undefined from now on).
     void Recycle(Texture&& texture);
     size_t PooledTextureCount() const { return m_Pool.size(); }
+    size_t PooledBytes() const;
     // The texture was made by this device and is still alive.
     bool Owns(const Texture& texture) const;
 

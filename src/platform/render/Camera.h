@@ -84,6 +84,23 @@ private:
     Vec2 HalfExtent() const;
     void DrawView(RenderDevice& device);
 
+    struct Item {
+        Renderer* renderer;
+        float depth;
+        size_t sequence;
+    };
+    struct StillCache {
+        Texture texture;
+        bool valid = false;
+        int count = 0;            // leading renderers in the picture
+        uint64_t view = 0;        // the view they were drawn for
+        int stableFor = 0;        // frames the still prefix has held
+        uint64_t frame = 0;       // the device frame it last decided in
+    };
+    int DrawFromStillCache(RenderDevice& device);
+    uint64_t ViewSignature(const RenderDevice& device) const;
+
+    // Authored.
     bool m_bOrthographic = false;
     float m_fOrthographicSize = 5.0f;
     float m_fFieldOfView = 60.0f;
@@ -93,25 +110,12 @@ private:
     Color m_BackgroundColor = Color::Black();
     int m_iCullingMask = -1;
     std::shared_ptr<RenderTexture> m_TargetTexture;
-    bool m_bListed = false;
-
-    struct Item {
-        Renderer* renderer;
-        float depth;
-        size_t sequence;
-    };
-    std::vector<Item> m_Items;  // reused every frame
-    int DrawFromStillCache(RenderDevice& device);
-    uint64_t ViewSignature(const RenderDevice& device) const;
     bool m_bCacheStillRenderers = false;
-    struct StillCache {
-        Texture texture;
-        bool valid = false;
-        int count = 0;            // leading renderers in the picture
-        uint64_t view = 0;        // the view they were drawn for
-        int stableFor = 0;        // frames the still prefix has held
-        uint64_t frame = 0;       // the device frame it last decided in
-    } m_Still;
+
+    // Runtime state.
+    bool m_bListed = false;
+    std::vector<Item> m_Items; // reused every frame
+    StillCache m_Still;
     std::vector<uint64_t> m_Signatures, m_LastSignatures; // by place in the drawing order
     uint64_t m_uLastView = 0;
 };

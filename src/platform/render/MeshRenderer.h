@@ -39,18 +39,21 @@ private:
     void BlitPair(RenderContext& ctx, const Texture& tex, size_t firstIndex);
     void DrawTriangles(RenderContext& ctx, const Texture* tex);
 
-    Mesh m_Mesh;
-    struct {
-        std::array<Vec2, 4> corners;
-        Vec2 uvTopLeft, uvBottomRight;
-        Color color;
-    } m_Blit;
+    // Authored.
     bool m_bCullBackFaces = false;
+
+    // Runtime state.
+    Mesh m_Mesh;
     std::vector<Vertex> m_Projected;      // reused every frame
     std::vector<uint8_t> m_Visible;
     std::vector<uint16_t> m_Drawn;
     std::vector<Vertex> m_Flat;  // flat-shaded copies for the software renderer
     std::vector<uint16_t> m_FlatIndices;
+    struct {
+        std::array<Vec2, 4> corners;
+        Vec2 uvTopLeft, uvBottomRight;
+        Color color;
+    } m_Blit;
 };
 
 } // namespace pb

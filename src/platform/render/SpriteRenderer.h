@@ -34,6 +34,7 @@ private:
     void Corners(float left, float bottom, float right, float top, Vec3 out[4]) const;
     void DrawCut(RenderContext& ctx, const std::array<Vec2, 4>& screen, Color tint);
 
+    // Authored.
     std::shared_ptr<Sprite> m_Sprite;
     Color m_Color = Color::White();
     bool m_bFlipX = false, m_bFlipY = false;

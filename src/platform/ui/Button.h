@@ -37,12 +37,15 @@ public:
 private:
     void ApplyTint();
 
+    // Authored.
     HookList m_OnClick;
     bool m_bInteractable = true;
     Ref<Graphic> m_TargetGraphic;
     Color m_NormalColor = Color::White();
     Color m_PressedColor{0.78f, 0.78f, 0.78f, 1.0f};
     Color m_DisabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+
+    // Runtime state.
     bool m_bPressed = false;
 };
 

@@ -69,12 +69,15 @@ protected:
 private:
     void Drive(RectTransform& rt);
 
+    // Authored.
     RENDER_MODE m_eRenderMode = SCREEN_SPACE_OVERLAY;
     Ref<Camera> m_Camera;
     float m_fPlaneDistance = 10.0f;
     int m_iSortingOrder = 0;
     Vec2 m_ReferenceResolution{};
     float m_fMatchWidthOrHeight = 0.5f;
+
+    // Runtime state.
     bool m_bListed = false;
 };
 

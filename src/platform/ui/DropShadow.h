@@ -21,6 +21,7 @@ public:
     static void Reflect(TypeBuilder<DropShadow>& t);
 
 private:
+    // Authored.
     Vec2 m_EffectDistance{0.05f, -0.05f};
     Color m_EffectColor{0, 0, 0, 0.5f};
     bool m_bUseGraphicAlpha = true;

@@ -75,12 +75,15 @@ private:
     bool LocalToBlock(Vec2 local, Vec2& block);
     bool BlockToLocal(Vec2 block, Vec2& local);
 
+    // Authored.
     std::string m_Text;
     std::shared_ptr<FontAsset> m_Font;
     float m_fFontSize = 0.5f;
     ALIGNMENT m_eAlignment = UPPER_LEFT;
     bool m_bWrap = true;
     float m_fLineSpacing = 1.0f;
+
+    // Runtime state.
     TextBlock m_Block;
     TextBlock m_Measure; // Measure's, so that measuring leaves the drawn layout alone
     std::shared_ptr<FontAsset> m_Used;

@@ -40,7 +40,7 @@ public:
     const std::array<int, NUM_ANSWERS>& Answers() const { return m_aAnswers; }
     const std::string& Link() const { return m_sLink; }
 
-    // Scene data.
+    // Authored.
     Ref<GameObject> m_Panel;
     Ref<Text> m_QuestionText;
     std::array<Ref<Text>, NUM_ANSWERS> m_aAnswerTexts;
@@ -48,6 +48,7 @@ public:
     Ref<GameObject> m_MakerSiteButton;
 
 private:
+    // Runtime state.
     std::string m_sLink;
     int m_iRightAnswer = -1;
     std::array<int, NUM_ANSWERS> m_aAnswers{};

@@ -22,6 +22,7 @@ public:
     // Still 0 for the first half of the duration, then a quarter sine up to 1.
     static float EaseFactor(float fElapsed, float fDuration);
 
+    // Authored.
     Ref<Transform> m_Start;
     Ref<Transform> m_End;
     float m_fTimeToDestination = 0.8f;
@@ -30,6 +31,8 @@ public:
     Ref<Transform> m_EyesStartPos;
     Ref<Transform> m_EyesEndPos;
     STATE m_eState = STATE::AT_START;
+
+    // Runtime state.
     float m_fInternalTimer = 0.0f;
     float m_fEyesTimer = 0.0f;
 

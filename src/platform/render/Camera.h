@@ -33,19 +33,15 @@ public:
     float FieldOfView() const { return m_fFieldOfView; }
     void SetFieldOfView(float degrees) { m_fFieldOfView = degrees; }
     float NearClipPlane() const { return m_fNearClipPlane; }
-    void SetNearClipPlane(float d) { m_fNearClipPlane = d; }
     float Depth() const { return m_fDepth; }
     void SetDepth(float d) { m_fDepth = d; }
-    CLEAR_FLAGS ClearFlags() const { return m_eClearFlags; }
     void SetClearFlags(CLEAR_FLAGS f) { m_eClearFlags = f; }
     Color BackgroundColor() const { return m_BackgroundColor; }
     void SetBackgroundColor(Color c) { m_BackgroundColor = c; }
-    int CullingMask() const { return m_iCullingMask; }
     void SetCullingMask(int mask) { m_iCullingMask = mask; }
 
     // Keep the renderers that hold still, drawn first, in a cached picture,
     // so that a screen of many still sprites (a jigsaw) costs one copy.
-    bool IsCachingStillRenderers() const { return m_bCacheStillRenderers; }
     void SetCacheStillRenderers(bool b) { m_bCacheStillRenderers = b; }
     // How many renderers the last frame took from the cache.
     int CachedRendererCount() const { return m_Still.valid ? m_Still.count : 0; }

@@ -23,8 +23,6 @@ struct Mesh {
 
 class MeshRenderer final : public Renderer {
 public:
-    Mesh& GetMesh() { return m_Mesh; }
-    const Mesh& GetMesh() const { return m_Mesh; }
     void SetMesh(Mesh m) { m_Mesh = std::move(m); }
     // Skip triangles seen from behind; front faces wind clockwise as seen.
     void SetCullBackFaces(bool b) { m_bCullBackFaces = b; }

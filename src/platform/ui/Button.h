@@ -21,7 +21,6 @@ public:
     void Press();
     void SetInteractable(bool b);
     Graphic* TargetGraphic() const;
-    void SetTargetGraphic(Graphic* g);
     Color NormalColor() const { return m_NormalColor; }
     Color PressedColor() const { return m_PressedColor; }
     Color DisabledColor() const { return m_DisabledColor; }

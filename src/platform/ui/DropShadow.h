@@ -16,7 +16,6 @@ public:
     void SetEffectColor(Color c) { m_EffectColor = c; }
     // The shadow's alpha is multiplied by the graphic's.
     bool IsUsingGraphicAlpha() const { return m_bUseGraphicAlpha; }
-    void SetUseGraphicAlpha(bool b) { m_bUseGraphicAlpha = b; }
 
     static void Reflect(TypeBuilder<DropShadow>& t);
 

@@ -26,6 +26,7 @@ public:
     // Still 0 for the first half of the duration, then a quarter sine up to 1.
     static float EaseFactor(float fElapsed, float fDuration);
 
+    // Authored.
     Ref<Transform> m_Start;
     Ref<Transform> m_End;
     float m_fTimeToDestination = 0.8f;
@@ -34,6 +35,8 @@ public:
     Ref<Transform> m_EyesStartPos;
     Ref<Transform> m_EyesEndPos;
     STATE m_eState = STATE::AT_START;
+
+    // Runtime state.
     float m_fInternalTimer = 0.0f;
     float m_fEyesTimer = 0.0f;
 
@@ -41,6 +44,8 @@ private:
     void PlaceAt(const Transform* xMarker, const Transform* xEyesMarker);
     // Draws the figure and its eyes, or not.
     void Show(bool bShow);
+
+    // Runtime state.
     bool m_bShown = true;
 };
 

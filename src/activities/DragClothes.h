@@ -39,20 +39,22 @@ public:
     float GetTriggerTimeInReadOnlyNarration() const { return m_fTriggerTimeInReadOnlyNarration; }
     void GoToCorrectPosition(float fDelay);
 
-    // Scene data.
+    // Authored.
     Ref<Canvas> m_TheCanvas;
     Ref<RectTransform> m_DestinationMarker;
     Ref<GameObject> m_ItemToReplace;
-    Ref<UIImage> m_ItemToReplaceImage;
     Ref<GameObject> m_OptionalParticleSystemPrefab;
     float m_fTriggerTimeInReadOnlyNarration = 0;
+    CLOTHING_ITEM m_eItem = CLOTHING_ITEM::HAT;
+
+    // Runtime state.
+    Ref<UIImage> m_ItemToReplaceImage;
     bool m_bCanDrag = true;
     Vec3 m_StartPos;
     Ref<DropShadow> m_ShadowScript;
     float m_fDelayHidePJ = -1;
     Ref<Transform> m_OriginalParent;
     Vec2 m_OriginalShadowDistance;
-    CLOTHING_ITEM m_eItem = CLOTHING_ITEM::HAT;
     STATE m_eState = STATE::IDLE;
     float m_fAutoDelay = 0;
 

@@ -39,7 +39,7 @@ public:
     bool AreAllClothesInCorrectPos() const;
     void NextPageButtonThrobOverride();
 
-    // Scene data.
+    // Authored.
     AudioClipRef m_NormalNarration;
     AudioClipRef m_Narration_01_Intro;
     AudioClipRef m_Narration_02_Hat;
@@ -53,6 +53,8 @@ public:
     Ref<NarrationElement> m_NarrationElementOutro;
     Ref<AudioSource> m_DressUpAudioSource;
     TheBook::PAGE_ID m_DressUpPage = TheBook::PAGE_ID::_PAGE_COUNT_; // the page this activity is on
+
+    // Runtime state.
     STATE m_eState = STATE::INTRO;
     float m_fNoVoiceAnimTimer = 0;
 

@@ -14,6 +14,7 @@ public:
     static void Reflect(TypeBuilder<FollowMouse>& t);
     void Update() override;
 
+    // Authored.
     Ref<RectTransform> m_EyeRefPoint;
     float m_MaxMovement = 1.0f;
 

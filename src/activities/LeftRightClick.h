@@ -12,6 +12,7 @@ public:
     static void Reflect(TypeBuilder<LeftRightClick>& t);
     void OnPointerClick(const PointerEventData& eventData) override;
 
+    // Authored.
     HookList m_LeftClickEvent;
     HookList m_RightClickEvent;
 };

@@ -31,6 +31,7 @@ public:
     void StartPageAfterPageTurn();
     void UnloadPage();
 
+    // Authored.
     std::array<Ref<Transform>, NUM_TOBBIN_LOCATIONS> m_TobbinLocations;
     Ref<GameObject> m_TobbinSprite;
     Ref<GameObject> m_FarmerSprite;
@@ -47,6 +48,8 @@ public:
     Ref<GameObject> m_FloristButton;
     Ref<GameObject> m_ShopButton;
     std::vector<AudioClipRef> m_aMultipleNarration;
+
+    // Runtime state.
     // Next in turn, for the elements (words on) and the clips (words off) alike.
     int m_iNextMultipleNarraionSound = 0;
 };

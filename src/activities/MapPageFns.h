@@ -19,6 +19,7 @@ public:
     void PostPageTurnFn();
     void UnloadFn();
 
+    // Authored.
     Ref<NarrationContainer> m_NarrationElements;
 };
 

@@ -22,9 +22,11 @@ public:
     // Draws, now, every active layer of that page camera into its target, by depth.
     static void RenderOver(const Camera& pageCamera);
 
+    // Authored.
     Ref<Camera> m_PageCamera;
 
 private:
+    // Runtime state.
     Ref<Camera> m_Camera;
 };
 

@@ -16,6 +16,7 @@ public:
     static void Reflect(TypeBuilder<RageMeter>& t);
     void Update() override;
 
+    // Authored.
     Ref<RectTransform> m_TheBar;
 };
 

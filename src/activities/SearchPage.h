@@ -40,6 +40,7 @@ public:
     void DisableAllSearchItems();
     void TurnOffParticleSystem(GameObject* xParticleSystem);
 
+    // Authored.
     Ref<GameObject> m_CandleStickParticleSystemContainer;
     Ref<GameObject> m_PotionBottleParticleSystemContainer;
     Ref<GameObject> m_SpellBookParticleSystemContainer;

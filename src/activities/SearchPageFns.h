@@ -21,6 +21,7 @@ public:
     void SearchPageNextPageButtonThrobOverride();
     void SearchPageUnloadFn();
 
+    // Authored.
     Ref<NarrationElement> m_NarrationElementSearchCandle;
     Ref<NarrationElement> m_NarrationElementSearchPants;
     Ref<NarrationElement> m_NarrationElementSearchPotionBottle;

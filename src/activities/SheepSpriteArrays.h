@@ -27,6 +27,7 @@ public:
     // WHITE and any value that is no colour pick the white frames.
     std::shared_ptr<Sprite> GetColourFrame(int iFrame, SHEEP_COLOUR eCol) const;
 
+    // Authored.
     std::vector<std::shared_ptr<Sprite>> m_SheepSpritesWhite;
     std::vector<std::shared_ptr<Sprite>> m_SheepSpritesBlue;
     std::vector<std::shared_ptr<Sprite>> m_SheepSpritesGreen;

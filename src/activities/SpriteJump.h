@@ -31,10 +31,16 @@ public:
     // Shows sheep frame m_iCurrFrameIndex (set it to iFrame first).
     void SetCurrSprite(int iFrame);
 
+    // Authored.
     SPRITE_TYPE m_eType = FLOWER;
     float m_fMaxJumpHeight = 1;
     Ref<UIImage> m_MyShadowSprite;
     bool m_bWantRotation = false;
+    SHEEP_COLOUR m_eSheepColourToChangeTo = SheepSpriteArrays::WHITE;
+    Ref<UIImage> m_MyChildSheep;
+    Ref<UIImage> m_MyChildButterfly;
+
+    // Runtime state.
     Vec3 xInitPos;
     bool m_bJumping = false;
     Vec3 xVel;
@@ -49,9 +55,6 @@ public:
     Ref<AudioSource> m_MyFullRageSound;
     float m_fDelayForFullRageSound = 1;
     float m_fSpinSpeed = 0;
-    SHEEP_COLOUR m_eSheepColourToChangeTo = SheepSpriteArrays::WHITE;
-    Ref<UIImage> m_MyChildSheep;
-    Ref<UIImage> m_MyChildButterfly;
 };
 
 } // namespace pb

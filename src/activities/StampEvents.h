@@ -29,8 +29,8 @@ public:
     // with dB against an RMS of 0.1 over the last QSamples samples.
     float GetCurrUnitVolumeOfPlayingSound(const AudioSource* xSound, float fCeiling);
 
+    // Authored.
     bool m_EnableSounds = true;
-    Ref<AudioSource> m_StampSound;
     Ref<AudioSource> m_SparkleSound;
     Ref<AudioSource> m_WhistleSound;
     Ref<AudioSource> m_SteamSound;
@@ -40,6 +40,9 @@ public:
     std::vector<Ref<SpriteJump>> m_aJumpingSprites;
     Ref<GameObject> m_EnableOnMaxRage;
     Ref<ParticleSystem> m_StarsParticleSystem;
+
+    // Runtime state.
+    Ref<AudioSource> m_StampSound;
     std::array<float, QSamples> _samples{};
 
 private:

@@ -34,6 +34,7 @@ public:
     Routine FadeInOverlay();
     void ResetPage();
 
+    // Authored.
     Ref<Animator> m_SpriteAnimator;
     Ref<Animator> m_ShadowAnimator;
     Ref<RectTransform> m_TapArea;
@@ -41,12 +42,13 @@ public:
     Ref<GameObject> m_FullScreenPS;
     Ref<UIImage> m_ScreenOverlay;
     Ref<UIImage> m_ScreenOverlay2;
-    Vec3 m_DesiredScreenOverlay2Scale{1, 1, 1};
-    std::vector<Ref<SpriteJump>> m_JumpingSpriteChildren;
     std::vector<Ref<AudioSource>> m_SoundsToFadeOutOnPageTurn;
-    std::vector<float> m_OriginalSoundVolumes;
     Ref<AudioSource> m_MagicSpellSound;
 
+    // Runtime state.
+    Vec3 m_DesiredScreenOverlay2Scale{1, 1, 1};
+    std::vector<Ref<SpriteJump>> m_JumpingSpriteChildren;
+    std::vector<float> m_OriginalSoundVolumes;
     // The finish's own state, kept between its passes (and read by tests).
     float m_fTargetRage = 1.0f;
     float m_fTimeToFullRage = 0.5f;
@@ -67,6 +69,8 @@ private:
     // disabled all through the finish: `fFade` 0 shows them as authored.
     void FadePageButtons(float fFade);
     void RestorePageButtons();
+
+    // Runtime state.
     std::vector<Ref<Graphic>> m_FadedButtons;
     std::vector<float> m_FadedButtonAlphas;
 };

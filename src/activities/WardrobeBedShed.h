@@ -27,9 +27,12 @@ public:
     void Reset();
     void GoToEndPosAll();
 
+    // Authored.
     Ref<AnimateTobbinTransform> m_WardrobeTobbin;
     Ref<AnimateTobbinTransform> m_BedTobbin;
     Ref<AnimateTobbinTransform> m_ShedTobbin;
+
+    // Runtime state.
     float m_fVoiceOffAnimTimer = 0.0f;
 };
 

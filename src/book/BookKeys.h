@@ -37,6 +37,8 @@ public:
 private:
     void OnBack();
     void ShowHint(bool bShow);
+
+    // Runtime state.
     float m_fHintShownAt = -1; // game time; negative while the hint is down
     uint64_t m_uEnabledFrame = ~uint64_t{0};
 };

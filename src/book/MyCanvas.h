@@ -24,6 +24,7 @@ public:
     void SetSearchScreenBackground(std::shared_ptr<Sprite> xSprite);
     void SetMapScreenBackground(std::shared_ptr<Sprite> xSprite);
 
+    // Authored.
     Ref<GameObject> m_BasicImage, m_MainMenu, m_Credits, m_Map, m_SearchScreen, m_DressUpScreen,
         m_WardrobeBedShedScreen;
     Ref<GameObject> m_InputBlocker;

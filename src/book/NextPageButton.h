@@ -13,6 +13,7 @@ public:
     void SetThrob(bool bWantThrob);
     bool IsThrobbing() const;
 
+    // Runtime state.
     Ref<Animator> m_Animator;
 };
 

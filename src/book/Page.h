@@ -63,6 +63,7 @@ public:
     bool IsCursorInsidePageSound(Vec2 unitPos, const PageSoundEffect& sound) const;
     void PlaySound(const AudioClipRef& xClip, bool bAllowPitchVar);
 
+    // Authored.
     PAGE_ID m_ThisPageID = PAGE_ID::TITLE;
     std::shared_ptr<Sprite> m_PageImage;
     std::shared_ptr<Sprite> m_JigsawImage;
@@ -73,8 +74,6 @@ public:
     NEXT_PAGE_BUTTON m_NextPageButtonWithText = NEXT_PAGE_BUTTON::BOTTOM_RIGHT;
     PREV_PAGE_BUTTON m_PrevPageButtonWithText = PREV_PAGE_BUTTON::BOTTOM_LEFT;
     bool m_bShowHomeButton = true;
-    Ref<GameObject> m_StampingTobbinSprite;
-    Ref<TobbinAnim> m_StampingAnimScript;
     PAGE_ID m_PrevPage = PAGE_ID::TITLE;
     PAGE_ID m_NextPage = PAGE_ID::TITLE;
     bool m_bBehaviourChangesAccordingToMode = false;
@@ -97,6 +96,10 @@ public:
     bool m_bHaveVisitedFarm = false;
     bool m_bHaveVisitedFlorist = false;
     bool m_bHaveVisitedShop = false;
+
+    // Runtime state.
+    Ref<GameObject> m_StampingTobbinSprite;
+    Ref<TobbinAnim> m_StampingAnimScript;
     bool m_bCanUnloadPage = false;
 };
 

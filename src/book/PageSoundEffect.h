@@ -17,11 +17,14 @@ public:
     bool CanPlaySound() const { return m_fTimeBeforeCanPlayAgain <= 0; }
     void SoundPlayed();
 
+    // Authored.
     AudioClipRef m_Sound;
     Vec2 m_TopLeftTextureCoords;
     Vec2 m_BottomRightTextureCoords;
     Vec2 m_TextureSize{1920, 1080};
     bool m_bAllowPitchVar = false;
+
+    // Runtime state.
     float m_fTimeBeforeCanPlayAgain = 0;
 };
 

@@ -69,6 +69,7 @@ private:
     void Layout();
     bool IsBusy() const;
 
+    // Runtime state.
     PageGraph m_Graph;
     std::vector<Ref<GameObject>> m_aCells; // by place in the story shown
     std::vector<bool> m_abRead;            // by PAGE_ID: come to in this reading

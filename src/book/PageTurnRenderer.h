@@ -30,6 +30,7 @@ public:
     Bounds GetBounds() const override;
     void Draw(RenderContext& ctx) override;
 
+    // Authored.
     std::shared_ptr<RenderTexture> m_Front; // the leaf (the book's first page texture)
     std::shared_ptr<RenderTexture> m_Back;  // beneath it (the second)
     Ref<Camera> m_PageCamera;
@@ -47,6 +48,8 @@ private:
     struct Column {
         float x, h, phi;
     };
+
+    // Runtime state.
     std::array<Column, LEAF_COLUMNS + 1> m_Column{};
     std::array<int, LEAF_COLUMNS> m_Order{};
     int m_iIdleHash = 0;

@@ -32,6 +32,8 @@ public:
 
 private:
     void ShowPaused(bool bPaused);
+
+    // Runtime state.
     bool m_bShowingPaused = false;
 };
 

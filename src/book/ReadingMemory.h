@@ -42,6 +42,8 @@ public:
 private:
     // What the book would remember now.
     SavedReading Now(const TheBook& book) const;
+
+    // Runtime state.
     SavedReading m_Saved;
 };
 

@@ -184,37 +184,48 @@ public:
     TobbinAnim* GetTobbinAnimScript(STAMPING_PAGE ePage) const;
     void UpdateRage();
 
-    // Scene data.
-    BOOK_MODE m_eMode = BOOK_MODE::READ_ONLY;
-    Ref<Animator> m_TheAnimator;
+    // Authored.
     Ref<GameObject> m_UIRaycaster, m_TopPage, m_BottomPage;
     std::array<Ref<GameObject>, CANVAS_COUNT> m_aTheCanvases;
     Ref<UIImage> m_BasicPageCanvasBackground;
     std::map<PAGE_ID, Ref<RectTransform>> m_aPageTextBoxes;
     Ref<Page> m_TitlePage;
+    Ref<AudioSource> m_NarrationAudioSource;
+    Ref<AudioSource> m_PageTurnAudioSource;
+    std::array<AudioClipRef, m_iNumPageTurnSounds> m_aPageTurnSounds;
+    Ref<Camera> m_PageCamera;
+    std::shared_ptr<RenderTexture> m_RT0, m_RT1;
+    Ref<GameObject> m_TheJigsawButton, m_NextPageButton, m_PrevPageButton, m_HomeButton;
+    Ref<GameObject> m_PauseButton;
+    Ref<GameObject> m_TheTextBox;
+    Ref<Text> m_TheTextBoxTextElement;
+    Ref<GameObject> m_TheTextBoxButton;
+    Ref<GameObject> m_TobbinContainerOnStampFarmerPage, m_TobbinContainerOnStampFloristPage,
+        m_TobbinContainerOnStampShopPage, m_TobbinContainerOnStampFrustrationPage;
+    // Which page plays which part in the story.
+    PAGE_ID m_FirstPage = PAGE_ID{1}; // the page after the title in the list
+    PAGE_ID m_MapPage = PAGE_ID::_PAGE_COUNT_;
+    PAGE_ID m_FrustrationPage = PAGE_ID::_PAGE_COUNT_;
+    std::array<PAGE_ID, 3> m_aMapLocationPages{PAGE_ID::_PAGE_COUNT_, PAGE_ID::_PAGE_COUNT_, PAGE_ID::_PAGE_COUNT_};
+    std::array<PAGE_ID, STAMPING_PAGE_COUNT> m_aStampingPages{PAGE_ID::_PAGE_COUNT_, PAGE_ID::_PAGE_COUNT_,
+                                                              PAGE_ID::_PAGE_COUNT_, PAGE_ID::_PAGE_COUNT_};
+
+    // Runtime state.
+    BOOK_MODE m_eMode = BOOK_MODE::READ_ONLY;
+    Ref<Animator> m_TheAnimator;
     Ref<Page> m_CurrPage;
     Ref<Page> m_TurnForwardToPage;
     Ref<Page> m_TurnBackToPage;
     bool m_bTurningForward = false;
     bool m_bTurningBackward = false;
-    Ref<AudioSource> m_NarrationAudioSource;
     AudioClipRef m_QueuedNarration;
-    Ref<AudioSource> m_PageTurnAudioSource;
-    std::array<AudioClipRef, m_iNumPageTurnSounds> m_aPageTurnSounds;
-    Ref<Camera> m_PageCamera;
-    std::shared_ptr<RenderTexture> m_RT0, m_RT1;
     bool m_bFadingOutSoundOnStampingPage = false;
     std::array<bool, 3> m_abHaveVisited{};
     TOBBIN_LOCATION_ON_MAP m_eTobbinLocationOnMap = TOBBIN_LOCATION_ON_MAP::HOME;
-    Ref<GameObject> m_TheJigsawButton, m_NextPageButton, m_PrevPageButton, m_HomeButton;
-    Ref<GameObject> m_PauseButton;
     Ref<NextPageButton> m_NextPageButtonScript;
     ANIM_STATE m_eCurrAnimState = ANIM_STATE::IDLE;
     int m_iAnimStateIdleHash = 0, m_iAnimStateTurnFwdHash = 0, m_iAnimStateTurnBwdHash = 0;
     std::vector<AudioClipRef> m_NarrationQueue;
-    Ref<GameObject> m_TheTextBox;
-    Ref<Text> m_TheTextBoxTextElement;
-    Ref<GameObject> m_TheTextBoxButton;
     Ref<UIImage> m_NextTextButtonImage;
     Ref<NarrationContainer> m_CurrNarration;
     int m_iCurrNarrationIndex = 0;
@@ -232,17 +243,8 @@ public:
     bool m_bHaveHitMaxRageOnThisPage = false;
     float m_fTimeDoingNothing = 0;
     bool m_bHaveShownHint = false, m_bAllowHint = true, m_bFlashingNextTextButton = false;
-    Ref<GameObject> m_TobbinContainerOnStampFarmerPage, m_TobbinContainerOnStampFloristPage,
-        m_TobbinContainerOnStampShopPage, m_TobbinContainerOnStampFrustrationPage;
     Ref<TobbinAnim> m_TobbinAnimOnStampFarmerPage, m_TobbinAnimOnStampFloristPage, m_TobbinAnimOnStampShopPage,
         m_TobbinAnimOnStampFrustrationPage;
-    // Which page plays which part in the story (scene data).
-    PAGE_ID m_FirstPage = PAGE_ID{1}; // the page after the title in the list
-    PAGE_ID m_MapPage = PAGE_ID::_PAGE_COUNT_;
-    PAGE_ID m_FrustrationPage = PAGE_ID::_PAGE_COUNT_;
-    std::array<PAGE_ID, 3> m_aMapLocationPages{PAGE_ID::_PAGE_COUNT_, PAGE_ID::_PAGE_COUNT_, PAGE_ID::_PAGE_COUNT_};
-    std::array<PAGE_ID, STAMPING_PAGE_COUNT> m_aStampingPages{PAGE_ID::_PAGE_COUNT_, PAGE_ID::_PAGE_COUNT_,
-                                                              PAGE_ID::_PAGE_COUNT_, PAGE_ID::_PAGE_COUNT_};
     TURNING_STATE m_eTurningState = TURNING_STATE::IDLE;
     PAGE_ID m_ePageToTurnTo = PAGE_ID::_PAGE_COUNT_;
     float m_fFlashNextTextButtonTimer = 0;
@@ -254,6 +256,8 @@ private:
     bool SourcePlaying() const;
     // The recording the source plays (its slowed copy may be what is on it).
     bool SourceHolds(const AudioClipRef& clip) const;
+
+    // Runtime state.
     std::weak_ptr<AudioClip> m_SourceRecording;
     float m_fSourceTimeScale = 1.0f;
     std::string m_ColouredText; // reused by the word colouring

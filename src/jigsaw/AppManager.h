@@ -25,10 +25,13 @@ public:
     // The jigsaw screen's leave button: back to the book, on the same page.
     void ExitJigsaw();
 
+    // Authored.
     Ref<GameObject> m_TheBookContainer;
     Ref<GameObject> m_JigsawContainer;
     Ref<Camera> m_JigsawCamera;
     Ref<SpriteRenderer> m_JigsawBackgroundRenderer;
+
+    // Runtime state.
     Ref<TheBook> m_TheBook;
     Ref<PuzzleGenerator_Runtime> m_PuzzleGeneratorRuntime;
 };

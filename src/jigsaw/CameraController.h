@@ -26,7 +26,10 @@ public:
     // The orthographic size at which the box just fits the screen.
     static float OrthographicSizeToShow(const Bounds& xBounds);
 
+    // Authored.
     Vec2 zoomLimits{1.0f, -6.0f};  // x: above the reference, y: below it (negative)
+
+    // Runtime state.
     float initialZoom = 0.0f;
     Ref<Camera> m_TheCamera;
     bool m_bUnderUserControl = true;
@@ -34,6 +37,7 @@ public:
     float m_fDesiredCamOrthoSize = 0.0f;
 
 private:
+    // Runtime state.
     Bounds m_ZoomBounds;
     uint32_t m_uZoomGeneration = 0;
 };

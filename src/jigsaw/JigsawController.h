@@ -57,9 +57,9 @@ public:
     Rect VisibleArea() const;
     int CoveredAreas(Rect* out, int max) const;
 
+    // Authored.
     Ref<Camera> m_JigsawCamera;
     Ref<CameraController> m_JigsawCameraControllerScript;
-    Ref<PuzzleController> puzzle;
     Color backgroundColor{0.0f, 0.0f, 0.0f, 0.0f};
     Ref<Renderer> background;
     bool adjustBackground = true;
@@ -67,10 +67,13 @@ public:
     AudioClipRef m_PieceCorrectSound;
     AudioClipRef m_PieceWrongSound;
     AudioClipRef m_JigsawCompleteSound;
-    Ref<AudioSource> m_AudioSource;
     Ref<GameObject> m_ParticleSystemPrefab;
     // The jigsaw screen's buttons: no scattered or dropped piece lies under them.
     std::vector<Ref<RectTransform>> m_KeepPiecesClearOf;
+
+    // Runtime state.
+    Ref<PuzzleController> puzzle;
+    Ref<AudioSource> m_AudioSource;
     bool m_bJigsawFinished = false;
 };
 

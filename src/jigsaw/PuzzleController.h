@@ -61,13 +61,14 @@ public:
     // Within puzzleBounds, edges included.
     bool IsPointInside(float fX, float fY) const;
 
-    // Tunables (the puzzle template's scene data may set them).
+    // Authored.
     float movementTime = 0.1f;
     float dragOffsetZ = 2.0f;
     float mobileDragOffsetY = 0.4f;
     float allowedDistance = 1.0f;
     float finalTransparency = 0.8f;
 
+    // Runtime state.
     PuzzleState state = PuzzleState::None;
     Bounds puzzleBounds;
     Bounds puzzleDefaultBounds;
@@ -90,6 +91,8 @@ private:
     // Moves a dropped piece wholly onto the screen and out from under the buttons.
     void KeepOnScreen(PuzzlePiece& xPiece);
     void BringToTop(PuzzlePiece& xPiece);
+
+    // Runtime state.
     int m_iTopOrder = 0;
     Bounds m_ViewBounds;
     bool m_bHaveView = false;

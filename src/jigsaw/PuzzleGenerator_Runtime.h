@@ -39,18 +39,20 @@ public:
     // Fills puzzleGrid (already sized _rows x _cols) from _image.
     Vec2 GeneratePuzzlePieces(int _cols, int _rows, int _elementBaseSize, const std::shared_ptr<TextureAsset>& _image);
 
-    // Scene data.
+    // Authored.
     Ref<GameObject> m_PuzzlePrefab;       // carries a PuzzleController
     Ref<GameObject> m_PuzzlePiecePrefab;  // carries a SpriteRenderer
-    std::shared_ptr<TextureAsset> m_TheJigsawImage;  // set before each generation
     std::shared_ptr<Material> material;   // kept for the scene data; the pieces take their template's
     int cols = 4;
     int rows = 3;
     int elementBaseSize = 200;
     int pixelsPerUnit = 200;
+    Ref<PuzzleController> puzzle; // the last puzzle made
 
+    // Runtime state.
+    std::shared_ptr<TextureAsset> m_TheJigsawImage; // set before each generation
     std::vector<PuzzleElement> puzzleGrid;  // rows x cols, row-major, row 0 at the picture's top
-    Ref<PuzzleController> puzzle;           // the last puzzle made
+
     static constexpr const std::array<Vec2, PuzzleGeometry::NODULE_POINT_COUNT>& aNoduleShape =
         PuzzleGeometry::aNoduleShape;
 
@@ -58,6 +60,7 @@ private:
     // The picture to cut; throws when there is none to cut.
     const TextureAsset& Picture() const;
 
+    // Runtime state.
     FastPolyLineTriangulator m_Triangulator;
     PieceMesh m_Mesh;
 };

@@ -25,6 +25,7 @@ public:
     // The sparkle rises from 0.5 to 2.0 across each word group; 1 past them.
     static float SparklePitch(int iLetterIndex);
 
+    // Runtime state.
     float m_fDesiredScale = 1.0f;
     bool m_bAnimating = false;
     float m_fAnimTimer = 0.0f;

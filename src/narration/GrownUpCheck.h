@@ -47,7 +47,7 @@ public:
     const std::array<int, NUM_ANSWERS>& Answers() const { return m_aAnswers; }
     const std::string& Link() const { return m_sLink; }
 
-    // Scene data.
+    // Authored.
     Ref<GameObject> m_Panel;
     Ref<Text> m_QuestionText;
     std::array<Ref<Text>, NUM_ANSWERS> m_aAnswerTexts;
@@ -56,6 +56,7 @@ public:
     std::vector<Ref<Button>> m_aOffWhileAsking;
 
 private:
+    // Runtime state.
     // The buttons of m_aOffWhileAsking this check turned off, to turn on again.
     std::vector<Ref<Button>> m_aTurnedOff;
     std::string m_sLink;

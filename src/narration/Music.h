@@ -20,8 +20,11 @@ public:
     // Steps a fade from the source's volume to fEnd takes.
     int FadeSteps(float fEnd) const;
 
-    Ref<AudioSource> m_ThemeTuneAudioSource;
+    // Authored.
     float m_fFadeSpeed = 1.5f;
+
+    // Runtime state.
+    Ref<AudioSource> m_ThemeTuneAudioSource;
 
 private:
     Routine CorFadeInMusic();

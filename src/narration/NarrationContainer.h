@@ -15,6 +15,7 @@ public:
         return i >= 0 && i < Count() ? m_Elements[static_cast<size_t>(i)].Get() : nullptr;
     }
 
+    // Authored.
     std::vector<Ref<NarrationElement>> m_Elements;
 };
 

@@ -13,6 +13,7 @@ public:
     static void Reflect(TypeBuilder<NarrationElement>& t);
     void Awake() override;
 
+    // Authored.
     AudioClipRef m_TheSample;
     std::string m_TheText;
     std::vector<float> m_WordStartTimes;

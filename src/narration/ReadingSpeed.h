@@ -65,6 +65,8 @@ private:
         AudioClipRef stretched; // null while it is being made, or when it could not be
         bool done = false;
     };
+
+    // Runtime state.
     // Keyed by the original's address, checked against `original` (an
     // address can be reused once its clip is gone).
     std::unordered_map<const AudioClip*, Copy> m_Copies;

@@ -51,6 +51,8 @@ public:
 private:
     void Refit();
     void AddText(const std::string& text);
+
+    // Runtime state.
     TEXT_SIZE m_eSize = TEXT_SIZE::NORMAL;
     float m_fFontSize = 0;
     bool m_bPlaced = false;

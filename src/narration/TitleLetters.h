@@ -42,11 +42,14 @@ public:
     void PostPageTurnFn();
     void PlayDotTheISound();
 
+    // Authored.
     Ref<GameObject> m_LetterParticleSystemPrefab;
     std::array<Ref<GameObject>, LETTER_COUNT> m_aLetters;
-    std::array<Ref<AnimatedLetter>, LETTER_COUNT> m_aAnimatedLetters;
     AudioClipRef m_SparkleSound;
     AudioClipRef m_DotSound;
+
+    // Runtime state.
+    std::array<Ref<AnimatedLetter>, LETTER_COUNT> m_aAnimatedLetters;
     Ref<AudioSource> m_AudioSource;
     float m_fTimer = 0.0f;
     STATE m_eState = STATE::INIT;

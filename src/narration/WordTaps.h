@@ -57,6 +57,8 @@ public:
 private:
     Text* TheText() const;
     void EndWord();
+
+    // Runtime state.
     std::string m_Before; // the box's text before the tap
     std::string m_Shown;  // what the tap put there
     bool m_bShowing = false;

@@ -37,10 +37,13 @@ public:
     bool IsLoadInProgress() const { return m_bLoadInProgress; }
     SceneAndPageData* GetEntry(int i) const;
 
+    // Authored.
+    Ref<Page> m_TitleScreenPage;
+
+    // Runtime state.
     // One entry a page, made from the book's page list (PageList) when the
     // registry is created: entry i belongs to the page whose PAGE_ID is i.
     std::vector<Ref<SceneAndPageData>> m_ScenePageData;
-    Ref<Page> m_TitleScreenPage;
     Ref<Scene> m_LoadedScene;
     int m_iIndexOfLastSceneInOurArray = -1;
     std::string m_NameOfSceneToLoad;
@@ -49,6 +52,8 @@ public:
 private:
     Routine CorLoadScene();
     Routine CorUnloadScene(int iIndex);
+
+    // Runtime state.
     bool m_bLoadInProgress = false;
 };
 

@@ -21,10 +21,13 @@ public:
     // The vertical field of view, in degrees, for a screen of that size.
     static float FieldOfViewFor(int iWidth, int iHeight);
 
+    // Runtime state.
     Ref<Camera> m_TheMainCamera;
 
 private:
     void Fit();
+
+    // Runtime state.
     uint32_t m_uFittedGeneration = 0;
 };
 

@@ -180,9 +180,11 @@ TEST_F(StampBookTest, TheRoundButtonsFadeWithThePage) {
     }
     EXPECT_FLOAT_EQ(seenOverlay, 1.0f);
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PageId("FARMER_2")); }, TURN_FRAMES));
-    for (const UIImage* b : buttons)
-        if (b->GetGameObject()->IsActiveInHierarchy())
+    for (const UIImage* b : buttons) {
+        if (b->GetGameObject()->IsActiveInHierarchy()) {
             EXPECT_FLOAT_EQ(b->GetColor().a, 1.0f) << b->GetGameObject()->Name();
+        }
+    }
 }
 
 TEST_F(StampBookTest, TobbinIsInThePictureTurnedAwayBackwards) {

@@ -112,9 +112,11 @@ private:
     float StateLength(int layer, int state) const;
     void ReportBindError(const std::string& place, std::string message);
 
+    // Authored.
     std::shared_ptr<AnimatorController> m_Controller;
     float m_fSpeed = 1;
 
+    // Runtime state.
     std::vector<uint8_t> m_Params;
     std::vector<LayerState> m_Layers;
     std::vector<Binding> m_Bindings;

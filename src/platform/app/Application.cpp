@@ -15,16 +15,16 @@ void Application::OpenURL(std::string_view url) {
         Debug::LogWarning("Refused to open a web address: " + why);
         return;
     }
-    s_LastURL = std::string(url);
+    const std::string address(url);
     if (s_bHeadless) {
-        Debug::Log("Open URL: " + s_LastURL);
+        Debug::Log("Open URL: " + address);
         return;
     }
 #ifdef __EMSCRIPTEN__
-    Debug::Log("Open URL: " + s_LastURL);
-    WebPage::OpenURL(s_LastURL);
+    Debug::Log("Open URL: " + address);
+    WebPage::OpenURL(address);
 #else
-    SDL_OpenURL(s_LastURL.c_str());
+    SDL_OpenURL(address.c_str());
 #endif
 }
 

@@ -12,7 +12,6 @@ public:
     // Opens the address in the device's browser, if it is a web page that
     // WebAddress lets open (else a warning); a headless run only logs it.
     static void OpenURL(std::string_view url);
-    static const std::string& LastOpenedURL() { return s_LastURL; }
     // A request to the platform; the desktop loop paces itself by it.
     static void SetTargetFrameRate(int fps) { s_TargetFrameRate = fps; }
     static int TargetFrameRate() { return s_TargetFrameRate; }
@@ -30,7 +29,6 @@ public:
         s_bQuit = false;
         s_bHeadless = bHeadless;
         s_TargetFrameRate = -1;
-        s_LastURL.clear();
         s_iFullScreenRequest = -1;
         s_bFullScreen = false;
     }
@@ -46,7 +44,6 @@ private:
     static inline bool s_bQuit = false;
     static inline bool s_bHeadless = true;
     static inline int s_TargetFrameRate = -1;
-    static inline std::string s_LastURL;
     static inline int s_iFullScreenRequest = -1;
     static inline bool s_bFullScreen = false;
 };

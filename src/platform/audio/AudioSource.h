@@ -56,11 +56,14 @@ private:
     // Connects to the mixer when first needed, from the fields as they are.
     MixerVoice& Voice();
 
+    // Authored.
     AudioClipRef m_Clip;
     float m_fVolume = 1.f;
     float m_fPitch = 1.f;
     bool m_bLoop = false;
     bool m_bPlayOnAwake = true;
+
+    // Runtime state.
     MixerVoice m_Voice;
 };
 

@@ -20,7 +20,6 @@ void Behaviour::StartRoutine(std::string_view name, Routine routine) {
 }
 
 void Behaviour::StopRoutines(std::string_view name) { RoutineScheduler::Get().Stop(this, name); }
-void Behaviour::StopAllRoutines() { RoutineScheduler::Get().StopAll(this); }
 int Behaviour::RunningRoutineCount(std::string_view name) const { return RoutineScheduler::Get().Count(this, name); }
 
 } // namespace pb

@@ -43,7 +43,6 @@ public:
     void StartRoutine(std::string_view name, Routine routine);
     // Ends every routine of that name started on this behaviour.
     void StopRoutines(std::string_view name);
-    void StopAllRoutines();
     int RunningRoutineCount(std::string_view name) const;
 
     const TypeInfo* GetTypeInfo() const { return m_Type; }

@@ -10,7 +10,6 @@ struct Slot {
 struct Table {
     std::vector<Slot> slots;
     std::vector<uint32_t> freeList;
-    size_t live = 0;
 };
 Table& table() {
     static Table t;
@@ -29,7 +28,6 @@ ObjectId ObjectTable::Register(Object* obj) {
         t.slots.push_back({});
     }
     t.slots[index].object = obj;
-    ++t.live;
     return {index, t.slots[index].generation};
 }
 
@@ -40,7 +38,6 @@ void ObjectTable::Unregister(ObjectId id) {
     s.object = nullptr;
     if (++s.generation == 0) s.generation = 1; // 0 is reserved for the null id
     t.freeList.push_back(id.index);
-    --t.live;
 }
 
 Object* ObjectTable::Resolve(ObjectId id) {
@@ -51,7 +48,5 @@ Object* ObjectTable::Resolve(ObjectId id) {
     const Slot& s = t.slots[id.index];
     return s.generation == id.generation ? s.object : nullptr;
 }
-
-size_t ObjectTable::LiveCount() { return table().live; }
 
 } // namespace pb

@@ -22,7 +22,6 @@ public:
     static ObjectId Register(Object* obj);
     static void Unregister(ObjectId id);
     static Object* Resolve(ObjectId id);
-    static size_t LiveCount();
 };
 
 // Base of everything that scene data can refer to: objects, their transforms,

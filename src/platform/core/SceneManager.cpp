@@ -176,11 +176,6 @@ Scene* SceneManager::GetSceneByName(std::string_view name) {
 }
 
 Scene* SceneManager::ActiveScene() { return World::Get().ActiveScene(); }
-int SceneManager::SceneCount() { return static_cast<int>(World::Get().Scenes().size()); }
-Scene* SceneManager::GetSceneAt(int i) {
-    auto& v = World::Get().Scenes();
-    return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)].get() : nullptr;
-}
 
 void SceneManager::AddSceneLoadedListener(Behaviour* owner, std::function<void(Scene&, LoadSceneMode)> fn) {
     st().listeners.push_back({owner, owner != nullptr, std::move(fn)});

@@ -37,8 +37,6 @@ public:
     // A loaded scene of that name, or nullptr ("not valid").
     static Scene* GetSceneByName(std::string_view name);
     static Scene* ActiveScene();
-    static int SceneCount();
-    static Scene* GetSceneAt(int i);
 
     // Called, after every scene finishes loading, with the scene and its mode;
     // dropped when owner is destroyed.

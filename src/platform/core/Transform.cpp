@@ -42,30 +42,6 @@ Transform* Transform::GetChild(int i) const {
     return &m_Children[static_cast<size_t>(i)]->GetTransform();
 }
 
-int Transform::SiblingIndex() const {
-    if (m_Parent) {
-        for (size_t i = 0; i < m_Parent->m_Children.size(); ++i)
-            if (m_Parent->m_Children[i].get() == m_GameObject) return static_cast<int>(i);
-    } else if (Scene* s = m_GameObject->GetScene()) {
-        for (size_t i = 0; i < s->m_Roots.size(); ++i)
-            if (s->m_Roots[i].get() == m_GameObject) return static_cast<int>(i);
-    }
-    return 0;
-}
-
-void Transform::SetSiblingIndex(int index) {
-    auto move = [&](std::vector<std::unique_ptr<GameObject>>& v) {
-        auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == m_GameObject; });
-        if (it == v.end()) return;
-        std::unique_ptr<GameObject> self = std::move(*it);
-        v.erase(it);
-        size_t at = index < 0 ? 0 : std::min(static_cast<size_t>(index), v.size());
-        v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), std::move(self));
-    };
-    if (m_Parent) move(m_Parent->m_Children);
-    else if (Scene* s = m_GameObject->GetScene()) move(s->m_Roots);
-}
-
 Transform* Transform::Find(std::string_view path) const {
     const Transform* cur = this;
     while (!path.empty()) {

@@ -49,8 +49,6 @@ public:
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     int ChildCount() const { return static_cast<int>(m_Children.size()); }
     Transform* GetChild(int i) const;
-    int SiblingIndex() const;
-    void SetSiblingIndex(int index);
     // Direct child by name, or a '/'-separated path of names below this one.
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform* other) const;

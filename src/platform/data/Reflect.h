@@ -48,7 +48,6 @@ public:
         f.read = [member](Behaviour& b, const json& j, LoadContext& ctx, const std::string& p) {
             FieldTraits<F>::Read(j, static_cast<T&>(b).*member, ctx, p);
         };
-        f.write = [member](const Behaviour& b, json& j) { FieldTraits<F>::Write(static_cast<const T&>(b).*member, j); };
         f.copy = [member](const Behaviour& from, Behaviour& to, const RemapFn& r) {
             FieldTraits<F>::Copy(static_cast<const T&>(from).*member, static_cast<T&>(to).*member, r);
         };

@@ -78,7 +78,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    // Scene data.
+    // Authored.
     float m_fDuration = 5;
     bool m_bLooping = true;
     bool m_bPlayOnAwake = true; // on every activation, as when its object is switched on
@@ -104,6 +104,7 @@ private:
     float Rand01();
     float Rand(FloatRange r) { return r.min + (r.max - r.min) * Rand01(); }
 
+    // Runtime state.
     std::vector<Particle> m_Particles; // capacity fixed at Awake, and so are the batch's
     std::vector<Vertex> m_Vertices;
     std::vector<uint16_t> m_Indices;

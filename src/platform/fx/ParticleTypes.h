@@ -45,10 +45,6 @@ struct FieldTraits<FloatRange> : BasicFieldTraits<FloatRange> {
                 {"description", "One number, or [min, max] for a value drawn between them"}};
     }
     static bool Read(const json& j, FloatRange& v, LoadContext& ctx, const std::string& p);
-    static void Write(const FloatRange& v, json& j) {
-        if (v.min == v.max) j = v.min;
-        else j = json::array({v.min, v.max});
-    }
 };
 
 template <>
@@ -65,9 +61,6 @@ struct FieldTraits<ParticleBurst> : BasicFieldTraits<ParticleBurst> {
     }
     // {"time": 0, "count": 30, "cycles": 1, "interval": 0.01}
     static bool Read(const json& j, ParticleBurst& v, LoadContext& ctx, const std::string& p);
-    static void Write(const ParticleBurst& v, json& j) {
-        j = json{{"time", v.time}, {"count", v.count}, {"cycles", v.cycles}, {"interval", v.interval}};
-    }
 };
 
 } // namespace pb

@@ -23,14 +23,12 @@ bool Input::KeyFromName(std::string_view name, Key& out) {
 
 bool Input::GetMouseButton(int b) { return InRange(b) && s.held[b]; }
 bool Input::GetMouseButtonDown(int b) { return InRange(b) && s.down[b]; }
-bool Input::GetMouseButtonUp(int b) { return InRange(b) && s.up[b]; }
 bool Input::GetKeyDown(Key k) { return InRange(k) && s.keyDown[static_cast<int>(k)]; }
-bool Input::GetKey(Key k) { return InRange(k) && s.keyHeld[static_cast<int>(k)]; }
 
 void Input::Queue(const InputEvent& e) { s.queue.push_back(e); }
 
 void Input::BeginFrame() {
-    for (int i = 0; i < 3; ++i) s.down[i] = s.up[i] = false;
+    for (int i = 0; i < 3; ++i) s.down[i] = false;
     for (bool& k : s.keyDown) k = false;
     s.frameEvents.swap(s.queue);
     s.queue.clear();
@@ -45,10 +43,7 @@ void Input::BeginFrame() {
             break;
         case InputEvent::Type::PointerUp:
             s.pointer = e.position;
-            if (InRange(e.button)) {
-                s.held[e.button] = false;
-                s.up[e.button] = true;
-            }
+            if (InRange(e.button)) s.held[e.button] = false;
             break;
         case InputEvent::Type::PointerMove:
             s.pointer = e.position;

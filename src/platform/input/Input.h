@@ -25,7 +25,6 @@ struct InputState {
     Vec2 pointer;
     bool held[3] = {false, false, false};
     bool down[3] = {false, false, false};
-    bool up[3] = {false, false, false};
     bool keyHeld[KEY_COUNT] = {};
     bool keyDown[KEY_COUNT] = {};
     std::vector<InputEvent> queue;
@@ -40,9 +39,7 @@ public:
     static Vec2 MousePosition() { return s.pointer; }
     static bool GetMouseButton(int button);
     static bool GetMouseButtonDown(int button);
-    static bool GetMouseButtonUp(int button);
     static bool GetKeyDown(Key k);
-    static bool GetKey(Key k);
     // The Escape key or the device's back key went down this frame.
     static bool BackPressed() { return GetKeyDown(Key::Escape) || GetKeyDown(Key::Back); }
     // "escape", "pagedown", "f11", ...: lower case, as a script writes them.

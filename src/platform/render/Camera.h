@@ -33,19 +33,15 @@ public:
     float FieldOfView() const { return m_fFieldOfView; }
     void SetFieldOfView(float degrees) { m_fFieldOfView = degrees; }
     float NearClipPlane() const { return m_fNearClipPlane; }
-    void SetNearClipPlane(float d) { m_fNearClipPlane = d; }
     float Depth() const { return m_fDepth; }
     void SetDepth(float d) { m_fDepth = d; }
-    CLEAR_FLAGS ClearFlags() const { return m_eClearFlags; }
     void SetClearFlags(CLEAR_FLAGS f) { m_eClearFlags = f; }
     Color BackgroundColor() const { return m_BackgroundColor; }
     void SetBackgroundColor(Color c) { m_BackgroundColor = c; }
-    int CullingMask() const { return m_iCullingMask; }
     void SetCullingMask(int mask) { m_iCullingMask = mask; }
 
     // Keep the renderers that hold still, drawn first, in a cached picture,
     // so that a screen of many still sprites (a jigsaw) costs one copy.
-    bool IsCachingStillRenderers() const { return m_bCacheStillRenderers; }
     void SetCacheStillRenderers(bool b) { m_bCacheStillRenderers = b; }
     // How many renderers the last frame took from the cache.
     int CachedRendererCount() const { return m_Still.valid ? m_Still.count : 0; }
@@ -84,6 +80,23 @@ private:
     Vec2 HalfExtent() const;
     void DrawView(RenderDevice& device);
 
+    struct Item {
+        Renderer* renderer;
+        float depth;
+        size_t sequence;
+    };
+    struct StillCache {
+        Texture texture;
+        bool valid = false;
+        int count = 0;            // leading renderers in the picture
+        uint64_t view = 0;        // the view they were drawn for
+        int stableFor = 0;        // frames the still prefix has held
+        uint64_t frame = 0;       // the device frame it last decided in
+    };
+    int DrawFromStillCache(RenderDevice& device);
+    uint64_t ViewSignature(const RenderDevice& device) const;
+
+    // Authored.
     bool m_bOrthographic = false;
     float m_fOrthographicSize = 5.0f;
     float m_fFieldOfView = 60.0f;
@@ -93,25 +106,12 @@ private:
     Color m_BackgroundColor = Color::Black();
     int m_iCullingMask = -1;
     std::shared_ptr<RenderTexture> m_TargetTexture;
-    bool m_bListed = false;
-
-    struct Item {
-        Renderer* renderer;
-        float depth;
-        size_t sequence;
-    };
-    std::vector<Item> m_Items;  // reused every frame
-    int DrawFromStillCache(RenderDevice& device);
-    uint64_t ViewSignature(const RenderDevice& device) const;
     bool m_bCacheStillRenderers = false;
-    struct StillCache {
-        Texture texture;
-        bool valid = false;
-        int count = 0;            // leading renderers in the picture
-        uint64_t view = 0;        // the view they were drawn for
-        int stableFor = 0;        // frames the still prefix has held
-        uint64_t frame = 0;       // the device frame it last decided in
-    } m_Still;
+
+    // Runtime state.
+    bool m_bListed = false;
+    std::vector<Item> m_Items; // reused every frame
+    StillCache m_Still;
     std::vector<uint64_t> m_Signatures, m_LastSignatures; // by place in the drawing order
     uint64_t m_uLastView = 0;
 };

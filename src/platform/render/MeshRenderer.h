@@ -23,8 +23,6 @@ struct Mesh {
 
 class MeshRenderer final : public Renderer {
 public:
-    Mesh& GetMesh() { return m_Mesh; }
-    const Mesh& GetMesh() const { return m_Mesh; }
     void SetMesh(Mesh m) { m_Mesh = std::move(m); }
     // Skip triangles seen from behind; front faces wind clockwise as seen.
     void SetCullBackFaces(bool b) { m_bCullBackFaces = b; }
@@ -39,18 +37,21 @@ private:
     void BlitPair(RenderContext& ctx, const Texture& tex, size_t firstIndex);
     void DrawTriangles(RenderContext& ctx, const Texture* tex);
 
-    Mesh m_Mesh;
-    struct {
-        std::array<Vec2, 4> corners;
-        Vec2 uvTopLeft, uvBottomRight;
-        Color color;
-    } m_Blit;
+    // Authored.
     bool m_bCullBackFaces = false;
+
+    // Runtime state.
+    Mesh m_Mesh;
     std::vector<Vertex> m_Projected;      // reused every frame
     std::vector<uint8_t> m_Visible;
     std::vector<uint16_t> m_Drawn;
     std::vector<Vertex> m_Flat;  // flat-shaded copies for the software renderer
     std::vector<uint16_t> m_FlatIndices;
+    struct {
+        std::array<Vec2, 4> corners;
+        Vec2 uvTopLeft, uvBottomRight;
+        Color color;
+    } m_Blit;
 };
 
 } // namespace pb

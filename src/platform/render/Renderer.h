@@ -70,11 +70,13 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
 
+    // Authored.
     std::shared_ptr<Material> m_Material;
     int m_iSortingOrder = 0;
     int m_iLayer = 0;
 
 private:
+    // Runtime state.
     bool m_bOwnMaterial = false;
     bool m_bListed = false;
 };

@@ -15,10 +15,7 @@ public:
     void SetSprite(std::shared_ptr<Sprite> s) { m_Sprite = std::move(s); }
     Color GetColor() const { return m_Color; }
     void SetColor(Color c) { m_Color = c; }
-    bool IsFlippedX() const { return m_bFlipX; }
-    bool IsFlippedY() const { return m_bFlipY; }
     void SetFlipX(bool b) { m_bFlipX = b; }
-    void SetFlipY(bool b) { m_bFlipY = b; }
 
     // The sprite's whole rectangle, whatever its geometry (a jigsaw piece's
     // box includes its knobs).
@@ -34,6 +31,7 @@ private:
     void Corners(float left, float bottom, float right, float top, Vec3 out[4]) const;
     void DrawCut(RenderContext& ctx, const std::array<Vec2, 4>& screen, Color tint);
 
+    // Authored.
     std::shared_ptr<Sprite> m_Sprite;
     Color m_Color = Color::White();
     bool m_bFlipX = false, m_bFlipY = false;

@@ -10,12 +10,6 @@ Graphic* Button::TargetGraphic() const {
     return GetComponent<Graphic>();
 }
 
-void Button::SetTargetGraphic(Graphic* g) {
-    if (Graphic* old = TargetGraphic()) old->SetTintColor(Color::White());
-    m_TargetGraphic = g;
-    ApplyTint();
-}
-
 void Button::SetInteractable(bool b) {
     m_bInteractable = b;
     if (!b) m_bPressed = false;

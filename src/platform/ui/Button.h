@@ -22,7 +22,6 @@ public:
     void SetInteractable(bool b);
     bool IsInteractable() const { return m_bInteractable; }
     Graphic* TargetGraphic() const;
-    void SetTargetGraphic(Graphic* g);
     Color NormalColor() const { return m_NormalColor; }
     Color PressedColor() const { return m_PressedColor; }
     Color DisabledColor() const { return m_DisabledColor; }
@@ -38,12 +37,15 @@ public:
 private:
     void ApplyTint();
 
+    // Authored.
     HookList m_OnClick;
     bool m_bInteractable = true;
     Ref<Graphic> m_TargetGraphic;
     Color m_NormalColor = Color::White();
     Color m_PressedColor{0.78f, 0.78f, 0.78f, 1.0f};
     Color m_DisabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+
+    // Runtime state.
     bool m_bPressed = false;
 };
 

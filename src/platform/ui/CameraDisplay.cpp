@@ -43,12 +43,6 @@ void CameraDisplay::SetScreenRect(const Camera& camera, Rect screen) {
     else es.push_back({const_cast<Camera*>(&camera), screen});
 }
 
-void CameraDisplay::ClearScreenRect(const Camera& camera) {
-    auto& es = Entries();
-    es.erase(std::remove_if(es.begin(), es.end(), [&](const Entry& e) { return !e.camera || e.camera == &camera; }),
-             es.end());
-}
-
 void CameraDisplay::ClearAll() { Entries().clear(); }
 
 bool CameraDisplay::ScreenToCameraPixel(const Camera& camera, Vec2 screen, Vec2& pixel) {

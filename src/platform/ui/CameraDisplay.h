@@ -17,7 +17,6 @@ public:
     // Screen pixels, origin bottom-left.
     static Rect ScreenRect(const Camera& camera);
     static void SetScreenRect(const Camera& camera, Rect screen);
-    static void ClearScreenRect(const Camera& camera);
     static void ClearAll();
 
     // A screen point to the camera's own pixels (of its target texture, origin

@@ -58,15 +58,6 @@ bool Canvas::IsRootCanvas() const {
     return true;
 }
 
-Canvas* Canvas::RootCanvas() {
-    Canvas* root = this;
-    for (Transform* p = GetTransform().Parent(); p; p = p->Parent()) {
-        Canvas* c = p->GetGameObject()->GetComponent<Canvas>();
-        if (c && c->IsEnabled()) root = c;
-    }
-    return root;
-}
-
 Camera* Canvas::WorldCamera() const { return m_Camera.Get(); }
 void Canvas::SetWorldCamera(Camera* c) { m_Camera = c; }
 

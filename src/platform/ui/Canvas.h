@@ -25,7 +25,6 @@ public:
 
     ~Canvas() override;
 
-    RENDER_MODE RenderMode() const { return m_eRenderMode; }
     void SetRenderMode(RENDER_MODE m) { m_eRenderMode = m; }
     Camera* WorldCamera() const;
     void SetWorldCamera(Camera* c);
@@ -34,10 +33,8 @@ public:
     int SortingOrder() const { return m_iSortingOrder; }
     void SetSortingOrder(int o) { m_iSortingOrder = o; }
     // Zero: one layout unit is one pixel.
-    Vec2 ReferenceResolution() const { return m_ReferenceResolution; }
     void SetReferenceResolution(Vec2 r) { m_ReferenceResolution = r; }
     // 0 scales by width, 1 by height, between them geometrically.
-    float MatchWidthOrHeight() const { return m_fMatchWidthOrHeight; }
     void SetMatchWidthOrHeight(float m) { m_fMatchWidthOrHeight = m; }
 
     // The camera whose screen points reach this canvas: none for an overlay.
@@ -48,7 +45,6 @@ public:
     Vec2 TargetSize() const;
     // A canvas below another canvas is part of that one.
     bool IsRootCanvas() const;
-    Canvas* RootCanvas();
     RectTransform* GetRectTransform() const;
 
     // Sizes and places the root rectangle for the screen or camera as they are
@@ -69,12 +65,15 @@ protected:
 private:
     void Drive(RectTransform& rt);
 
+    // Authored.
     RENDER_MODE m_eRenderMode = SCREEN_SPACE_OVERLAY;
     Ref<Camera> m_Camera;
     float m_fPlaneDistance = 10.0f;
     int m_iSortingOrder = 0;
     Vec2 m_ReferenceResolution{};
     float m_fMatchWidthOrHeight = 0.5f;
+
+    // Runtime state.
     bool m_bListed = false;
 };
 

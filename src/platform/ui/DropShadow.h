@@ -16,11 +16,11 @@ public:
     void SetEffectColor(Color c) { m_EffectColor = c; }
     // The shadow's alpha is multiplied by the graphic's.
     bool IsUsingGraphicAlpha() const { return m_bUseGraphicAlpha; }
-    void SetUseGraphicAlpha(bool b) { m_bUseGraphicAlpha = b; }
 
     static void Reflect(TypeBuilder<DropShadow>& t);
 
 private:
+    // Authored.
     Vec2 m_EffectDistance{0.05f, -0.05f};
     Color m_EffectColor{0, 0, 0, 0.5f};
     bool m_bUseGraphicAlpha = true;

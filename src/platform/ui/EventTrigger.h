@@ -35,6 +35,8 @@ public:
 
 private:
     void Fire(EVENT_TYPE type, const PointerEventData& e);
+
+    // Authored.
     EventHookList<PointerEventData> m_OnPointerDown, m_OnPointerUp, m_OnPointerClick, m_OnBeginDrag, m_OnDrag,
         m_OnEndDrag;
 };

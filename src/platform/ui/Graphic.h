@@ -43,8 +43,11 @@ protected:
     // The rectangle's corners on the target, in the device's quad order.
     bool TargetQuad(CanvasDrawContext& ctx, std::array<Vec2, 4>& quad) const;
 
+    // Authored.
     Color m_Color = Color::White();
     bool m_bRaycastTarget = true;
+
+    // Runtime state.
     Color m_Tint = Color::White();
 };
 

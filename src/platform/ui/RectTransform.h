@@ -72,6 +72,7 @@ public:
 private:
     void FoldDataOffsets() const;
 
+    // Authored.
     Vec2 m_AnchorMin{0.5f, 0.5f};
     Vec2 m_AnchorMax{0.5f, 0.5f};
     Vec2 m_Pivot{0.5f, 0.5f};
@@ -82,6 +83,7 @@ private:
     mutable Vec2 m_DataOffsetMin{std::numeric_limits<float>::quiet_NaN(), 0};
     mutable Vec2 m_DataOffsetMax{std::numeric_limits<float>::quiet_NaN(), 0};
 
+    // Runtime state.
     mutable Vec2 m_AnchorRef{};  // the reference point the transform was last placed from
     mutable Vec2 m_Written{};    // the local x, y last written to the transform
     mutable bool m_bPlaced = false;

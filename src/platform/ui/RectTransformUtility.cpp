@@ -40,11 +40,6 @@ bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransfor
     return RayToLocalPoint(rect, o, d, local);
 }
 
-bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rect, Vec2 screen, const Camera* camera) {
-    Vec2 local;
-    return ScreenPointToLocalPointInRectangle(rect, screen, camera, local) && rect.GetRect().Contains(local);
-}
-
 Vec2 RectTransformUtility::WorldToScreenPoint(const Camera* camera, Vec3 world) {
     if (!camera) return world.XY();
     const Vec3 px = camera->WorldToScreenPoint(world);

@@ -15,10 +15,9 @@ class RectTransformUtility {
 public:
     static void ScreenPointToRay(const Camera* camera, Vec2 screen, Vec3& origin, Vec3& direction);
     // Where the ray meets the rectangle's plane, in the rectangle's local
-    // coordinates (those of rect()); false when it misses the plane.
+    // coordinates (those of GetRect()); false when it misses the plane.
     static bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screen, const Camera* camera,
                                                    Vec2& local);
-    static bool RectangleContainsScreenPoint(const RectTransform& rect, Vec2 screen, const Camera* camera);
     // A world point to screen pixels as the reader sees it.
     static Vec2 WorldToScreenPoint(const Camera* camera, Vec3 world);
     // The ray against the plane of `rect`: false when parallel or behind.

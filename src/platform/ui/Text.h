@@ -22,16 +22,9 @@ public:
 
     const std::string& GetText() const { return m_Text; }
     void SetText(std::string_view s) { m_Text.assign(s.data(), s.size()); }
-    float FontSize() const { return m_fFontSize; }
     void SetFontSize(float s) { m_fFontSize = s; }
-    ALIGNMENT Alignment() const { return m_eAlignment; }
     void SetAlignment(ALIGNMENT a) { m_eAlignment = a; }
-    bool IsWrapping() const { return m_bWrap; }
-    void SetWrap(bool b) { m_bWrap = b; }
-    float LineSpacing() const { return m_fLineSpacing; }
-    void SetLineSpacing(float s) { m_fLineSpacing = s; }
     // Null: the book's typeface (FontAsset::DEFAULT_PATH).
-    const std::shared_ptr<FontAsset>& GetFont() const { return m_Font; }
     void SetFont(std::shared_ptr<FontAsset> f) { m_Font = std::move(f); }
 
     // The layout as last drawn (target pixels), for tests and tools.
@@ -75,12 +68,15 @@ private:
     bool LocalToBlock(Vec2 local, Vec2& block);
     bool BlockToLocal(Vec2 block, Vec2& local);
 
+    // Authored.
     std::string m_Text;
     std::shared_ptr<FontAsset> m_Font;
     float m_fFontSize = 0.5f;
     ALIGNMENT m_eAlignment = UPPER_LEFT;
     bool m_bWrap = true;
     float m_fLineSpacing = 1.0f;
+
+    // Runtime state.
     TextBlock m_Block;
     TextBlock m_Measure; // Measure's, so that measuring leaves the drawn layout alone
     std::shared_ptr<FontAsset> m_Used;

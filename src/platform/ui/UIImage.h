@@ -22,6 +22,7 @@ protected:
     void DrawGraphic(CanvasDrawContext& ctx, Color color, Vec2 offset, bool shadow) override;
 
 private:
+    // Authored.
     std::shared_ptr<Sprite> m_Sprite;
     bool m_bPreserveAspect = false;
 };

@@ -140,8 +140,6 @@ void Worker::Stop() {
     s.runningLate = nullptr;
 }
 
-bool Worker::IsThreaded() { return st().threaded; }
-
 void Worker::Submit(std::function<void()> work, std::function<void()> done, std::function<void(double)> late) {
     State& s = st();
     if (!s.threaded) {

@@ -28,7 +28,6 @@ public:
 
     static void Start(bool bThreaded);
     static void Stop();
-    static bool IsThreaded();
     static void Submit(std::function<void()> work, std::function<void()> done,
                        std::function<void(double seconds)> late = {});
     // Runs the callbacks of finished jobs, and the late callback of a job

@@ -178,7 +178,6 @@ void ContentFetch::SetSource(std::unique_ptr<ContentSource> source, RetryPolicy 
     st().policy = std::move(policy);
 }
 
-bool ContentFetch::HasRemoteSource() { return st().source != nullptr; }
 const ContentFetch::Stats& ContentFetch::Totals() { return st().stats; }
 
 void ContentFetch::Reset() {

@@ -77,7 +77,6 @@ public:
     // The default (null) is the local content folder.
     static void SetSource(std::unique_ptr<ContentSource> source);
     static void SetSource(std::unique_ptr<ContentSource> source, RetryPolicy policy);
-    static bool HasRemoteSource();
     static const Stats& Totals();
     // Forgets requests in flight and the totals; the source stays.
     static void Reset();

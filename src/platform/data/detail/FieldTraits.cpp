@@ -338,18 +338,6 @@ bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::strin
     return allOk;
 }
 
-void WriteHookList(const HookList& v, json& j) {
-    j = json::array();
-    for (auto& c : v.Calls()) {
-        json e;
-        if (c.lazyType) e["target"] = "@" + c.lazyType->name;
-        else if (Behaviour* b = c.target.Get()) e["target"] = b->GetGameObject()->Name();
-        else e["target"] = nullptr;
-        e["method"] = c.method ? c.method->name : "(code)";
-        j.push_back(std::move(e));
-    }
-}
-
 void CopyHookList(const HookList& from, HookList& to, const RemapFn& r) {
     to = from;
     for (auto& c : to.MutableCalls()) {

@@ -65,7 +65,6 @@ struct FieldTraits<bool> : BasicFieldTraits<bool> {
         v = j.get<bool>();
         return true;
     }
-    static void Write(const bool& v, json& j) { j = v; }
 };
 
 template <>
@@ -74,7 +73,6 @@ struct FieldTraits<int> : BasicFieldTraits<int> {
     static json Schema(const SchemaContext&) { return {{"type", "integer"}}; }
     // Refused when the number does not fit an int.
     static bool Read(const json& j, int& v, LoadContext& ctx, const std::string& p);
-    static void Write(const int& v, json& j) { j = v; }
 };
 
 template <>
@@ -83,7 +81,6 @@ struct FieldTraits<float> : BasicFieldTraits<float> {
     static json Schema(const SchemaContext&) { return {{"type", "number"}}; }
     // Refused when the number is beyond a float's range.
     static bool Read(const json& j, float& v, LoadContext& ctx, const std::string& p);
-    static void Write(const float& v, json& j) { j = v; }
 };
 
 template <>
@@ -98,7 +95,6 @@ struct FieldTraits<std::string> : BasicFieldTraits<std::string> {
         v = j.get<std::string>();
         return true;
     }
-    static void Write(const std::string& v, json& j) { j = v; }
 };
 
 template <>
@@ -111,7 +107,6 @@ struct FieldTraits<Vec2> : BasicFieldTraits<Vec2> {
         v = {f[0], f[1]};
         return true;
     }
-    static void Write(const Vec2& v, json& j) { j = json::array({v.x, v.y}); }
 };
 
 template <>
@@ -119,7 +114,6 @@ struct FieldTraits<Vec3> : BasicFieldTraits<Vec3> {
     static const char* Name() { return "Vec3"; }
     static json Schema(const SchemaContext&) { return NumberArraySchema(2, 3); }
     static bool Read(const json& j, Vec3& v, LoadContext& ctx, const std::string& p);
-    static void Write(const Vec3& v, json& j) { j = json::array({v.x, v.y, v.z}); }
 };
 
 // Euler angles in degrees [x, y, z], or a quaternion [x, y, z, w].
@@ -130,7 +124,6 @@ struct FieldTraits<Quat> : BasicFieldTraits<Quat> {
         return {{"anyOf", json::array({{{"type", "number"}}, NumberArraySchema(3, 4)})}};
     }
     static bool Read(const json& j, Quat& v, LoadContext& ctx, const std::string& p);
-    static void Write(const Quat& v, json& j) { j = json::array({v.x, v.y, v.z, v.w}); }
 };
 
 // [r, g, b] or [r, g, b, a] from 0 to 1, or "#rrggbb" / "#rrggbbaa".
@@ -142,7 +135,6 @@ struct FieldTraits<Color> : BasicFieldTraits<Color> {
                                        NumberArraySchema(3, 4)})}};
     }
     static bool Read(const json& j, Color& v, LoadContext& ctx, const std::string& p);
-    static void Write(const Color& v, json& j) { j = json::array({v.r, v.g, v.b, v.a}); }
 };
 
 template <>
@@ -155,7 +147,6 @@ struct FieldTraits<Rect> : BasicFieldTraits<Rect> {
         v = {f[0], f[1], f[2], f[3]};
         return true;
     }
-    static void Write(const Rect& v, json& j) { j = json::array({v.x, v.y, v.width, v.height}); }
 };
 
 // "unknown enum name "X"", or for content's names "no page "X" in book.json
@@ -195,11 +186,6 @@ struct FieldTraits<E, std::enable_if_t<NamedEnum<E>>> : BasicFieldTraits<E> {
         v = static_cast<E>(value);
         return true;
     }
-    static void Write(const E& v, json& j) {
-        const char* n = Table().ToName(static_cast<int>(v));
-        if (n) j = n;
-        else j = static_cast<int>(v);
-    }
 };
 
 // Resolves "#id" or "#id:TypeName" within the scene being loaded.
@@ -224,16 +210,6 @@ struct FieldTraits<Ref<T>> {
         if constexpr (std::is_same_v<T, GameObject> || std::is_same_v<T, Transform>) v = static_cast<T*>(o);
         else v = o ? dynamic_cast<T*>(static_cast<Behaviour*>(o)) : nullptr;
         return true;
-    }
-    static void Write(const Ref<T>& v, json& j) {
-        T* t = v.Get();
-        if (!t) {
-            j = nullptr;
-            return;
-        }
-        if constexpr (std::is_same_v<T, GameObject>) j = t->Name();
-        else if constexpr (std::is_same_v<T, Transform>) j = t->GetGameObject()->Name();
-        else j = t->GetGameObject()->Name();
     }
     static void Copy(const Ref<T>& from, Ref<T>& to, const RemapFn& remap) {
         Object* o = remap ? remap(from.Id()) : nullptr;
@@ -297,10 +273,6 @@ struct FieldTraits<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<Asset,
             return true;
         }
     }
-    static void Write(const std::shared_ptr<A>& v, json& j) {
-        if (v) j = v->Path();
-        else j = nullptr;
-    }
     static void Copy(const std::shared_ptr<A>& from, std::shared_ptr<A>& to, const RemapFn&) { to = from; }
     static void Collect(const json& j, AssetCollector& c) {
         if constexpr (CustomAssetField<A>) A::CollectField(j, c);
@@ -322,14 +294,6 @@ struct FieldTraits<std::vector<T>> {
         bool ok = true;
         for (size_t i = 0; i < j.size(); ++i) ok = FieldTraits<T>::Read(j[i], v[i], ctx, p + "/" + std::to_string(i)) && ok;
         return ok;
-    }
-    static void Write(const std::vector<T>& v, json& j) {
-        j = json::array();
-        for (auto& e : v) {
-            json x;
-            FieldTraits<T>::Write(e, x);
-            j.push_back(std::move(x));
-        }
     }
     static void Copy(const std::vector<T>& from, std::vector<T>& to, const RemapFn& r) {
         to.resize(from.size());
@@ -361,14 +325,6 @@ struct FieldTraits<std::array<T, N>> {
         bool ok = true;
         for (size_t i = 0; i < j.size(); ++i) ok = FieldTraits<T>::Read(j[i], v[i], ctx, p + "/" + std::to_string(i)) && ok;
         return ok;
-    }
-    static void Write(const std::array<T, N>& v, json& j) {
-        j = json::array();
-        for (auto& e : v) {
-            json x;
-            FieldTraits<T>::Write(e, x);
-            j.push_back(std::move(x));
-        }
     }
     static void Copy(const std::array<T, N>& from, std::array<T, N>& to, const RemapFn& r) {
         for (size_t i = 0; i < N; ++i) FieldTraits<T>::Copy(from[i], to[i], r);
@@ -408,15 +364,6 @@ struct FieldTraits<std::map<E, T>, std::enable_if_t<NamedEnum<E>>> {
         }
         return ok;
     }
-    static void Write(const std::map<E, T>& v, json& j) {
-        j = json::object();
-        for (auto& [key, value] : v) {
-            json k, x;
-            FieldTraits<E>::Write(key, k);
-            FieldTraits<T>::Write(value, x);
-            j[k.is_string() ? k.get<std::string>() : k.dump()] = std::move(x);
-        }
-    }
     static void Copy(const std::map<E, T>& from, std::map<E, T>& to, const RemapFn& r) {
         to.clear();
         for (auto& [key, value] : from) FieldTraits<T>::Copy(value, to[key], r);
@@ -428,7 +375,6 @@ struct FieldTraits<std::map<E, T>, std::enable_if_t<NamedEnum<E>>> {
 };
 
 bool ReadHookList(const json& j, HookList& v, LoadContext& ctx, const std::string& p);
-void WriteHookList(const HookList& v, json& j);
 void CopyHookList(const HookList& from, HookList& to, const RemapFn& r);
 
 // [{"target": "#id" | "#id:Type" | "@Type", "method": "Name", "arg": value}]
@@ -437,7 +383,6 @@ struct FieldTraits<H, std::enable_if_t<std::is_base_of_v<HookList, H>>> {
     static const char* Name() { return "hook list"; }
     static json Schema(const SchemaContext&) { return HookListSchema(); }
     static bool Read(const json& j, H& v, LoadContext& ctx, const std::string& p) { return ReadHookList(j, v, ctx, p); }
-    static void Write(const H& v, json& j) { WriteHookList(v, j); }
     static void Copy(const H& from, H& to, const RemapFn& r) { CopyHookList(from, to, r); }
     static void Collect(const json&, AssetCollector&) {}
 };

@@ -77,13 +77,4 @@ void TypeInfo::CopyFields(const Behaviour& from, Behaviour& to, const RemapFn& r
         for (auto& f : t->fields) f.copy(from, to, remap);
 }
 
-void TypeInfo::WriteFields(const Behaviour& b, nlohmann::json& out) const {
-    for (const TypeInfo* t = this; t; t = t->base)
-        for (auto& f : t->fields) {
-            nlohmann::json v;
-            f.write(b, v);
-            out[f.name] = std::move(v);
-        }
-}
-
 } // namespace pb

@@ -31,7 +31,6 @@ struct FieldInfo {
     // The JSON Schema of the field's value in scene data.
     std::function<nlohmann::json(const SchemaContext&)> schema;
     std::function<void(Behaviour&, const nlohmann::json&, LoadContext&, const std::string& pointer)> read;
-    std::function<void(const Behaviour&, nlohmann::json&)> write;
     std::function<void(const Behaviour& from, Behaviour& to, const RemapFn&)> copy;
     std::function<void(const nlohmann::json&, AssetCollector&)> collect;
 };
@@ -90,7 +89,6 @@ struct TypeInfo {
     // Copies every registered field (own and inherited); references into the
     // copied tree are redirected by remap.
     void CopyFields(const Behaviour& from, Behaviour& to, const RemapFn& remap) const;
-    void WriteFields(const Behaviour& b, nlohmann::json& out) const;
 };
 
 class TypeRegistry {

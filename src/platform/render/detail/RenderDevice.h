@@ -102,7 +102,6 @@ public:
     void DamageAll();
     // Off: every frame is drawn whole and shown, as a reference.
     void SetDrawOnlyWhatChanged(bool bOnly) { m_bOnlyChanged = bOnly; }
-    bool DrawsOnlyWhatChanged() const { return m_bOnlyChanged; }
     // Frames started so far.
     uint64_t FrameNumber() const { return m_uFrame; }
     // Whether the last finished frame was shown, and how many pixels it drew

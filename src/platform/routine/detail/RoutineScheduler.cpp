@@ -124,13 +124,6 @@ int RoutineScheduler::Count(const Behaviour* owner, std::string_view name) const
     return n;
 }
 
-size_t RoutineScheduler::RunningCount() const {
-    size_t n = 0;
-    for (auto& r : m_Records)
-        if (!r.dead && !r.cancelled) ++n;
-    return n;
-}
-
 void RoutineScheduler::Compact() {
     if (!m_bNeedsCompact) return;
     size_t w = 0;

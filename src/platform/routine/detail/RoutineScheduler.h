@@ -21,7 +21,6 @@ public:
     void Stop(const Behaviour* owner, std::string_view name);
     void StopAll(const Behaviour* owner);
     int Count(const Behaviour* owner, std::string_view name) const;
-    size_t RunningCount() const;
 
     void ResumeFrame();
     void ResumeEndOfFrame();

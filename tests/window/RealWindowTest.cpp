@@ -217,5 +217,26 @@ TEST_F(RealWindowTest, KeysTurnPagesAndTheBookFitsEveryShapeOfWindow) {
     m_Window.clear();
 }
 
+// A book at rest draws nothing new, so a window that lay over it and went
+// away must not leave its pixels behind: the uncovered part is shown again.
+TEST_F(RealWindowTest, AWindowThatLayOverTheBookLeavesNoMarkWhenItGoes) {
+    ASSERT_FALSE(Output("command -v display").empty()) << "ImageMagick's display is missing (tools/packages.txt)";
+    StartBook();
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr Rgba8 START_GREEN{0x6f, 0xb5, 0x52, 255};
+    ASSERT_TRUE(Eventually([&] { return Near(Grab(960, 514), START_GREEN); }, 60s)) << "no title page";
+    std::this_thread::sleep_for(1s);
+    constexpr Rgba8 RED{255, 0, 0, 255};
+    const Rgba8 before = Grab(400, 300);
+    ASSERT_FALSE(Near(before, RED));
+    Sh("convert -size 400x300 xc:red cover.png && (DISPLAY=" + m_Display +
+       " display -geometry +200+150 cover.png > /dev/null 2>&1 & echo $! > cover.pid)");
+    ASSERT_TRUE(Eventually([&] { return Near(Grab(400, 300), RED); }, 20s)) << "the covering window did not show";
+    Sh("kill $(cat cover.pid)");
+    EXPECT_TRUE(Eventually([&] { return Near(Grab(400, 300), before); }, 10s))
+        << "the uncovered part still shows the window that lay over it";
+    Shot("uncovered", 1280, 720);
+}
+
 } // namespace
 } // namespace pb

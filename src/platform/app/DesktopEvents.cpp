@@ -67,6 +67,10 @@ private:
                     SDL_GetWindowSizeInPixels(w, &pw, &ph);
                     if (pw > 0 && ph > 0) Screen::SetSize(pw, ph);
                 }
+            // A book at rest presents nothing, and the window system need not
+            // keep what another window hid: show the last frame again.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                if (RenderDevice* device = RenderSystem::Device()) device->RequestPresent();
             return;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:

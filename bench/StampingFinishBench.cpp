@@ -5,7 +5,8 @@
 // frame, so that what the damage tracking costs shows beside what it saves.
 // Counters: the finish's median and worst frame against one blended copy of
 // a screen-sized picture measured in the same run, and against the 22 ms a
-// frame may take. Frames that finished a scene load (the next page streams in
+// frame may take; and the frames' processor time, which a busy machine's
+// neighbours do not lengthen as they do the wall time. Frames that finished a scene load (the next page streams in
 // during the finish; a window makes its objects on such a frame by design)
 // are counted apart.
 #include "activities/TobbinAnim.h"
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -29,10 +31,21 @@ constexpr double BUDGET_MS = 22.0;
 
 bool g_Loaded = false;  // a scene finished loading in the frame just run
 
-double FrameMs() {
+// This thread's processor time in ms: on a shared machine a frame's wall
+// time also counts the time it waited for a core, its processor time not.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The frame's wall time, and its processor time in `cpu`.
+double FrameMs(double& cpu) {
     g_Loaded = false;
+    const double c0 = ThreadCpuMs();
     const auto t0 = Clock::now();
     pb::Engine::Get().RunFrame();
+    cpu = ThreadCpuMs() - c0;
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
@@ -109,7 +122,7 @@ void BM_StampingFinish(benchmark::State& state) {
     }
     book->StartBookReadOnly();
     for (int i = 0; i < 300; ++i) e.RunFrame();
-    std::vector<double> finish, perPageWorst;
+    std::vector<double> finish, finishCpu, perPageWorst;
     int loads = 0, page = 0;
     for (auto _ : state) {
         const pb::TheBook::PAGE_ID id = book->m_aStampingPages[static_cast<size_t>(page++ % 4)];
@@ -125,12 +138,14 @@ void BM_StampingFinish(benchmark::State& state) {
         hero->OnClickNextPage();
         double worst = 0;
         for (int f = 0; f < 600 && hero->RunningRoutineCount("CorFinishPage") > 0; ++f) {
-            const double ms = FrameMs();
+            double cpu = 0;
+            const double ms = FrameMs(cpu);
             if (g_Loaded) {
                 ++loads;
                 continue;
             }
             finish.push_back(ms);
+            finishCpu.push_back(cpu);
             worst = std::max(worst, ms);
         }
         perPageWorst.push_back(worst);
@@ -141,6 +156,8 @@ void BM_StampingFinish(benchmark::State& state) {
     state.counters["reference_ms"] = reference;
     state.counters["median_ms"] = median;
     state.counters["p90_ms"] = Percentile(finish, 90);
+    state.counters["cpu_median_ms"] = Percentile(finishCpu, 50);
+    state.counters["cpu_worst_ms"] = finishCpu.empty() ? 0 : *std::max_element(finishCpu.begin(), finishCpu.end());
     state.counters["worst_ms"] = worst;
     state.counters["median_over_reference"] = reference > 0 ? median / reference : 0;
     state.counters["worst_over_reference"] = reference > 0 ? worst / reference : 0;

@@ -165,6 +165,13 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateWindowed(const WindowSettings&
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
+    // The software renderer draws into the window's surface and sends only
+    // the rectangles that changed to the display. By default SDL may back
+    // that surface with a texture of an OpenGL renderer, which redraws the
+    // whole window at every update: a throbbing button cost half a core on
+    // Mesa's rasteriser, against 2 % for the X server's shared memory. A
+    // setting made outside (SDL_FRAMEBUFFER_ACCELERATION) still wins.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     Uint32 rflags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
     if (settings.vsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
     d->m_Renderer.reset(SDL_CreateRenderer(d->m_Window.get(), -1, rflags));

@@ -55,33 +55,6 @@ bool AtRestOn(pb::TheBook* b, pb::TheBook::PAGE_ID id) {
            b->m_eTurningState == pb::TheBook::TURNING_STATE::IDLE;
 }
 
-// One alpha-blended copy of a screen-sized picture whose every texel is
-// translucent, the median of several: what a frame's figures are against.
-double BlendedScreenCopyMs(pb::RenderDevice& d) {
-    const int w = d.Width(), h = d.Height();
-    pb::Image picture = pb::Image::Create(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            picture.SetPixel(x, y, {uint8_t(x), uint8_t(y), uint8_t(x ^ y), uint8_t(128 + (x + y) % 100)});
-    picture.RecomputeOpaque();
-    std::string error;
-    pb::Texture source = d.Upload(picture, error);
-    pb::Texture target = d.CreateTexture(w, h, pb::Texture::Kind::Target);
-    std::vector<double> ms;
-    for (int i = 0; i < 15; ++i) {
-        const auto t0 = Clock::now();
-        {
-            pb::RenderDevice::TargetScope into(d, target);
-            d.DrawTexture(source, pb::Rect(0, 0, static_cast<float>(w), static_cast<float>(h)));
-            d.Flush();
-        }
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    d.Recycle(std::move(target));
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -151,7 +124,7 @@ void BM_StampingFinish(benchmark::State& state) {
         perPageWorst.push_back(worst);
         for (int f = 0; f < 600 && book->IsTurningPage(); ++f) e.RunFrame();
     }
-    const double reference = BlendedScreenCopyMs(*pb::RenderSystem::Device());
+    const double reference = pb::RenderSystem::BlendedScreenCopyMs(*pb::RenderSystem::Device());
     const double median = Percentile(finish, 50), worst = finish.empty() ? 0 : *std::max_element(finish.begin(), finish.end());
     state.counters["reference_ms"] = reference;
     state.counters["median_ms"] = median;

@@ -104,6 +104,56 @@ TEST_F(RenderTest, TurnedQuadsLookLikeTheirTrianglesAndOtherShapesAreDrawnExactl
     }
 }
 
+// A four-pointed star on a clear square, as a sparkle is: a turned copy of it
+// is mostly empty, and only its inked part is blitted. Drawn so, every turn
+// and size looks as the whole copy blitted does (the outline may move by a
+// pixel, as any blit of a copy may), and nothing of the star is lost or moved.
+TEST_F(RenderTest, ATurnedCopyBlittedWhereItIsInkedLooksAsTheWholeCopyDoes) {
+    MakeDevice(200, 200);
+    constexpr int S = 44;
+    Image star = Image::Create(S, S);
+    for (int y = 0; y < S; ++y)
+        for (int x = 0; x < S; ++x) {
+            const float dx = std::abs(x + 0.5f - S / 2.0f), dy = std::abs(y + 0.5f - S / 2.0f);
+            // Thin arms along both axes, reaching two texels short of the edge.
+            const bool ink = (dx < 20 && dy < 4 - dx / 6) || (dy < 20 && dx < 4 - dy / 6) || dx * dx + dy * dy < 16;
+            star.SetPixel(x, y, ink ? Rgba8{uint8_t(240 - x), 180, uint8_t(40 + y), 255} : Rgba8{0, 0, 0, 0});
+        }
+    const Texture tex = MakeTexture(star);
+    Image ground = Image::Create(200, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) ground.SetPixel(x, y, {uint8_t(x), uint8_t(y), 90, 255});
+    const Texture back = MakeTexture(ground);
+    auto shot = [&](bool trim, float degrees, float size) {
+        device->SetTrimTurnedCopies(trim);
+        // Made before the shot: a frame makes only a few copies.
+        for (int i = 0; i < 3; ++i) {
+            device->BeginFrame(Color::Black());
+            device->DrawTexture(back, Rect(0, 0, 200, 200));
+            device->DrawTurnedQuad(tex, Turned({100.3f, 99.6f}, size, size, degrees), Rect(0, 0, S, S),
+                                   Color(1, 0.9f, 0.8f, 0.9f));
+        }
+        Image img = device->ReadPixels();
+        device->SetTrimTurnedCopies(true);
+        return img;
+    };
+    const Image bare = [&] {
+        device->BeginFrame(Color::Black());
+        device->DrawTexture(back, Rect(0, 0, 200, 200));
+        return device->ReadPixels();
+    }();
+    for (float size : {30.0f, 44.0f, 70.0f, 150.0f})  // copies at one, two and four times
+        for (float degrees : {0.0f, 11.25f, 30.0f, 45.0f, 77.0f, 135.0f, 200.0f, 315.0f}) {
+            const Image whole = shot(false, degrees, size), trimmed = shot(true, degrees, size);
+            const int inked = Differs(bare, whole, 24);
+            ASSERT_GT(inked, 0) << size << " at " << degrees;
+            // The outline of a star this size: about eight arm edges of its length.
+            const int outline = static_cast<int>(8 * size);
+            EXPECT_LE(Differs(whole, trimmed, 24), outline) << size << " at " << degrees << "; star " << inked;
+            EXPECT_NEAR(Differs(bare, trimmed, 24), inked, outline / 4 + 4) << size << " at " << degrees;
+        }
+}
+
 TEST_F(RenderTest, ManyTurnedQuadsAllocateNothingOnceTheirCopiesAreMade) {
     const Texture tex = MakeTexture(test::Quadrants(16, 16, 200));
     auto frame = [&] {

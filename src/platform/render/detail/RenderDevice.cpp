@@ -170,6 +170,13 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateWindowed(const WindowSettings&
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
+    // The software renderer draws into the window's surface and sends only
+    // the rectangles that changed to the display. By default SDL may back
+    // that surface with a texture of an OpenGL renderer, which redraws the
+    // whole window at every update: a throbbing button cost half a core on
+    // Mesa's rasteriser, against 2 % for the X server's shared memory. A
+    // setting made outside (SDL_FRAMEBUFFER_ACCELERATION) still wins.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     Uint32 rflags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
     if (settings.vsync) rflags |= SDL_RENDERER_PRESENTVSYNC;
     d->m_Renderer.reset(SDL_CreateRenderer(d->m_Window.get(), -1, rflags));
@@ -694,14 +701,23 @@ void RenderDevice::DrawTurnedQuad(const Texture& texture, const std::array<Vec2,
     const int step = static_cast<int>(std::lround(turn));
     const Vec2 centre = (c[0] + c[2]) * 0.5f;
     if (!m_Turned) m_Turned = std::make_unique<TurnedCopyCache>();
+    TurnedCopyCache::Box inked;
     const Texture* copy = m_Turned->Get(*this, texture, static_cast<int>(src.x), static_cast<int>(src.y),
-                                        static_cast<int>(src.width), static_cast<int>(src.height), step, scale);
+                                        static_cast<int>(src.width), static_cast<int>(src.height), step, scale,
+                                        &inked);
     if (!copy) return DrawQuad(texture, c, src, tint);
-    const Rect rect(0, 0, static_cast<float>(copy->Width()), static_cast<float>(copy->Height()));
+    if (inked.w <= 0 || inked.h <= 0) return;  // wholly transparent
+    if (!m_bTrimTurned) inked = {0, 0, copy->Width(), copy->Height()};
+    // Only the copy's inked part is blitted, where it lies in the whole copy
+    // centred on the quad: the empty corners of a turned picture would cost
+    // as much blending as its visible texels and change nothing.
+    const Rect rect(static_cast<float>(inked.x), static_cast<float>(inked.y), static_cast<float>(inked.w),
+                    static_cast<float>(inked.h));
     const float k = kx / static_cast<float>(scale);
-    const float hw = rect.width * k * 0.5f, hh = rect.height * k * 0.5f;
-    const float x0 = centre.x - hw, y0 = centre.y - hh, y1 = centre.y + hh;
-    float x1 = centre.x + hw;
+    const float left = centre.x - static_cast<float>(copy->Width()) * k * 0.5f;
+    const float top = centre.y - static_cast<float>(copy->Height()) * k * 0.5f;
+    const float x0 = left + rect.x * k, y0 = top + rect.y * k, y1 = y0 + rect.height * k;
+    float x1 = x0 + rect.width * k;
     const SDL_FRect d = BlitRect(x0, y0, x1, y1, true, -1, -1);
     if (d.w == rect.width && d.h == rect.height) x1 += 1.0f;
     // Across the target's edge the renderer clips a blit to whole pixels, and

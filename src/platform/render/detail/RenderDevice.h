@@ -172,6 +172,10 @@ public:
     // to step, so a turning picture uses DrawQuad.
     void DrawTurnedQuad(const Texture& texture, const std::array<Vec2, 4>& corners, Rect src,
                         Color tint = Color::White());
+    // On (the default), a turned copy is blitted only where it is not wholly
+    // transparent; off, whole: the reference that the trimmed blit is
+    // measured against.
+    void SetTrimTurnedCopies(bool bTrim) { m_bTrimTurned = bTrim; }
     // Indexed triangles; `texture` may be null for flat colour. Replace writes
     // texels and their alpha as they are (drawing into a cleared cache).
     enum class Blend { Auto, Replace };
@@ -264,6 +268,7 @@ private:
     DamageTracker m_Damage;
     Pass m_ePass = Pass::Immediate;
     bool m_bOnlyChanged = true;
+    bool m_bTrimTurned = true;
     bool m_bPresentAll = true;      // the first frame is shown whole
     bool m_bRedrawAll = true;       // and drawn whole
     bool m_bLastPresented = false;

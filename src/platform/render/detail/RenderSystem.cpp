@@ -24,11 +24,11 @@ RenderSystem::OverlayHook& OverlayHookSlot() {
     return hook;
 }
 
-// What a frame log's figures are measured against: one alpha-blended copy of
-// a screen-sized picture whose every texel is translucent (the blitter's
-// short cuts for clear and solid texels never apply), the median of several,
-// on this device.
-double BlendedScreenCopyMs(RenderDevice& d) {
+} // namespace
+
+// Every texel translucent, so that the blitter's short cuts for clear and
+// solid texels never apply.
+double RenderSystem::BlendedScreenCopyMs(RenderDevice& d) {
     const int w = d.Width(), h = d.Height();
     Image picture = Image::Create(w, h);
     for (int y = 0; y < h; ++y)
@@ -53,7 +53,6 @@ double BlendedScreenCopyMs(RenderDevice& d) {
     std::sort(ms, ms + RUNS);
     return ms[RUNS / 2];
 }
-} // namespace
 
 RenderDevice* RenderSystem::Device() { return g_Device; }
 void RenderSystem::SetCameraHook(CameraHook hook) { CameraHookSlot() = std::move(hook); }

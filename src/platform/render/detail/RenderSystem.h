@@ -29,6 +29,10 @@ public:
     static void SetCameraHook(CameraHook hook);
     static void SetOverlayHook(OverlayHook hook);
     static void RunCameraHook(Camera& camera, RenderContext& ctx);
+    // What frame times are measured against: one alpha-blended copy of a
+    // screen-sized picture whose every texel is translucent, the median of
+    // several, on this device (the frame log's reference, and the benchmarks').
+    static double BlendedScreenCopyMs(RenderDevice& device);
 
     void Init(const EngineConfig& cfg) override;
     void Shutdown() override;

@@ -70,6 +70,18 @@ Image TurnedCopyCache::Turn(const Image& source, int x, int y, int w, int h, int
     return out;
 }
 
+TurnedCopyCache::Box TurnedCopyCache::Inked(const Image& image) {
+    int x0 = image.Width(), y0 = image.Height(), x1 = 0, y1 = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            if (image.Pixel(x, y).a != 0) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+                y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+            }
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 const Image* TurnedCopyCache::SourcePixels(RenderDevice& device, const Texture& texture) {
     Source* slot = nullptr;
     for (Source& s : m_Sources)
@@ -120,6 +132,7 @@ const Texture* TurnedCopyCache::Make(RenderDevice& device, const Texture& textur
     const Image turned = Turn(*pixels, key.x, key.y, key.w, key.h, key.step, key.scale);
     std::string error;
     if (turned.Empty() || !device.Upload(turned, into.texture, error)) return nullptr;
+    into.inked = Inked(turned);
     into.id = texture.m_uId;
     into.version = texture.m_uVersion;
     into.key = key;
@@ -129,7 +142,7 @@ const Texture* TurnedCopyCache::Make(RenderDevice& device, const Texture& textur
 }
 
 const Texture* TurnedCopyCache::Get(RenderDevice& device, const Texture& texture, int x, int y, int w, int h,
-                                    int step, int scale) {
+                                    int step, int scale, Box* inked) {
     if (texture.Empty() || w <= 0 || h <= 0) return nullptr;
     ++m_uClock;
     const Key key{x, y, w, h, ((step % STEPS) + STEPS) % STEPS, std::max(scale, 1)};
@@ -137,9 +150,11 @@ const Texture* TurnedCopyCache::Get(RenderDevice& device, const Texture& texture
     if (Entry* hit = Find(device, texture, key, replace)) {
         hit->lastUse = m_uClock;
         hit->frameUsed = m_uFrame;
+        if (inked) *inked = hit->inked;
         return &hit->texture;
     }
     const Texture* made = Make(device, texture, key, *replace);
+    if (made && inked) *inked = replace->inked;
     // While the frame allows, the neighbouring turns too: particles ask for
     // turns at random, and the last few of them would otherwise go on being
     // made, one now and then, for seconds.

@@ -30,17 +30,28 @@ public:
         ++m_uFrame;
     }
 
+    // Texels of a copy, x and y from its top-left.
+    struct Box {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+
     // The texel rectangle (x, y, w, h from the top-left) of `texture` turned
     // clockwise on screen by step * 360 / STEPS degrees and enlarged `scale`
     // times, centred in a texture just large enough to hold it; null when it
-    // cannot be made (or no more may be made this frame).
+    // cannot be made (or no more may be made this frame). `inked`, when
+    // given, receives the part of the copy that is not wholly transparent:
+    // a turned star leaves most of its bounds empty, and a blit of that part
+    // alone writes the same pixels for a fraction of the blending.
     const Texture* Get(RenderDevice& device, const Texture& texture, int x, int y, int w, int h, int step,
-                       int scale = 1);
+                       int scale = 1, Box* inked = nullptr);
 
     // The turn made by sampling the source with bilinear weights on
     // premultiplied texels, so that edges fade without dark fringes; enlarged,
     // by the nearest texel, as the renderer enlarges.
     static Image Turn(const Image& source, int x, int y, int w, int h, int step, int scale = 1);
+    // The smallest box holding every texel of `image` that is not wholly
+    // transparent; empty for a wholly transparent image.
+    static Box Inked(const Image& image);
 
 private:
     struct Source {
@@ -59,6 +70,7 @@ private:
         Key key;
         uint64_t lastUse = 0;
         uint64_t frameUsed = 0;  // the last frame it was drawn from
+        Box inked;
         Texture texture;
     };
     static constexpr int WAYS = 4;

@@ -225,7 +225,7 @@ TEST_F(RealWindowTest, AWindowThatLayOverTheBookLeavesNoMarkWhenItGoes) {
     ASSERT_FALSE(HasFatalFailure());
     constexpr Rgba8 START_GREEN{0x6f, 0xb5, 0x52, 255};
     ASSERT_TRUE(Eventually([&] { return Near(Grab(960, 514), START_GREEN); }, 60s)) << "no title page";
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(6s); // the title's letters have hopped in: nothing there is drawn again
     constexpr Rgba8 RED{255, 0, 0, 255};
     const Rgba8 before = Grab(400, 300);
     ASSERT_FALSE(Near(before, RED));

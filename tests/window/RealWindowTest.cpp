@@ -152,11 +152,17 @@ TEST_F(RealWindowTest, KeysTurnPagesAndTheBookFitsEveryShapeOfWindow) {
     std::this_thread::sleep_for(1s);
     Shot("title", 1280, 720);
     Click(1053, 514); // ReadAndPlayButton
-    ASSERT_TRUE(RestsOn("BED"));
+    // The two pages are whichever the book begins with, so that a page
+    // added to the book leaves this test alone.
+    ASSERT_TRUE(Eventually([&] { return !SavedPage().empty(); }, 30s)) << "the book did not open";
+    const std::string first = SavedPage();
+    Key("Right");
+    ASSERT_TRUE(Eventually([&] { return !SavedPage().empty() && SavedPage() != first; }, 30s)) << "Right: on " << first;
+    const std::string second = SavedPage();
 
     // The page keys, as the X server delivers them.
-    const std::pair<const char*, const char*> keys[] = {
-        {"Right", "TREE"}, {"BackSpace", "BED"}, {"Next", "TREE"}, {"Left", "BED"}, {"space", "TREE"}, {"Prior", "BED"}};
+    const std::pair<const char*, const std::string&> keys[] = {
+        {"BackSpace", first}, {"Next", second}, {"Left", first}, {"space", second}, {"Prior", first}};
     for (auto [key, page] : keys) {
         Key(key);
         ASSERT_TRUE(RestsOn(page)) << key << ": on " << SavedPage();
@@ -173,15 +179,15 @@ TEST_F(RealWindowTest, KeysTurnPagesAndTheBookFitsEveryShapeOfWindow) {
     };
     auto noBars = [](const Image& i) { return !Near(i.Pixel(3, 360), BAR) && !Near(i.Pixel(640, 3), BAR); };
     Resize(900, 900);
-    EXPECT_TRUE(barsAboveAndBelow(ShotWhen("bed_900x900", 900, 900, barsAboveAndBelow)));
+    EXPECT_TRUE(barsAboveAndBelow(ShotWhen("first_page_900x900", 900, 900, barsAboveAndBelow)));
     Key("Right"); // and a turn in the square window
     std::this_thread::sleep_for(800ms);
     Shot("turning_900x900", 900, 900);
-    ASSERT_TRUE(RestsOn("TREE"));
+    ASSERT_TRUE(RestsOn(second));
     Resize(2560, 1080);
-    EXPECT_TRUE(barsBeside(ShotWhen("tree_2560x1080", 2560, 1080, barsBeside)));
+    EXPECT_TRUE(barsBeside(ShotWhen("second_page_2560x1080", 2560, 1080, barsBeside)));
     Resize(1280, 720);
-    EXPECT_TRUE(noBars(ShotWhen("tree_1280x720", 1280, 720, noBars)));
+    EXPECT_TRUE(noBars(ShotWhen("second_page_1280x720", 1280, 720, noBars)));
 
     // The jigsaw, in every shape (its pieces' framing is measured in
     // tests/e2e_book/WindowFitTest; here it is for a person to look at).

@@ -85,7 +85,8 @@ TEST(ReadThroughTest, ReadAndPlayVisitsThePlacesFromTheMapThenGoesHome) {
     // visit reads its own pages in order and goes back to the map, and the
     // last on to the page for when every place has been seen to.
     using LOC = TheBook::MAP_LOCATIONS;
-    const std::pair<const char*, LOC> visits[] = {{"ShopButton", LOC::SHOP}, {"FarmButton", LOC::FARM}, {"FloristButton", LOC::FLORIST}};
+    const std::pair<const char*, LOC> visits[] = {
+        {"ShopButton", LOC::SHOP}, {"FarmButton", LOC::FARM}, {"FloristButton", LOC::FLORIST}};
     for (size_t v = 0; v < 3; ++v) {
         const PID place = d.Book()->m_aMapLocationPages[static_cast<size_t>(visits[v].second)];
         TurnWith(d, visits[v].first, place);

@@ -171,7 +171,8 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     ASSERT_FALSE(BookShown());
     PuzzleController* puzzle = Puzzle();
     ASSERT_NE(puzzle, nullptr);
-    EXPECT_EQ(puzzle->GetGameObject()->Name(), "Puzzle_" + d->Book()->GetImageFromCurrPageTexture2DForJigsaw()->Name() + "_4x3");
+    EXPECT_EQ(puzzle->GetGameObject()->Name(),
+              "Puzzle_" + d->Book()->GetImageFromCurrPageTexture2DForJigsaw()->Name() + "_4x3");
     ASSERT_EQ(puzzle->pieces->size(), 12u);
     EXPECT_EQ(puzzle->movedPieces->size(), 12u);
     Settle();

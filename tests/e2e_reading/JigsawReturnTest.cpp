@@ -137,8 +137,7 @@ TEST_P(JigsawReturnTest, ThePassageCutOffIsHeardAgainFromItsStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, JigsawReturnTest,
-                         ::testing::Values(ReturnCase{"ReadingPage", "BED", false},
-                                           ReturnCase{"Map", "MAP", true}),
+                         ::testing::Values(ReturnCase{"ReadingPage", "BED", false}, ReturnCase{"Map", "MAP", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -56,7 +56,9 @@ protected:
             for (int x = 0; x < W; ++x) {
                 const double hill = 700.0 + 90.0 * std::sin(x * 0.004) + 40.0 * std::sin(x * 0.013 + 1.0);
                 Rgba8 c{static_cast<uint8_t>(90 + y * 100 / H), static_cast<uint8_t>(140 + y * 80 / H), 230, 255};
-                if (y > hill) c = {static_cast<uint8_t>(70 + x * 60 / W), 150, static_cast<uint8_t>(60 + std::max(0, y - 560) / 8), 255};
+                if (y > hill)
+                    c = {static_cast<uint8_t>(70 + x * 60 / W), 150,
+                         static_cast<uint8_t>(60 + std::max(0, y - 560) / 8), 255};
                 const double sx = x - 1500.0, sy = y - 220.0; // the sun
                 if (sx * sx + sy * sy < 110.0 * 110.0) c = {250, 215, 90, 255};
                 if (x > 420 && x < 700 && y > 520 && y < 820) c = {180, 60, 50, 255}; // a house

@@ -33,7 +33,8 @@ protected:
     Run Start(const std::string& env, const std::string& wrap, const std::string& args) {
         const std::string cmd = "cd " + m_Dir.string() + " && " + env + " LSAN_OPTIONS=suppressions=" + PB_SOURCE_DIR +
                                 "/tests/support/lsan-window.supp " + wrap + " " + PB_BINARY_DIR +
-                                "/picturebook --content " + PB_BINARY_DIR + "/lantern " + args + " > out.txt 2> err.txt";
+                                "/picturebook --content " + PB_BINARY_DIR + "/lantern " + args +
+                                " > out.txt 2> err.txt";
         const int status = std::system(cmd.c_str());
         Run r{WEXITSTATUS(status), test::ReadText(m_Dir / "out.txt"), test::ReadText(m_Dir / "err.txt"), {}};
         std::istringstream lines(r.err);
@@ -63,7 +64,8 @@ TEST_F(QuietRunTest, ADisplayThatCannotOpenAWindowReadsTheBookHeadless) {
     EXPECT_NE(r.warnings[0].find("no window"), std::string::npos) << r.warnings[0];
     // Read to its end: a picture of every page it said it photographed.
     int said = 0;
-    ASSERT_EQ(std::sscanf(r.out.c_str() + std::min(r.out.size(), r.out.find("tour: ")), "tour: %d pages", &said), 1) << r.out;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + std::min(r.out.size(), r.out.find("tour: ")), "tour: %d pages", &said), 1)
+        << r.out;
     EXPECT_GT(said, 1) << r.out;
     int shots = 0;
     for (const auto& e : fs::directory_iterator(m_Dir / "picturebook-tour")) shots += e.path().extension() == ".png";

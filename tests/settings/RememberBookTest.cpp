@@ -48,8 +48,9 @@ protected:
     Run Play(const std::string& name, const std::string& script, const std::string& args, const std::string& env = "") {
         const fs::path s = m_Dir / (name + ".txt"), err = m_Dir / (name + ".err");
         std::ofstream(s) << script;
-        const std::string cmd = "cd " + m_Dir.string() + " && " + env + " " + PB_BINARY_DIR + "/picturebook --content " + BOOK +
-                                " --script " + s.string() + " " + args + " 2> " + err.string();
+        const std::string cmd = "cd " + m_Dir.string() + " && " + env + " " + PB_BINARY_DIR +
+                                "/picturebook --content " + BOOK + " --script " + s.string() + " " + args + " 2> " +
+                                err.string();
         const int status = std::system(cmd.c_str());
         return {WEXITSTATUS(status), test::ReadText(err)};
     }
@@ -67,8 +68,9 @@ protected:
 TEST_F(RememberTest, AReadingLeftMidWayGoesOnAfterARestart) {
     // Words off, read-and-play, one page on from the first: a page to go on from.
     const std::string data = "--data " + (m_Dir / "data").string();
-    Run r = Play("first", "frames 10\nclick WordsButton\nclick ReadAndPlayButton\nwait 3\nstate first.json\n"
-                          "click NextPageButton\nwait 3\nstate left.json\nquit\n",
+    Run r = Play("first",
+                 "frames 10\nclick WordsButton\nclick ReadAndPlayButton\nwait 3\nstate first.json\n"
+                 "click NextPageButton\nwait 3\nstate left.json\nquit\n",
                  data);
     ASSERT_EQ(r.code, 0) << r.err;
     const json left = Dump("left.json");

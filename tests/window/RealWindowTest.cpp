@@ -29,7 +29,9 @@ using namespace std::chrono_literals;
 // The main camera's clear colour, which the letterbox bars show.
 constexpr Rgba8 BAR{0x1e, 0x17, 0x12, 255};
 
-bool Near(Rgba8 a, Rgba8 b) { return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3; }
+bool Near(Rgba8 a, Rgba8 b, int by = 3) {
+    return std::abs(a.r - b.r) <= by && std::abs(a.g - b.g) <= by && std::abs(a.b - b.b) <= by;
+}
 
 std::string Output(const std::string& cmd) {
     std::string out;
@@ -207,7 +209,9 @@ TEST_F(RealWindowTest, KeysTurnPagesAndTheBookFitsEveryShapeOfWindow) {
     // Escape: once, the hint; twice, the book closes.
     constexpr Rgba8 PAPER{247, 243, 227, 255};
     Key("Escape");
-    auto hint = [&](const Image& i) { return Near(i.Pixel(360, 640), PAPER); };
+    // The hint's paper is a little translucent: the page behind it tints it
+    // by a few levels (its green 4 below the paper's over a brown floor, 1 over grass).
+    auto hint = [&](const Image& i) { return Near(i.Pixel(360, 640), PAPER, 8); };
     EXPECT_TRUE(hint(ShotWhen("escape_once", 1280, 720, hint)));
     int code = -1;
     EXPECT_FALSE(Ended(code)) << "one Escape closed the book";

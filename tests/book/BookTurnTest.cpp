@@ -15,26 +15,36 @@
 #include "support/EngineFixture.h"
 #include "support/InputEvents.h"
 #include "support/PageIds.h"
-#include <fstream>
-#include <sstream>
 
 namespace pb {
 namespace {
 
 using PID = TheBook::PAGE_ID;
 
-std::string ReadSource(const std::string& rel) {
-    std::ifstream f(std::string(PB_SOURCE_DIR) + "/" + rel);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+// The book's page-turn controller under the names TheBook drives: a turn of
+// 1.1 s that moves the turned page's renderer, then 0.1 s back to rest. The
+// test's own, so that a book's choice of turn leaves these timings alone.
+constexpr const char* TURN_CONTROLLER = R"({
+  "parameters": [{"name": "TurnForwards", "type": "trigger"}, {"name": "TurnBackwards", "type": "trigger"}],
+  "layers": [{"name": "Base", "default": "Idle",
+    "states": [{"name": "Idle", "clip": "Rest"}, {"name": "Turn Page Forwards", "clip": "Forwards"},
+               {"name": "Turn Page Backwards", "clip": "Backwards"}],
+    "transitions": [
+      {"from": "Idle", "to": "Turn Page Forwards", "duration": 0, "conditions": [{"trigger": "TurnForwards"}]},
+      {"from": "Idle", "to": "Turn Page Backwards", "duration": 0, "conditions": [{"trigger": "TurnBackwards"}]},
+      {"from": "Turn Page Forwards", "to": "Idle", "exitTime": 1.0, "duration": 0.1},
+      {"from": "Turn Page Backwards", "to": "Idle", "exitTime": 1.0, "duration": 0.1}]}],
+  "clips": {"Rest": {"length": 1, "loop": true, "curves": []},
+    "Forwards": {"length": 1.1, "loop": false, "curves": [{"path": "BookDisplay", "component": "PageTurnRenderer",
+                 "property": "m_fTurn", "interpolation": "smooth", "keys": [[0, 0], [1.1, 1]]}]},
+    "Backwards": {"length": 1.1, "loop": false, "curves": [{"path": "BookDisplay", "component": "PageTurnRenderer",
+                  "property": "m_fTurn", "interpolation": "smooth", "keys": [[0, 1], [1.1, 0]]}]}}})";
 
 class BookTurnTest : public test::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        WriteFile("anim/Book.json", ReadSource("content/book/anim/Book.json"));
+        WriteFile("anim/Book.json", TURN_CONTROLLER);
         WriteBook({"TITLE", "BED=P1", "TREE=P2", "HILL=P3", "HOME=P4"});
         auto button = [](const char* id) {
             return std::string(R"({"id": ")") + id + R"(", "name": ")" + id +

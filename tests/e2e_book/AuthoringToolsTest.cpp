@@ -95,8 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                BED + "fields/m_PageImag: type Page has no field \"m_PageImag\" (did you mean \"m_PageImage\"?)", true},
         Broken{"MissingPicture", "Page_Bed.json", "\"art/pages/bed.png\"", "\"art/pages/bde.png\"",
                BED + "fields/m_PageImage: missing file \"art/pages/bde.png\" (did you mean \"art/pages/bed.png\"?)", true},
-        Broken{"WrongPageNameInTheGraph", "Page_Bed.json", "\"m_NextPage\": \"TREE\"", "\"m_NextPage\": \"TRE\"",
-               BED + "fields/m_NextPage: no page \"TRE\" in book.json /pages (did you mean \"TREE\"?)", true},
+        // The first page's way back to the title: a page added to the book
+        // leaves it as it is.
+        Broken{"WrongPageNameInTheGraph", "Page_Bed.json", "\"m_PrevPage\": \"TITLE\"", "\"m_PrevPage\": \"TITL\"",
+               BED + "fields/m_PrevPage: no page \"TITL\" in book.json /pages (did you mean \"TITLE\"?)", true},
         Broken{"UnknownType", "Page_Tree.json", "\"type\": \"Page\"", "\"type\": \"Pgae\"",
                "scenes/Page_Tree.json: /objects/0/components/0/type: unknown type \"Pgae\" (did you mean \"Page\"?)", true},
         Broken{"BadEnum", "Page_Bed.json", "\"m_eCanvasType\": \"BASIC_PAGE\"", "\"m_eCanvasType\": \"BASIC_PAG\"",

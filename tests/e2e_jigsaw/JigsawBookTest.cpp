@@ -164,11 +164,12 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     ASSERT_FALSE(BookShown());
     PuzzleController* puzzle = Puzzle();
     ASSERT_NE(puzzle, nullptr);
-    EXPECT_EQ(puzzle->GetGameObject()->Name(), "Puzzle_tree_4x3");
+    EXPECT_EQ(puzzle->GetGameObject()->Name(),
+              "Puzzle_" + d->Book()->GetImageFromCurrPageTexture2DForJigsaw()->Name() + "_4x3");
     ASSERT_EQ(puzzle->pieces->size(), 12u);
     EXPECT_EQ(puzzle->movedPieces->size(), 12u);
     Settle();
-    const std::string scattered = Shot("tree_scattered.png");
+    const std::string scattered = Shot("second_page_scattered.png");
     const std::vector<int> firstCut = Cut();
     const std::vector<int> firstScatter = *puzzle->movedPieces;
     // The dimmed picture lies under the assembled puzzle.
@@ -193,7 +194,7 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
         EXPECT_NEAR(t.Position().z, 0.1f, 1e-4f);
     }
     EXPECT_EQ(puzzle->movedPieces->size(), 10u);
-    const std::string dragged = Shot("tree_two_home.png");
+    const std::string dragged = Shot("second_page_two_home.png");
 
     // Leave: the book again, on the same page, at rest.
     const Ref<PuzzleController> gone = puzzle;
@@ -206,7 +207,7 @@ TEST_F(JigsawBookTest, APageBecomesAJigsawAndTheReaderComesBackToIt) {
     EXPECT_EQ(bg->GetTransform().Parent(), &app->m_JigsawContainer->GetTransform());
     EXPECT_TRUE(d->AtRestOn(second));
     EXPECT_TRUE(d->Book()->m_TheJigsawButton->IsActiveSelf());
-    Shot("tree_back.png");
+    Shot("second_page_back.png");
 
     // Again: another cut, another scatter.
     ASSERT_TRUE(d->Click("JigsawButton"));
@@ -237,9 +238,9 @@ TEST_F(JigsawBookTest, EveryPieceHomeCompletesThePagesJigsaw) {
     ASSERT_NE(JigsawController::g_Inst->m_JigsawCompleteSound, nullptr);
     EXPECT_EQ(src->Clip(), JigsawController::g_Inst->m_JigsawCompleteSound);
     d->Frames(12);
-    Shot("bed_burst.png");
+    Shot("first_page_burst.png");
     d->Frames(63);  // the glide, the burst and the picture coming up
-    const std::string done = Shot("bed_complete.png");
+    const std::string done = Shot("first_page_complete.png");
     const CameraController* cc = app->m_JigsawCamera->GetComponent<CameraController>();
     EXPECT_FALSE(cc->m_bUnderUserControl);
     EXPECT_NEAR(app->m_JigsawCamera->GetTransform().Position().x, puzzle->puzzleBounds.center.x, 0.05f) << done;
@@ -280,13 +281,13 @@ protected:
 };
 
 TEST_P(JigsawShapeTest, NoPieceIsEverLostOffTheScreen) {
-    TurnWith(*d, "ReadAndPlayButton", PageId("BED"));
-    TurnWith(*d, "NextPageButton", PageId("TREE"));
+    TurnWith(*d, "ReadAndPlayButton", d->Book()->m_FirstPage);
+    TurnWith(*d, "NextPageButton", d->Book()->GetCurrPage()->GetNextPageID());
     ASSERT_TRUE(d->Click("JigsawButton"));
     PuzzleController* puzzle = Puzzle();
     ASSERT_NE(puzzle, nullptr);
     Settle();
-    Shot(std::string("tree_scatter_") + GetParam().name + ".png");
+    Shot(std::string("second_page_scatter_") + GetParam().name + ".png");
     for (const PuzzlePiece& piece : *puzzle->pieces) EXPECT_TRUE(OnScreenAndClear(piece)) << "scattered";
 
     const float w = static_cast<float>(GetParam().width), h = static_cast<float>(GetParam().height);
@@ -328,7 +329,7 @@ TEST_P(JigsawShapeTest, NoPieceIsEverLostOffTheScreen) {
         d->Frame();
         EXPECT_TRUE(OnScreenAndClear(piece));
     }
-    Shot(std::string("tree_dropped_") + GetParam().name + ".png");
+    Shot(std::string("second_page_dropped_") + GetParam().name + ".png");
     Settle();
     while (!puzzle->movedPieces->empty()) {
         DragHome(puzzle->movedPieces->back());

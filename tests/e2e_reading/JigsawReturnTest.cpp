@@ -14,8 +14,7 @@ using json = nlohmann::json;
 
 struct ReturnCase {
     const char* name;
-    const char* page;   // where the jigsaw is opened
-    int turns;          // next-page presses from the bed page to it
+    const char* page;   // where the jigsaw is opened, read on to from the first page
     bool bThemePlays;   // the page's own theme tune, which goes on after the jigsaw
 };
 
@@ -52,7 +51,9 @@ TEST_P(JigsawReturnTest, ThePassageCutOffIsHeardAgainFromItsStart) {
         return [page](const json& d) { return d["page"] == page && d["animState"] == "IDLE" && !d["inputBlocked"]; };
     };
     ASSERT_TRUE(RunUntil(atRest("BED"), 150));
-    for (int i = 0; i < c.turns; ++i) {
+    // By name, not by a count of turns, so that a page added before it
+    // leaves this test alone.
+    for (int turn = 0; turn < 30 && Last()["page"] != c.page; ++turn) {
         const std::string from = Last()["page"];
         Click("NextPageButton");
         ASSERT_TRUE(RunUntil([&](const json& d) { return d["page"].is_string() && d["page"] != from && atRest(d["page"])(d); }, 150));
@@ -166,8 +167,7 @@ TEST_F(PausedJigsawReturnTest, APausedPassageWaitsForTheReader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, JigsawReturnTest,
-                         ::testing::Values(ReturnCase{"ReadingPage", "BED", 0, false},
-                                           ReturnCase{"Map", "MAP", 5, true}),
+                         ::testing::Values(ReturnCase{"ReadingPage", "BED", false}, ReturnCase{"Map", "MAP", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -47,7 +47,9 @@ using PassagesTest = test::BookRun;
 // Laid out in the real text box at 1280×720: at most two lines, inside the box.
 TEST_F(PassagesTest, EveryPageIsNarratedAndEveryPassageFitsTheTextBox) {
     const std::vector<PageText> pages = BuiltPages();
-    ASSERT_EQ(pages.size(), 21u);
+    // Every page the book lists but the title, which lives in the main scene.
+    const json list = json::parse(std::ifstream(fs::path(PB_BINARY_DIR) / "book" / "book.json"))["pages"];
+    ASSERT_EQ(pages.size(), list.size() - 1);
     StartBook("", 1280, 720);
     TheBook* book = TheBook::g_Inst.Get();
     book->m_TheTextBox->SetActive(true);

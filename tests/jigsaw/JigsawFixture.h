@@ -8,6 +8,8 @@
 #include "platform/render/TextureAsset.h"
 #include "support/EngineFixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace pb::test {
@@ -44,13 +46,27 @@ protected:
         img.RecomputeOpaque();
         return Texture2D::FromImage(std::move(img), path);
     }
-    // A page picture of the demo book, as the content build renders it.
+    // A picture the size of a book page, drawn as a page is: a sky that
+    // shades slowly, a hill with a curved edge and hard-edged figures, so
+    // that both smooth areas and sharp edges cross the pieces' seams.
     static std::shared_ptr<Texture2D> PagePicture(const std::string& name) {
-        std::string error;
-        const std::string rel = "art/pages/" + name + ".png";
-        Image img = Image::Load(std::string(PB_BINARY_DIR) + "/book/" + rel, error);
-        EXPECT_FALSE(img.Empty()) << error;
-        return Texture2D::FromImage(std::move(img), rel);
+        constexpr int W = 1920, H = 1080;
+        Image img = Image::Create(W, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const double hill = 700.0 + 90.0 * std::sin(x * 0.004) + 40.0 * std::sin(x * 0.013 + 1.0);
+                Rgba8 c{static_cast<uint8_t>(90 + y * 100 / H), static_cast<uint8_t>(140 + y * 80 / H), 230, 255};
+                if (y > hill)
+                    c = {static_cast<uint8_t>(70 + x * 60 / W), 150,
+                         static_cast<uint8_t>(60 + std::max(0, y - 560) / 8), 255};
+                const double sx = x - 1500.0, sy = y - 220.0; // the sun
+                if (sx * sx + sy * sy < 110.0 * 110.0) c = {250, 215, 90, 255};
+                if (x > 420 && x < 700 && y > 520 && y < 820) c = {180, 60, 50, 255}; // a house
+                if (x > 520 && x < 600 && y > 690 && y < 820) c = {70, 40, 30, 255};  // its door
+                img.SetPixel(x, y, c);
+            }
+        img.RecomputeOpaque();
+        return Texture2D::FromImage(std::move(img), "art/pages/" + name + ".png");
     }
 
     // The generator's object's children other than the two templates.

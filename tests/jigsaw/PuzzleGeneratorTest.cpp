@@ -229,17 +229,17 @@ TEST_F(PuzzleGeneratorTest, TheCutFollowsTheWallClock) {
     EXPECT_NE(cut(), first);
 }
 
-// The pieces of a real page picture, assembled, show that picture: drawn
+// The pieces of a page-sized picture, assembled, show that picture: drawn
 // through an orthographic camera they match the whole picture drawn as one
 // sprite, with next to nothing of the background showing between them.
 TEST_F(PuzzleGeneratorTest, AssembledPiecesShowThePagePicture) {
     PuzzleGenerator_Runtime* gen = LoadGenerator();
     ASSERT_NE(gen, nullptr);
-    gen->m_TheJigsawImage = PagePicture("bed");
+    gen->m_TheJigsawImage = PagePicture("meadow");
     ASSERT_EQ(gen->m_TheJigsawImage->Width(), 1920);
     PuzzleController* puzzle = gen->CreatePuzzle();
     ASSERT_NE(puzzle, nullptr);
-    EXPECT_EQ(puzzle->GetGameObject()->Name(), "Puzzle_bed_4x3");
+    EXPECT_EQ(puzzle->GetGameObject()->Name(), "Puzzle_meadow_4x3");
 
     // 1920 x 1080 at 200 pixels a unit: 9.6 x 5.4 units from the origin down.
     const Rgba8 magenta{255, 0, 255, 255};
@@ -290,7 +290,7 @@ TEST_F(PuzzleGeneratorTest, AssembledPiecesShowThePagePicture) {
     // The whole picture, at two thirds of its size.
     cam->SetOrthographicSize(2.7f);
     const Image shrunk = frame(true);
-    const std::string shot = test::WriteActual(shrunk, "jigsaw", "assembled_bed_4x3.png");
+    const std::string shot = test::WriteActual(shrunk, "jigsaw", "assembled_meadow_4x3.png");
     const Diff small = compare(shrunk, frame(false));
     EXPECT_LT(small.gaps, small.total / 500) << shot;
     EXPECT_LT(small.mean, 1.5) << shot;
@@ -298,7 +298,7 @@ TEST_F(PuzzleGeneratorTest, AssembledPiecesShowThePagePicture) {
     // Its middle, a texel a pixel: the pieces hold exactly the picture's texels.
     cam->SetOrthographicSize(1.8f);
     const Image exact = frame(true);
-    const std::string shot2 = test::WriteActual(exact, "jigsaw", "assembled_bed_4x3_middle.png");
+    const std::string shot2 = test::WriteActual(exact, "jigsaw", "assembled_meadow_4x3_middle.png");
     const Diff one = compare(exact, frame(false));
     EXPECT_LT(one.gaps, one.total / 1000) << shot2;
     EXPECT_EQ(one.off, 0) << shot2;

@@ -1,9 +1,13 @@
 // The executable on a machine that lacks something: no sound card, a display
 // that cannot open a window, a home it cannot write. Each is said once, as
-// one warning, and the book carries on.
+// one warning, and the book carries on. The book is the small second one
+// (content/lantern): what is tested is the executable, not a story.
 #include "support/TempFolder.h"
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +33,8 @@ protected:
     Run Start(const std::string& env, const std::string& wrap, const std::string& args) {
         const std::string cmd = "cd " + m_Dir.string() + " && " + env + " LSAN_OPTIONS=suppressions=" + PB_SOURCE_DIR +
                                 "/tests/support/lsan-window.supp " + wrap + " " + PB_BINARY_DIR +
-                                "/picturebook --content " + PB_BINARY_DIR + "/book " + args + " > out.txt 2> err.txt";
+                                "/picturebook --content " + PB_BINARY_DIR + "/lantern " + args +
+                                " > out.txt 2> err.txt";
         const int status = std::system(cmd.c_str());
         Run r{WEXITSTATUS(status), test::ReadText(m_Dir / "out.txt"), test::ReadText(m_Dir / "err.txt"), {}};
         std::istringstream lines(r.err);
@@ -57,7 +62,14 @@ TEST_F(QuietRunTest, ADisplayThatCannotOpenAWindowReadsTheBookHeadless) {
     EXPECT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(r.warnings.size(), 1u) << r.err;
     EXPECT_NE(r.warnings[0].find("no window"), std::string::npos) << r.warnings[0];
-    EXPECT_NE(r.out.find("tour: 21 pages photographed"), std::string::npos) << r.out;
+    // Read to its end: a picture of every page it said it photographed.
+    int said = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + std::min(r.out.size(), r.out.find("tour: ")), "tour: %d pages", &said), 1)
+        << r.out;
+    EXPECT_GT(said, 1) << r.out;
+    int shots = 0;
+    for (const auto& e : fs::directory_iterator(m_Dir / "picturebook-tour")) shots += e.path().extension() == ".png";
+    EXPECT_EQ(shots, said);
     EXPECT_TRUE(fs::exists(m_Dir / "picturebook-tour" / "00-TITLE.png"));
 }
 
@@ -65,12 +77,14 @@ TEST_F(QuietRunTest, AHomeThatCannotBeWrittenKeepsNoSettingsAndSaysSoOnce) {
     // Its parent is a file: the folder cannot be made, as on a read-only home.
     std::ofstream(m_Dir / "home") << "not a folder";
     std::ofstream(m_Dir / "script.txt") << "frames 10\nclick VoiceButton\nclick VoiceButton\nclick WordsButton\n"
-                                           "click ReadOnlyButton\nwait 3\nstate bed.json\nquit\n";
+                                           "click ReadOnlyButton\nwait 3\nstate read.json\nquit\n";
     Run r = Start("", "", "--script script.txt --data " + (m_Dir / "home" / "picturebook").string());
     EXPECT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(r.warnings.size(), 1u) << r.err;
     EXPECT_NE(r.warnings[0].find("cannot make the folder"), std::string::npos) << r.warnings[0];
-    EXPECT_NE(test::ReadText(m_Dir / "bed.json").find("\"page\": \"BED\""), std::string::npos) << "the book read on";
+    const nlohmann::json dump = nlohmann::json::parse(test::ReadText(m_Dir / "read.json"), nullptr, false);
+    ASSERT_TRUE(dump.is_object()) << "no state written";
+    EXPECT_NE(dump.value("page", "TITLE"), "TITLE") << "the book did not read on";
 }
 
 } // namespace

@@ -1,13 +1,17 @@
-// The real book remembers: a reading left mid-way, the process ended and
-// started again, goes on from the same page in the same mode with the same
-// places visited; damaged settings give the defaults and one warning; and
-// runs that are not to touch a family's settings do not.
+// The book remembers: a reading left mid-way, the process ended and started
+// again, goes on from the same page in the same mode with the same places
+// visited; damaged settings give the defaults and one warning; and runs that
+// are not to touch a family's settings do not. The book is the small second
+// one (content/lantern), reached through its own fields, not its page names:
+// what is tested is the book's memory, not a story.
 #include "book/ReadingMemory.h"
 #include "platform/app/UserSettings.h"
+#include "scenes/PageList.h"
 #include "support/BookDriver.h"
 #include "support/TempFolder.h"
 
 #include <nlohmann/json.hpp>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +24,17 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using PID = TheBook::PAGE_ID;
 constexpr int TURN_FRAMES = 150;
+const std::string BOOK = std::string(PB_BINARY_DIR) + "/lantern";
+
+// The name of the book's page at `place` in its page list.
+std::string ListedPage(size_t place) {
+    return json::parse(std::ifstream(BOOK + "/book.json"))["pages"].at(place)["name"].get<std::string>();
+}
+
+// The book in this process, with its settings in `data`.
+BookDriver OpenBook(const fs::path& data, bool bFresh = false) {
+    return BookDriver(640, 360, "", data.string(), bFresh, [](EngineConfig& c) { c.contentRoot = BOOK; });
+}
 
 class RememberTest : public ::testing::Test {
 protected:
@@ -28,13 +43,14 @@ protected:
         int code;
         std::string err;
     };
-    // The executable on the demo book, headless, with a script; `env` goes
-    // before the command.
+    // The executable on the book, headless, with a script; `env` goes before
+    // the command.
     Run Play(const std::string& name, const std::string& script, const std::string& args, const std::string& env = "") {
         const fs::path s = m_Dir / (name + ".txt"), err = m_Dir / (name + ".err");
         std::ofstream(s) << script;
-        const std::string cmd = "cd " + m_Dir.string() + " && " + env + " " + PB_BINARY_DIR + "/picturebook --content " +
-                                PB_BINARY_DIR + "/book --script " + s.string() + " " + args + " 2> " + err.string();
+        const std::string cmd = "cd " + m_Dir.string() + " && " + env + " " + PB_BINARY_DIR +
+                                "/picturebook --content " + BOOK + " --script " + s.string() + " " + args + " 2> " +
+                                err.string();
         const int status = std::system(cmd.c_str());
         return {WEXITSTATUS(status), test::ReadText(err)};
     }
@@ -49,81 +65,23 @@ protected:
     const fs::path m_Dir = m_Folder.Path();
 };
 
-// At 1280x720, where the README's coordinates are given.
-const char* READ_TO_THE_FARM = R"(frames 10
-click WordsButton
-click ReadAndPlayButton
-wait 2
-click NextPageButton
-wait 2
-click NextPageButton
-wait 3
-press 225 267
-move 430 250
-move 640 229
-release 640 229
-wait 1
-press 1060 303
-move 850 420
-move 640 537
-release 640 537
-wait 1
-press 200 640
-move 400 635
-move 590 630
-release 590 630
-wait 1
-press 1080 640
-move 880 635
-move 690 630
-release 690 630
-wait 6
-click NextPageButton
-wait 3
-click NextPageButton
-wait 3
-click CandleButton
-wait 1
-click PotionButton
-wait 1
-click SpellBookButton
-wait 1
-click PantsButton
-wait 1
-click WandButton
-wait 5
-click NextPageButton
-wait 3
-click FarmButton
-wait 3
-click NextPageButton
-wait 3
-click NextPageButton
-wait 8
-state left.json
-quit
-)";
-
 TEST_F(RememberTest, AReadingLeftMidWayGoesOnAfterARestart) {
+    // Words off, read-and-play, one page on from the first: a page to go on from.
     const std::string data = "--data " + (m_Dir / "data").string();
-    Run r = Play("first", READ_TO_THE_FARM, data);
+    Run r = Play("first",
+                 "frames 10\nclick WordsButton\nclick ReadAndPlayButton\nwait 3\nstate first.json\n"
+                 "click NextPageButton\nwait 3\nstate left.json\nquit\n",
+                 data);
     ASSERT_EQ(r.code, 0) << r.err;
     const json left = Dump("left.json");
-    ASSERT_EQ(left["page"], "FARMER_2") << "the script no longer reaches the farm";
+    ASSERT_NE(left["page"], "TITLE") << "the script no longer reads on";
+    ASSERT_NE(left["page"], Dump("first.json")["page"]) << "the script no longer turns a page";
     const json saved = json::parse(std::ifstream(m_Dir / "data" / "settings.json"));
     EXPECT_EQ(saved["words"], false);
-    EXPECT_EQ(saved["position"]["page"], "FARMER_2");
+    EXPECT_EQ(saved["position"]["page"], left["page"]);
+    EXPECT_EQ(saved["position"]["mode"], "READ_AND_PLAY");
 
-    r = Play("second", R"(frames 10
-state title.json
-click ContinueButton
-wait 3
-state continued.json
-click NextPageButton
-wait 3
-state map.json
-)",
-             data);
+    r = Play("second", "frames 10\nstate title.json\nclick ContinueButton\nwait 3\nstate continued.json\nquit\n", data);
     ASSERT_EQ(r.code, 0) << r.err;
     const json title = Dump("title.json");
     EXPECT_EQ(title["page"], "TITLE") << "the book opens on its title, as always";
@@ -131,18 +89,38 @@ state map.json
     EXPECT_EQ(title["wantText"], false);
     EXPECT_EQ(title["wantVoice"], true);
     const json on = Dump("continued.json");
-    EXPECT_EQ(on["page"], "FARMER_2");
+    EXPECT_EQ(on["page"], left["page"]);
     EXPECT_EQ(on["mode"], "READ_AND_PLAY");
-    EXPECT_EQ(on["visited"], left["visited"]);
-    EXPECT_EQ(on["visited"]["FARM"], true);
-    EXPECT_EQ(on["heroOnMap"], "FARM");
     EXPECT_EQ(on["textBox"]["shown"], false) << "the words stay off";
-    // The visits matter: back on the map, the farm has been seen to.
-    const json map = Dump("map.json");
-    EXPECT_EQ(map["page"], "MAP");
-    EXPECT_EQ(map["map"]["shown"]["FarmButton"], false);
-    EXPECT_EQ(map["map"]["shown"]["ShopButton"], true);
     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+}
+
+TEST_F(RememberTest, ThePlacesVisitedGoOnWithTheReading) {
+    // As a visit to the farm on a map leaves the book; a book without a map
+    // keeps them all the same, for the saved file is one for every book.
+    const fs::path data = m_Dir / "data";
+    PID left{};
+    {
+        BookDriver d = OpenBook(data);
+        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
+        ASSERT_TRUE(d.Click("ReadAndPlayButton"));
+        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(d.Book()->m_FirstPage); }, TURN_FRAMES));
+        d.Book()->m_abHaveVisited[static_cast<size_t>(TheBook::MAP_LOCATIONS::FARM)] = true;
+        d.Book()->m_eTobbinLocationOnMap = TheBook::TOBBIN_LOCATION_ON_MAP::FARM;
+        left = d.Book()->GetCurrPage()->GetNextPageID();
+        ASSERT_TRUE(d.Click("NextPageButton"));
+        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(left); }, TURN_FRAMES));
+        d.Frame();
+        UserSettings::Flush();
+    }
+    BookDriver d = OpenBook(data);
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
+    EXPECT_EQ(d.Book()->m_abHaveVisited, (std::array<bool, 3>{})) << "a new reading has visited nothing";
+    ASSERT_TRUE(d.Click("ContinueButton"));
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(left); }, TURN_FRAMES));
+    EXPECT_EQ(d.Book()->m_eMode, TheBook::BOOK_MODE::READ_AND_PLAY);
+    EXPECT_EQ(d.Book()->m_abHaveVisited, (std::array<bool, 3>{true, false, false}));
+    EXPECT_EQ(d.Book()->m_eTobbinLocationOnMap, TheBook::TOBBIN_LOCATION_ON_MAP::FARM);
 }
 
 TEST_F(RememberTest, ScriptedRunsLeaveTheFamilysSettingsAlone) {
@@ -166,8 +144,9 @@ TEST_F(RememberTest, ScriptedRunsLeaveTheFamilysSettingsAlone) {
 TEST_F(RememberTest, FreshIgnoresWhatWasSavedAndThenKeepsItsOwn) {
     fs::create_directories(m_Dir / "data");
     std::ofstream(m_Dir / "data" / "settings.json")
-        << R"({"version": 1, "words": false, "voice": false, "position": {"page": "TREE", "mode": "READ_AND_PLAY", "visited": {"FARM": false, "FLORIST": false, "SHOP": false}, "heroOnMap": "HOME"}})";
-    BookDriver d(640, 360, "", (m_Dir / "data").string(), true);
+        << R"({"version": 1, "words": false, "voice": false, "position": {"page": ")" + ListedPage(2) +
+               R"(", "mode": "READ_AND_PLAY", "visited": {"FARM": false, "FLORIST": false, "SHOP": false}, "heroOnMap": "HOME"}})";
+    BookDriver d = OpenBook(m_Dir / "data", true);
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
     EXPECT_TRUE(d.Book()->m_bWantText);
     EXPECT_TRUE(d.Book()->m_bWantVoice);
@@ -182,7 +161,7 @@ TEST_F(RememberTest, FreshIgnoresWhatWasSavedAndThenKeepsItsOwn) {
 }
 
 TEST_F(RememberTest, HomeKeepsTheReadingAndTheLastPageEndsIt) {
-    BookDriver d(640, 360, "", (m_Dir / "data").string());
+    BookDriver d = OpenBook(m_Dir / "data");
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
     GameObject* cont = ReadingMemory::g_Inst->m_ContinueButton.Get();
     ASSERT_NE(cont, nullptr);
@@ -200,7 +179,7 @@ TEST_F(RememberTest, HomeKeepsTheReadingAndTheLastPageEndsIt) {
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(second); }, TURN_FRAMES));
 
     // Read to the end: the next reading starts again.
-    ASSERT_TRUE(d.GoTo(PageId("CREDITS")));
+    ASSERT_TRUE(d.GoTo(static_cast<PID>(PageList::Count() - 1)));
     d.Frame();
     UserSettings::Flush();
     EXPECT_FALSE(json::parse(std::ifstream(m_Dir / "data" / "settings.json")).contains("position"));
@@ -226,7 +205,7 @@ TEST_P(DamagedSettingsTest, GiveTheDefaultsAndOneWarning) {
     if (c.folder) fs::create_directories(file);
     else std::ofstream(file) << c.contents;
 
-    BookDriver d(640, 360, "", data.string());
+    BookDriver d = OpenBook(data);
     ASSERT_TRUE(d.started());
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
     EXPECT_EQ(d.Book()->m_bWantText, c.words);
@@ -237,13 +216,13 @@ TEST_P(DamagedSettingsTest, GiveTheDefaultsAndOneWarning) {
     // The book reads on, and what it then keeps is whole again (or, where
     // it cannot be kept, nothing more is said).
     ASSERT_TRUE(d.Click("ReadOnlyButton"));
-    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PageId("BED")); }, TURN_FRAMES));
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(d.Book()->m_FirstPage); }, TURN_FRAMES));
     d.Frame();
     UserSettings::Flush();
     EXPECT_EQ(Warnings(), 1);
     if (!c.folder) {
         const json saved = json::parse(std::ifstream(file));
-        EXPECT_EQ(saved["position"]["page"], "BED");
+        EXPECT_EQ(saved["position"]["page"], TheBook::PageName(d.Book()->m_FirstPage));
         EXPECT_EQ(saved["words"], c.words);
     }
 }

@@ -29,7 +29,9 @@ using namespace std::chrono_literals;
 // The main camera's clear colour, which the letterbox bars show.
 constexpr Rgba8 BAR{0x1e, 0x17, 0x12, 255};
 
-bool Near(Rgba8 a, Rgba8 b) { return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3; }
+bool Near(Rgba8 a, Rgba8 b, int by = 3) {
+    return std::abs(a.r - b.r) <= by && std::abs(a.g - b.g) <= by && std::abs(a.b - b.b) <= by;
+}
 
 std::string Output(const std::string& cmd) {
     std::string out;
@@ -152,11 +154,17 @@ TEST_F(RealWindowTest, KeysTurnPagesAndTheBookFitsEveryShapeOfWindow) {
     std::this_thread::sleep_for(1s);
     Shot("title", 1280, 720);
     Click(1053, 514); // ReadAndPlayButton
-    ASSERT_TRUE(RestsOn("BED"));
+    // The two pages are whichever the book begins with, so that a page
+    // added to the book leaves this test alone.
+    ASSERT_TRUE(Eventually([&] { return !SavedPage().empty(); }, 30s)) << "the book did not open";
+    const std::string first = SavedPage();
+    Key("Right");
+    ASSERT_TRUE(Eventually([&] { return !SavedPage().empty() && SavedPage() != first; }, 30s)) << "Right: on " << first;
+    const std::string second = SavedPage();
 
     // The page keys, as the X server delivers them.
-    const std::pair<const char*, const char*> keys[] = {
-        {"Right", "TREE"}, {"BackSpace", "BED"}, {"Next", "TREE"}, {"Left", "BED"}, {"space", "TREE"}, {"Prior", "BED"}};
+    const std::pair<const char*, const std::string&> keys[] = {
+        {"BackSpace", first}, {"Next", second}, {"Left", first}, {"space", second}, {"Prior", first}};
     for (auto [key, page] : keys) {
         Key(key);
         ASSERT_TRUE(RestsOn(page)) << key << ": on " << SavedPage();
@@ -173,15 +181,15 @@ TEST_F(RealWindowTest, KeysTurnPagesAndTheBookFitsEveryShapeOfWindow) {
     };
     auto noBars = [](const Image& i) { return !Near(i.Pixel(3, 360), BAR) && !Near(i.Pixel(640, 3), BAR); };
     Resize(900, 900);
-    EXPECT_TRUE(barsAboveAndBelow(ShotWhen("bed_900x900", 900, 900, barsAboveAndBelow)));
+    EXPECT_TRUE(barsAboveAndBelow(ShotWhen("first_page_900x900", 900, 900, barsAboveAndBelow)));
     Key("Right"); // and a turn in the square window
     std::this_thread::sleep_for(800ms);
     Shot("turning_900x900", 900, 900);
-    ASSERT_TRUE(RestsOn("TREE"));
+    ASSERT_TRUE(RestsOn(second));
     Resize(2560, 1080);
-    EXPECT_TRUE(barsBeside(ShotWhen("tree_2560x1080", 2560, 1080, barsBeside)));
+    EXPECT_TRUE(barsBeside(ShotWhen("second_page_2560x1080", 2560, 1080, barsBeside)));
     Resize(1280, 720);
-    EXPECT_TRUE(noBars(ShotWhen("tree_1280x720", 1280, 720, noBars)));
+    EXPECT_TRUE(noBars(ShotWhen("second_page_1280x720", 1280, 720, noBars)));
 
     // The jigsaw, in every shape (its pieces' framing is measured in
     // tests/e2e_book/WindowFitTest; here it is for a person to look at).
@@ -201,7 +209,9 @@ TEST_F(RealWindowTest, KeysTurnPagesAndTheBookFitsEveryShapeOfWindow) {
     // Escape: once, the hint; twice, the book closes.
     constexpr Rgba8 PAPER{247, 243, 227, 255};
     Key("Escape");
-    auto hint = [&](const Image& i) { return Near(i.Pixel(360, 640), PAPER); };
+    // The hint's paper is a little translucent: the page behind it tints it
+    // by a few levels (its green 4 below the paper's over a brown floor, 1 over grass).
+    auto hint = [&](const Image& i) { return Near(i.Pixel(360, 640), PAPER, 8); };
     EXPECT_TRUE(hint(ShotWhen("escape_once", 1280, 720, hint)));
     int code = -1;
     EXPECT_FALSE(Ended(code)) << "one Escape closed the book";

@@ -180,10 +180,7 @@ TEST_F(SearchAndMapBookTest, ReadOnlyOnlyTheWandIsThereToFind) {
     EXPECT_TRUE(Shown(s->m_SearchingButtonWand));
     EXPECT_EQ(Text(), "Tobbin looks all round his messy room.");
     // A tap on the candle (page pixel 452, 370): nothing to find there.
-    ScriptPlayer::QueuePress({452.0f / 3, 360 - 370.0f / 3});
-    d->Frame();
-    ScriptPlayer::QueueRelease({452.0f / 3, 360 - 370.0f / 3});
-    d->Frame();
+    d->Tap({452.0f / 3, 360 - 370.0f / 3});
     EXPECT_EQ(Text().find("candle! Good"), std::string::npos);
     ASSERT_TRUE(Until([&] { return Clip() == "narration/search_3.ogg"; }, 900));
     ASSERT_TRUE(Until([&] { return Clip().empty(); }, 600));

@@ -15,6 +15,7 @@
 #include "platform/ui/RectTransformUtility.h"
 #include "platform/ui/Text.h"
 #include "support/BookDriver.h"
+#include "support/TempFolder.h"
 #include <nlohmann/json.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -100,12 +101,7 @@ protected:
             if (l.rfind("Open URL: ", 0) == 0) v.push_back(l.substr(10));
         return v;
     }
-    void Tap(Vec2 at) {
-        ScriptPlayer::QueuePress(at);
-        d->Frame();
-        ScriptPlayer::QueueRelease(at);
-        d->Frame();
-    }
+    void Tap(Vec2 at) { d->Tap(at); }
     void Answer(bool bRight) {
         ASSERT_TRUE(Check().IsAsking());
         const int right = Check().RightAnswer();
@@ -284,8 +280,8 @@ class AddressTest : public CreditsTest, public ::testing::WithParamInterface<Add
 TEST_P(AddressTest, OnlyAWebPageIsEverOpened) {
     const AddressCase& c = GetParam();
     // --check, on a small book with that address.
-    const fs::path dir = fs::temp_directory_path() / ("pb-address-" + std::to_string(::getpid()) + "-" + c.name);
-    fs::remove_all(dir);
+    const test::TempFolder folder("pb-address");
+    const fs::path& dir = folder.Path();
     fs::create_directories(dir / "scenes");
     fs::copy_file(fs::path(PB_SOURCE_DIR) / "tests/data/minibook/scenes/Startup.json", dir / "scenes/Startup.json");
     std::ofstream(dir / "book.json") << Manifest(fs::path(PB_SOURCE_DIR) / "tests/data/minibook/book.json", c.url);
@@ -294,7 +290,6 @@ TEST_P(AddressTest, OnlyAWebPageIsEverOpened) {
     char buf[512];
     while (p && fgets(buf, sizeof buf, p)) out += buf;
     const int code = p ? WEXITSTATUS(pclose(p)) : -1;
-    fs::remove_all(dir);
     const bool named = out.find("book.json: /settings/productSite: not a web page a book may open") != std::string::npos;
     EXPECT_EQ(code, c.bOpens ? 0 : 1) << out;
     EXPECT_EQ(named, !c.bOpens) << out;

@@ -177,6 +177,10 @@ void TobbinAnim::SetOverlays(float fAlpha, float fAlpha2, Vec3 scale2) {
     if (UIImage* o2 = m_ScreenOverlay2.Get()) {
         o2->GetTransform().SetLocalScale(scale2);
         o2->SetColor({1, 1, 1, fAlpha2});
+        // The glow is white drawn over the white: once that is opaque the
+        // glow changes no pixel, and blending it, grown over the whole page,
+        // would be most of a full-white frame's time.
+        o2->SetEnabled(fAlpha < 1.0f);
     }
 }
 

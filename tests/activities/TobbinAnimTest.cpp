@@ -351,6 +351,7 @@ TEST_F(FinishTest, ResetPageBringsBackTheStartingLookAndTheAuthoredVolumes) {
     jump->TriggerJump();
     Frames(120);
     ASSERT_TRUE(book->m_bFadingOutSoundOnStampingPage);
+    ASSERT_FALSE(hero->m_ScreenOverlay2->IsEnabled()) << "white on the full white changes nothing";
     EXPECT_LT(Source("Loud")->Volume(), 0.8f);
     // The next stamping page's entry: the sequence dies with the old page, the init resets.
     page->DeInitPage();
@@ -361,6 +362,7 @@ TEST_F(FinishTest, ResetPageBringsBackTheStartingLookAndTheAuthoredVolumes) {
     EXPECT_FLOAT_EQ(hero->m_ScreenOverlay->GetColor().a, 0);
     EXPECT_FLOAT_EQ(hero->m_ScreenOverlay2->GetColor().a, 0);
     EXPECT_EQ(hero->m_ScreenOverlay2->GetTransform().LocalScale(), Vec3{});
+    EXPECT_TRUE(hero->m_ScreenOverlay2->IsEnabled()) << "left out at full white, the glow is back for the next finish";
     EXPECT_FLOAT_EQ(Source("Loud")->Volume(), 0.8f);
     EXPECT_FLOAT_EQ(Source("Soft")->Volume(), 0.4f);
     EXPECT_EQ(jump->GetTransform().Position(), rest);

@@ -161,7 +161,7 @@ TEST_F(StampBookTest, TheRoundButtonsFadeWithThePage) {
         if (b->IsActiveInHierarchy()) buttons.push_back(b->GetComponent<UIImage>());
     ASSERT_EQ(buttons.size(), 4u);
     ASSERT_TRUE(d.Click("NextPageButton"));
-    bool shot = false;
+    bool shot = false, whiteChecked = false;
     float seenOverlay = 0;
     for (int f = 0; !book->m_bTurningForward && book->m_eTurningState == TheBook::TURNING_STATE::IDLE; ++f) {
         ASSERT_LT(f, 10 * 30) << "no turn";
@@ -176,6 +176,23 @@ TEST_F(StampBookTest, TheRoundButtonsFadeWithThePage) {
             device->SetTarget(nullptr);
             WriteActual(device->ReadPixels(), "e2e_stamp", "finish_mid_fade.png");
             shot = true;
+        }
+        if (!whiteChecked && white >= 1.0f) {
+            // At full white the glow is left out (it is white on white): the
+            // screen must still be all white, with nothing left of the glow
+            // or the page where the last frames drew them.
+            RenderDevice* device = RenderSystem::Device();
+            ASSERT_NE(device, nullptr);
+            device->SetTarget(nullptr);
+            const Image screen = device->ReadPixels();
+            int notWhite = 0;
+            for (int y = 0; y < screen.Height(); ++y)
+                for (int x = 0; x < screen.Width(); ++x) {
+                    const Rgba8 p = screen.Pixel(x, y);
+                    notWhite += p.r != 255 || p.g != 255 || p.b != 255;
+                }
+            EXPECT_EQ(notWhite, 0) << "of " << screen.Width() * screen.Height() << " pixels, at frame " << f;
+            whiteChecked = true;
         }
     }
     EXPECT_FLOAT_EQ(seenOverlay, 1.0f);

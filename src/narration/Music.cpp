@@ -1,4 +1,5 @@
 #include "narration/Music.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/data/Reflect.h"
 #include <cmath>
@@ -16,7 +17,13 @@ PB_REGISTER_TYPE(Music)
 void Music::Awake() {
     BindInstance(g_Inst, this);
     m_ThemeTuneAudioSource = GetComponent<AudioSource>();
-    if (AudioSource* s = m_ThemeTuneAudioSource.Get()) s->SetVolume(0.0f);
+    if (AudioSource* s = m_ThemeTuneAudioSource.Get()) {
+        s->SetVolume(0.0f);
+        // The title starts the tune in its first frame: decoding its half a
+        // minute of Ogg there would hold that frame up by as long as making
+        // the rest of the book's objects and drawing the title take together.
+        AudioClip::DecodeAhead(s->Clip());
+    }
 }
 
 void Music::OnDestroy() { ReleaseInstance(g_Inst, this); }

@@ -301,5 +301,48 @@ TEST_F(AudioSourceTest, AClipMadeBeforeItsSamplesDecodesOnceOnFirstUse) {
     EXPECT_NEAR(clip->Data()[0], 0.5f, 1e-4);
 }
 
+// A clip decoded ahead on the worker: asked for at once (while the worker may
+// be inside its decode) or after, it is whole and decoded once; a damaged
+// file is silent and named once, on the game thread.
+TEST_F(AudioSourceTest, AClipDecodedAheadIsWholeWhenAskedBeforeOrAfterTheWorkerIsDone) {
+    WriteFile("sounds/tone.wav", HalfSecondOfHalf());
+    WriteFile("sounds/cut.wav", HalfSecondOfHalf().substr(0, 500));
+    struct Case {
+        const char* file;
+        bool askAtOnce;
+        int64_t frames;
+    };
+    for (const Case& c : {Case{"sounds/tone.wav", true, RATE}, Case{"sounds/tone.wav", false, RATE},
+                          Case{"sounds/cut.wav", true, 0}, Case{"sounds/cut.wav", false, 0}}) {
+        SCOPED_TRACE(std::string(c.file) + (c.askAtOnce ? ", asked at once" : ", asked after the worker"));
+        Debug::Clear();
+        auto clip = AudioClip::Later(c.file);
+        AudioClip::DecodeAhead(clip);
+        if (c.askAtOnce) {
+            EXPECT_EQ(clip->Frames(), c.frames);
+        }
+        Frames(1);
+        EXPECT_FALSE(clip->IsPending()) << "the worker's decode has been handed over";
+        EXPECT_EQ(clip->Frames(), c.frames);
+        if (c.frames > 0) {
+            EXPECT_NEAR(clip->Data()[RATE / 2], 0.5f, 1e-4);
+        }
+        Frames(1);
+        const std::string errors = Errors();
+        const size_t at = errors.find(std::string(c.file) + ": ");
+        if (c.frames > 0) {
+            EXPECT_EQ(errors, "");
+        } else {
+            ASSERT_NE(at, std::string::npos) << errors;
+            EXPECT_EQ(errors.find(c.file, at + 1), std::string::npos) << "reported once: " << errors;
+        }
+    }
+    // A clip that has its samples is left alone.
+    auto made = AudioClip::Make("made", {1, RATE, std::vector<float>(10, 0.25f)});
+    AudioClip::DecodeAhead(made);
+    Frames(1);
+    EXPECT_EQ(made->Frames(), 10);
+}
+
 } // namespace
 } // namespace pb

@@ -1,4 +1,5 @@
 #include "platform/render/Image.h"
+#include "platform/render/detail/Crc32.h"
 #include "render/GoldenImage.h"
 #include "render/RenderFixture.h"
 
@@ -130,6 +131,26 @@ TEST_F(ImageFiles, BadBytesGiveAnErrorNamingTheSource) {
     std::string error;
     EXPECT_TRUE(Image::Load(dir + "/missing.png", error).Empty());
     EXPECT_NE(error.find("missing.png: cannot open"), std::string::npos) << error;
+}
+
+// The table-driven checksum against SDL's bit-at-a-time one, which the PNG
+// check used before: every start and length of a buffer, so that each way
+// the eight-byte steps and the tail can split a chunk is covered.
+TEST(Crc32, EqualsTheBitwiseChecksumAtEveryOffsetAndLength) {
+    std::vector<std::byte> data(300);
+    uint32_t x = 12345;
+    for (std::byte& b : data) b = std::byte(static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24));
+    const char* check = "123456789";
+    EXPECT_EQ(Crc32(std::as_bytes(std::span(check, 9))), 0xCBF43926u);
+    EXPECT_EQ(Crc32({}), 0u);
+    for (size_t at = 0; at < 9; ++at)
+        for (size_t n = 0; at + n <= data.size(); n += (n < 40 ? 1 : 37)) {
+            const auto part = std::span<const std::byte>(data).subspan(at, n);
+            ASSERT_EQ(Crc32(part), SDL_crc32(0, part.data(), part.size())) << "at " << at << ", " << n << " bytes";
+        }
+    // Carried on from a first part, as a chunk read in two would be.
+    const auto all = std::span<const std::byte>(data);
+    EXPECT_EQ(Crc32(all.subspan(123), Crc32(all.first(123))), Crc32(all));
 }
 
 TEST_F(ImageFiles, DecodesOnWorkerThreadsAtOnce) {

@@ -2,6 +2,7 @@
 
 #include "platform/audio/detail/AudioDecoder.h"
 #include "platform/core/Debug.h"
+#include "platform/core/detail/Worker.h"
 #include "platform/data/detail/Assets.h"
 
 #include <cmath>
@@ -54,11 +55,25 @@ void AudioClip::DecodeNow() const {
         if (!Assets::ReadFile(Path(), bytes, error) || !AudioDecoder::Decode(bytes, pcm, error)) {
             // Silent rather than half a sound.
             if (std::this_thread::get_id() == m_MadeOn) Debug::LogError(Path() + ": " + error);
+            else
+                m_sError = Path() + ": " + error;
             pcm = {};
         }
         const_cast<AudioClip*>(this)->Take(std::move(pcm));
         m_bReady.store(true, std::memory_order_release);
     });
+}
+
+void AudioClip::DecodeAhead(const std::shared_ptr<AudioClip>& clip) {
+    if (!clip || !clip->IsPending()) return;
+    // The decode runs inside the clip's once-flag, so a question asked on the
+    // game thread meanwhile blocks until it is done instead of racing it.
+    Worker::Submit([clip] { clip->DecodeNow(); },
+                   [clip] {
+                       if (clip->m_sError.empty()) return;
+                       Debug::LogError(clip->m_sError);
+                       clip->m_sError.clear();
+                   });
 }
 
 float AudioClip::Length() const { return static_cast<float>(static_cast<double>(Frames()) / Frequency()); }

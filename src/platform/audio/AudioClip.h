@@ -45,6 +45,12 @@ public:
     const float* Data() const { return Ready().m_aSamples.data(); }
 
     bool IsPending() const override { return !m_bReady.load(std::memory_order_acquire); }
+    // For a clip made Later that is about to be played (a tune the first
+    // page starts): decodes it on the worker from now on, so that the game
+    // thread goes on making the scene meanwhile. Whatever asks for the
+    // samples before that decode ends waits for it rather than decoding
+    // the file a second time; nothing to do for a clip that has its samples.
+    static void DecodeAhead(const std::shared_ptr<AudioClip>& clip);
     // Samples decoded elsewhere for a clip made Later; ignored once it has its own.
     void Complete(DecodedAudio pcm) const;
 
@@ -63,6 +69,7 @@ private:
     std::vector<float> m_aSamples;
     mutable std::once_flag m_Once;
     std::thread::id m_MadeOn; // the game thread: the log is only written there
+    mutable std::string m_sError; // a decode that failed elsewhere, for the game thread to report
     mutable std::atomic<bool> m_bReady{true};
 };
 

@@ -1,6 +1,5 @@
 #include "platform/render/detail/ImageHeader.h"
-
-#include <SDL.h>
+#include "platform/render/detail/Crc32.h"
 
 #include <cstring>
 
@@ -14,9 +13,6 @@ uint32_t Be32(std::span<const std::byte> b, size_t i) {
            static_cast<uint32_t>(At(b, i + 2)) << 8 | At(b, i + 3);
 }
 unsigned Be16(std::span<const std::byte> b, size_t i) { return static_cast<unsigned>(At(b, i)) << 8 | At(b, i + 1); }
-
-// A PNG chunk's checksum is the CRC-32 of zlib, which SDL computes.
-uint32_t Crc32(std::span<const std::byte> b) { return SDL_crc32(0, b.data(), b.size()); }
 
 bool Fail(std::string& error, std::string text) {
     error = std::move(text);

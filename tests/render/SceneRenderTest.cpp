@@ -652,7 +652,9 @@ TEST_F(SceneRenderTest, PicturesDecodedAfterTheFirstFrameOrWhenFirstDrawnShowThe
         Frame();
         EXPECT_FALSE(pending("art/hidden.png")) << "decoded on the worker after the first frame";
         EXPECT_EQ(Assets::LaterCount(), 0u);
-        if (c.showHiddenAtOnce) EXPECT_TRUE(Same(first, expected));
+        if (c.showHiddenAtOnce) {
+            EXPECT_TRUE(Same(first, expected));
+        }
         SceneManager::GetSceneByName("Page")->GetRoot(2)->SetActive(true);
         EXPECT_TRUE(Same(Frame(), expected));
     }

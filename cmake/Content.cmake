@@ -16,6 +16,20 @@ get_filename_component(PB_ANDIKA_DIR ${PB_ANDIKA_REGULAR} DIRECTORY)
 
 find_program(PB_RSVG_CONVERT rsvg-convert REQUIRED)
 
+# Copies SRC as it is to DST, a path inside the built book's folder, whenever SRC
+# changes, and adds the copy to the book's outputs. Called from pb_book_content,
+# whose NAME and out it reads and whose outputs it extends.
+function(pb_copy_into_book SRC DST)
+  add_custom_command(
+    OUTPUT ${out}/${DST}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SRC} ${out}/${DST}
+    DEPENDS ${SRC}
+    COMMENT "Copying ${NAME}/${DST}"
+    VERBATIM)
+  list(APPEND outputs ${out}/${DST})
+  set(outputs ${outputs} PARENT_SCOPE)
+endfunction()
+
 function(pb_book_content NAME)
   set(book ${CMAKE_SOURCE_DIR}/content/${NAME})
   set(out ${CMAKE_BINARY_DIR}/${NAME})
@@ -51,15 +65,7 @@ function(pb_book_content NAME)
   # Fonts: the text box, the menu labels and the credits use Andika. The app opens
   # it from NAME/fonts/, so it is copied there from the system's font package.
   foreach(face Regular Bold)
-    set(font ${PB_ANDIKA_DIR}/Andika-${face}.ttf)
-    set(dst ${out}/fonts/Andika-${face}.ttf)
-    add_custom_command(
-      OUTPUT ${dst}
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${font} ${dst}
-      DEPENDS ${font}
-      COMMENT "Copying ${NAME}/fonts/Andika-${face}.ttf"
-      VERBATIM)
-    list(APPEND outputs ${dst})
+    pb_copy_into_book(${PB_ANDIKA_DIR}/Andika-${face}.ttf fonts/Andika-${face}.ttf)
   endforeach()
 
   # ---------------------------------------------------------------------------
@@ -68,14 +74,7 @@ function(pb_book_content NAME)
   file(GLOB_RECURSE data CONFIGURE_DEPENDS ${book}/book.json ${book}/anim/*.json)
   foreach(file ${data})
     file(RELATIVE_PATH rel ${book} ${file})
-    set(dst ${out}/${rel})
-    add_custom_command(
-      OUTPUT ${dst}
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${dst}
-      DEPENDS ${file}
-      COMMENT "Copying ${NAME}/${rel}"
-      VERBATIM)
-    list(APPEND outputs ${dst})
+    pb_copy_into_book(${file} ${rel})
   endforeach()
 
   add_custom_target(${NAME}_content ALL DEPENDS ${outputs})

@@ -52,7 +52,7 @@ const char* kHelp = "Reads a picture book: full-screen with a display, else a he
                     "  --script FILE       plays a script of commands (frames, wait, tap, click, key,\n"
                     "                      screenshot, state, quit; see the README), headless\n"
                     "  --record-audio FILE headless: the whole sound of the run into a WAV file\n"
-                    "  --data DIR          keeps the settings and the reading position in DIR (default:\n"
+                    "  --data DIR          keeps each book's settings and reading position in DIR (default:\n"
                     "                      the user's data folder; nothing is kept in headless runs)\n"
                     "  --fresh             starts from the default settings, forgetting the kept ones\n"
                     "  --frame-log FILE    writes a line a frame (its times, what it drew) to a TSV file\n"

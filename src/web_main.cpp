@@ -40,6 +40,13 @@ void StartBook() {
             pb::Debug::LogError("cannot open the book: " + error);
             return;
         }
+        // What the book remembers (settings, where the reader was) is kept by
+        // the browser under a key of this book's own; there is no writer
+        // thread in the page.
+        const std::string kept = "picturebook/";
+        pb::UserSettings::Open(
+            pb::MakeBrowserSettingsStore(kept + pb::UserSettings::DocumentName(pb::BookManifest::Get().title, "book")),
+            false, false, pb::MakeBrowserSettingsStore(kept + pb::UserSettings::EARLIER_DOCUMENT));
         pb::AsyncOperation op = pb::SceneManager::LoadSceneAsync(pb::BookManifest::Get().startScene, pb::LoadSceneMode::Single);
         (void)op; // a failure is reported by the load itself
         g_bStarted = true;
@@ -73,9 +80,6 @@ int main() {
     pb::WebPage::Install();
     pb::ContentFetch::SetSource(pb::MakeWebContentSource("book/"));
     pb::Engine::Get().Init(cfg);
-    // What the book remembers (settings, where the reader was) is kept by the
-    // browser; there is no writer thread in the page.
-    pb::UserSettings::Open(pb::MakeBrowserSettingsStore("picturebook/settings.json"), false, false);
     StartBook();
     emscripten_set_main_loop(Frame, 0, 0);
     return 0;

@@ -24,8 +24,17 @@ void ReadingMemory::Awake() {
     std::string text;
     if (UserSettings::Load(text)) {
         ContentErrors problems;
-        m_Saved = SavedReading::FromText(text, UserSettings::Where(), problems);
-        if (!problems.IsEmpty()) UserSettings::Warn(problems.List().front().ToString() + "; the rest of the settings are kept");
+        m_Saved = SavedReading::FromText(text, UserSettings::LoadedFrom(), problems);
+        const bool bEarlier = UserSettings::IsLoadedFromEarlier();
+        for (const ContentError& p : problems.List()) {
+            // The file every book shared before each had its own may hold
+            // another book's place: no fault of this book's, nothing to tell.
+            if (bEarlier && p.place.rfind("/position", 0) == 0) continue;
+            UserSettings::Warn(p.ToString() + "; the rest of the settings are kept");
+            break;
+        }
+        // Taken over once: from now on the book reads its own.
+        if (bEarlier) UserSettings::Save(m_Saved.ToText());
     }
     // Before the book's first frame, which places the title's buttons and
     // starts its narration by these two.

@@ -10,8 +10,8 @@
 // while a reading was left mid-way (starting again with the start buttons
 // stays the default); it turns to that page in that mode, with the places
 // visited as they were. Whatever changes is handed to UserSettings at once,
-// which writes it away from the frame loop. A damaged settings file gives
-// the defaults and one warning.
+// which writes it away from the frame loop, in this book's own document. A
+// damaged settings file gives the defaults and one warning.
 #include "book/SavedReading.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Ref.h"

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace pb::test {
 namespace {
@@ -31,9 +32,15 @@ std::string ListedPage(size_t place) {
     return json::parse(std::ifstream(BOOK + "/book.json"))["pages"].at(place)["name"].get<std::string>();
 }
 
+// The book's own document in a data folder.
+fs::path OwnFile(const fs::path& data) {
+    return data / UserSettings::DocumentName(
+                      json::parse(std::ifstream(BOOK + "/book.json"))["title"].get<std::string>(), "lantern");
+}
+
 // The book in this process, with its settings in `data`.
-BookDriver OpenBook(const fs::path& data, bool bFresh = false) {
-    return BookDriver(640, 360, "", data.string(), bFresh, [](EngineConfig& c) { c.contentRoot = BOOK; });
+BookDriver OpenBook(const fs::path& data, bool bFresh = false, const std::string& book = BOOK) {
+    return BookDriver(640, 360, "", data.string(), bFresh, [&](EngineConfig& c) { c.contentRoot = book; });
 }
 
 class RememberTest : public ::testing::Test {
@@ -76,7 +83,7 @@ TEST_F(RememberTest, AReadingLeftMidWayGoesOnAfterARestart) {
     const json left = Dump("left.json");
     ASSERT_NE(left["page"], "TITLE") << "the script no longer reads on";
     ASSERT_NE(left["page"], Dump("first.json")["page"]) << "the script no longer turns a page";
-    const json saved = json::parse(std::ifstream(m_Dir / "data" / "settings.json"));
+    const json saved = json::parse(std::ifstream(OwnFile(m_Dir / "data")));
     EXPECT_EQ(saved["words"], false);
     EXPECT_EQ(saved["position"]["page"], left["page"]);
     EXPECT_EQ(saved["position"]["mode"], "READ_AND_PLAY");
@@ -95,9 +102,81 @@ TEST_F(RememberTest, AReadingLeftMidWayGoesOnAfterARestart) {
     EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
 }
 
+TEST_F(RememberTest, EachBookOfAFamilyKeepsItsOwnPlaceAndSwitches) {
+    // Two books with the same page names, as one author's books may have,
+    // and one data folder, as a family has.
+    const fs::path data = m_Dir / "data";
+    auto copyBook = [&](const std::string& folder, const std::string& title) {
+        fs::copy(BOOK, m_Dir / folder, fs::copy_options::recursive);
+        json manifest = json::parse(std::ifstream(m_Dir / folder / "book.json"));
+        manifest["title"] = title;
+        std::ofstream(m_Dir / folder / "book.json") << manifest.dump(2);
+        return m_Dir / folder;
+    };
+    const fs::path first = copyBook("first", "Nell's Little Lantern"),
+                   second = copyBook("second", "Nell's Big Lantern");
+    auto atTitle = [](BookDriver& d) {
+        return d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60);
+    };
+    PID firstLeft{}, secondLeft{};
+    {
+        // The first read a page past its first, read only, the voice off.
+        BookDriver d = OpenBook(data, false, first.string());
+        ASSERT_TRUE(atTitle(d));
+        ASSERT_TRUE(d.Click("VoiceButton"));
+        ASSERT_TRUE(d.Click("ReadOnlyButton"));
+        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(d.Book()->m_FirstPage); }, TURN_FRAMES));
+        firstLeft = d.Book()->GetCurrPage()->GetNextPageID();
+        ASSERT_TRUE(d.Click("NextPageButton"));
+        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(firstLeft); }, TURN_FRAMES));
+        d.Frame();
+        UserSettings::Flush();
+    }
+    {
+        // The second has nothing of the first's, and is left on its first page.
+        BookDriver d = OpenBook(data, false, second.string());
+        ASSERT_TRUE(atTitle(d));
+        EXPECT_FALSE(ReadingMemory::g_Inst->m_ContinueButton->IsActiveSelf()) << "the first book's place is offered";
+        EXPECT_TRUE(d.Book()->m_bWantVoice) << "the first book's switch carried over";
+        ASSERT_TRUE(d.Click("ReadAndPlayButton"));
+        secondLeft = d.Book()->m_FirstPage;
+        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(secondLeft); }, TURN_FRAMES));
+        d.Frame();
+        UserSettings::Flush();
+    }
+    ASSERT_NE(firstLeft, secondLeft);
+
+    // Each goes on from its own place; the first from a folder it was moved
+    // to, for a family's books move.
+    fs::rename(first, m_Dir / "moved");
+    struct Back {
+        fs::path book;
+        PID page;
+        TheBook::BOOK_MODE mode;
+        bool voice;
+    };
+    for (const Back& b : {Back{m_Dir / "moved", firstLeft, TheBook::BOOK_MODE::READ_ONLY, false},
+                          Back{second, secondLeft, TheBook::BOOK_MODE::READ_AND_PLAY, true}}) {
+        SCOPED_TRACE(b.book.filename().string());
+        BookDriver d = OpenBook(data, false, b.book.string());
+        ASSERT_TRUE(atTitle(d));
+        EXPECT_EQ(d.Book()->m_bWantVoice, b.voice);
+        ASSERT_TRUE(d.Click("ContinueButton"));
+        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(b.page); }, TURN_FRAMES));
+        EXPECT_EQ(d.Book()->m_eMode, b.mode);
+    }
+    // A document each, named without anything a title could smuggle into a path.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(data)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names.size(), 2u);
+    for (const std::string& n : names)
+        EXPECT_EQ(n.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-."), std::string::npos) << n;
+}
+
 TEST_F(RememberTest, ThePlacesVisitedGoOnWithTheReading) {
     // As a visit to the farm on a map leaves the book; a book without a map
-    // keeps them all the same, for the saved file is one for every book.
+    // keeps them all the same, for the saved file has the same shape for
+    // every book.
     const fs::path data = m_Dir / "data";
     PID left{};
     {
@@ -143,7 +222,7 @@ TEST_F(RememberTest, ScriptedRunsLeaveTheFamilysSettingsAlone) {
 
 TEST_F(RememberTest, FreshIgnoresWhatWasSavedAndThenKeepsItsOwn) {
     fs::create_directories(m_Dir / "data");
-    std::ofstream(m_Dir / "data" / "settings.json")
+    std::ofstream(OwnFile(m_Dir / "data"))
         << R"({"version": 1, "words": false, "voice": false, "position": {"page": ")" + ListedPage(2) +
                R"(", "mode": "READ_AND_PLAY", "visited": {"FARM": false, "FLORIST": false, "SHOP": false}, "heroOnMap": "HOME"}})";
     BookDriver d = OpenBook(m_Dir / "data", true);
@@ -154,11 +233,50 @@ TEST_F(RememberTest, FreshIgnoresWhatWasSavedAndThenKeepsItsOwn) {
     ASSERT_TRUE(d.Click("VoiceButton"));
     d.Frame();
     UserSettings::Flush();
-    const json saved = json::parse(std::ifstream(m_Dir / "data" / "settings.json"));
+    const json saved = json::parse(std::ifstream(OwnFile(m_Dir / "data")));
     EXPECT_EQ(saved["voice"], false);
     EXPECT_EQ(saved["words"], true);
     EXPECT_FALSE(saved.contains("position"));
 }
+
+// A book with no file of its own yet starts from the one file every book
+// shared before: the family's switches, and the place if it is one of this
+// book's pages (the only book that can have left it there).
+class EarlierFileTest : public RememberTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EarlierFileTest, IsTakenOverOnceByABookWithoutItsOwn) {
+    const bool bOwnPage = GetParam();
+    const fs::path data = m_Dir / "data", earlier = data / UserSettings::EARLIER_DOCUMENT;
+    fs::create_directories(data);
+    auto earlierText = [&](bool voice) {
+        return std::string(R"({"version": 1, "words": false, "voice": )") + (voice ? "true" : "false") +
+               R"(, "position": {"page": ")" + (bOwnPage ? ListedPage(2) : "SHOP_1") +
+               R"(", "mode": "READ_AND_PLAY", "visited": {"FARM": false, "FLORIST": false, "SHOP": false}, "heroOnMap": "HOME"}})";
+    };
+    std::ofstream(earlier) << earlierText(true);
+    {
+        BookDriver d = OpenBook(data);
+        ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
+        EXPECT_FALSE(d.Book()->m_bWantText) << "the family's switch is lost";
+        EXPECT_EQ(ReadingMemory::g_Inst->m_ContinueButton->IsActiveSelf(), bOwnPage);
+        EXPECT_EQ(Warnings(), 0) << "another book's place is no fault of this one";
+        UserSettings::Flush();
+    }
+    const json own = json::parse(std::ifstream(OwnFile(data)));
+    EXPECT_EQ(own["words"], false);
+    EXPECT_EQ(own.contains("position"), bOwnPage);
+    EXPECT_EQ(test::ReadText(earlier), earlierText(true)) << "the shared file is left as it was";
+
+    // Once taken over, the book reads its own.
+    std::ofstream(earlier) << earlierText(false);
+    BookDriver d = OpenBook(data);
+    ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE) && d.Book()->m_TitlePage; }, 60));
+    EXPECT_TRUE(d.Book()->m_bWantVoice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, EarlierFileTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& i) {
+    return i.param ? "ItsOwnPage" : "AnotherBooksPage";
+});
 
 TEST_F(RememberTest, HomeKeepsTheReadingAndTheLastPageEndsIt) {
     BookDriver d = OpenBook(m_Dir / "data");
@@ -182,7 +300,7 @@ TEST_F(RememberTest, HomeKeepsTheReadingAndTheLastPageEndsIt) {
     ASSERT_TRUE(d.GoTo(static_cast<PID>(PageList::Count() - 1)));
     d.Frame();
     UserSettings::Flush();
-    EXPECT_FALSE(json::parse(std::ifstream(m_Dir / "data" / "settings.json")).contains("position"));
+    EXPECT_FALSE(json::parse(std::ifstream(OwnFile(m_Dir / "data"))).contains("position"));
     ASSERT_TRUE(d.Click("HomeButton"));
     ASSERT_TRUE(d.RunUntil([&] { return d.AtRestOn(PID::TITLE); }, TURN_FRAMES));
     d.Frame();
@@ -200,7 +318,7 @@ class DamagedSettingsTest : public RememberTest, public ::testing::WithParamInte
 
 TEST_P(DamagedSettingsTest, GiveTheDefaultsAndOneWarning) {
     const DamagedCase& c = GetParam();
-    const fs::path data = m_Dir / "data", file = data / "settings.json";
+    const fs::path data = m_Dir / "data", file = OwnFile(data);
     fs::create_directories(data);
     if (c.folder) fs::create_directories(file);
     else std::ofstream(file) << c.contents;

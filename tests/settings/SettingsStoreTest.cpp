@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <vector>
 
 namespace pb {
 namespace {
@@ -155,6 +157,72 @@ TEST_F(SettingsStoreTest, SettingsThatCannotBeKeptAreToldOnceARun) {
     EXPECT_FALSE(UserSettings::Load(text));
     UserSettings::Save("nowhere");
     EXPECT_EQ(Warnings(), 0);
+}
+
+TEST_F(SettingsStoreTest, ABookWithoutItsOwnTextStartsFromTheEarlierOneAndWritesOnlyItsOwn) {
+    std::ofstream(m_Dir / "shared.json") << "earlier";
+    auto open = [&](bool bFresh) {
+        UserSettings::Open(std::make_unique<FileSettingsStore>(m_Dir, "own.json"), bFresh, false,
+                           std::make_unique<FileSettingsStore>(m_Dir, "shared.json"));
+    };
+    open(false);
+    std::string text;
+    ASSERT_TRUE(UserSettings::Load(text));
+    EXPECT_EQ(text, "earlier");
+    EXPECT_TRUE(UserSettings::IsLoadedFromEarlier());
+    EXPECT_EQ(UserSettings::LoadedFrom(), (m_Dir / "shared.json").string());
+    UserSettings::Save("mine");
+    EXPECT_EQ(test::ReadText(m_Dir / "own.json"), "mine");
+    EXPECT_EQ(test::ReadText(m_Dir / "shared.json"), "earlier");
+
+    open(false);
+    ASSERT_TRUE(UserSettings::Load(text));
+    EXPECT_EQ(text, "mine");
+    EXPECT_FALSE(UserSettings::IsLoadedFromEarlier());
+    EXPECT_EQ(UserSettings::LoadedFrom(), UserSettings::Where());
+
+    // --fresh reads neither.
+    fs::remove(m_Dir / "own.json");
+    open(true);
+    EXPECT_FALSE(UserSettings::Load(text));
+    EXPECT_EQ(Warnings(), 0);
+}
+
+// A book's document is named from its title, which is the author's text: a
+// name must be safe as a file name and a storage key whatever the title
+// holds, stay apart from other titles', and never change for a title (a
+// family's place is found by it).
+TEST(BookDocumentNameTest, IsSafeBoundedAndItsTitlesOwn) {
+    struct Case {
+        std::string title, folder, start;
+    };
+    const std::vector<Case> cases = {
+        {"Nell's Little Lantern", "lantern", "book-nells-little-lantern-"},
+        {"Nells Little Lantern", "lantern", "book-nells-little-lantern-"},
+        {"Tobbin Gets Cross \u2014 The Secret Party", "book", "book-tobbin-gets-cross-the-secret-party-"},
+        {"../../etc/passwd", "book", "book-etc-passwd-"},
+        {"C:\\Books\\Night", "book", "book-c-books-night-"},
+        {"", "lantern", "book-lantern-"},
+        {"", "", "book-"},
+        {"\u306d\u3053", "book", "book-"},
+        {std::string(100, 'z') + " and more", "book", "book-" + std::string(40, 'z') + "-"},
+    };
+    std::set<std::string> names;
+    for (const Case& c : cases) {
+        const std::string name = UserSettings::DocumentName(c.title, c.folder);
+        SCOPED_TRACE(c.title + " -> " + name);
+        EXPECT_EQ(name.rfind(c.start, 0), 0u);
+        EXPECT_EQ(name.size(), c.start.size() + 8 + 5) << "the start, a checksum, .json";
+        EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-."), std::string::npos);
+        EXPECT_LE(name.size(), 60u);
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), cases.size()) << "two titles share a document";
+    EXPECT_EQ(UserSettings::DocumentName("Nell's Little Lantern", "moved"),
+              UserSettings::DocumentName("Nell's Little Lantern", "lantern"))
+        << "a book moved to another folder loses its place";
+    EXPECT_EQ(UserSettings::DocumentName("Nell's Little Lantern", "lantern"), "book-nells-little-lantern-b60ee42b.json")
+        << "the name changed: every family's kept place would be lost";
 }
 
 } // namespace

@@ -377,8 +377,11 @@ class FailuresInTheBrowserTest(BrowserCase):
     def test_what_the_book_remembers_is_kept_by_the_browser(self):
         b = self.b
         b.open_read_only_without_voice()
-        b.until(lambda: b.js("return localStorage.getItem('picturebook/settings.json')"), 10,
-                "the settings to be kept in the browser's storage")
+        keys = b.until(lambda: b.js("return Object.keys(localStorage).filter(k => k.startsWith('picturebook/'))"),
+                       10, "the settings to be kept in the browser's storage")
+        # Under a key of this book's own, so that another book on the site keeps its own.
+        self.assertEqual(len(keys), 1, keys)
+        self.assertRegex(keys[0], r"^picturebook/book-[a-z0-9-]+-[0-9a-f]{8}\.json$")
         b.open()
         b.wait_for_book()
         self.assertFalse(b.state()["wantVoice"], "the voice switched off is on again after a reload")

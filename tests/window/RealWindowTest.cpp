@@ -4,6 +4,7 @@
 // with ImageMagick's import. The pictures are left in golden-out/window/ for
 // a person to look at. The page shown is read from the settings file, which
 // the book rewrites whenever it comes to rest on another page.
+#include "platform/app/UserSettings.h"
 #include "platform/render/Image.h"
 #include "render/GoldenImage.h"
 #include "support/TempFolder.h"
@@ -102,7 +103,10 @@ protected:
         std::this_thread::sleep_for(1500ms); // a few frames at the new size
     }
     std::string SavedPage() const {
-        std::ifstream f(m_Dir / "data" / "settings.json");
+        const std::string title =
+            nlohmann::json::parse(std::ifstream(std::string(PB_BINARY_DIR) + "/book/book.json"))["title"]
+                .get<std::string>();
+        std::ifstream f(m_Dir / "data" / UserSettings::DocumentName(title, "book"));
         const nlohmann::json j = nlohmann::json::parse(f, nullptr, false);
         return j.is_object() && j.contains("position") ? j["position"].value("page", "") : "";
     }

@@ -19,6 +19,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace pb {
@@ -58,8 +59,7 @@ void Engine::Init(const EngineConfig& cfg) {
     Assets::SetRoot(cfg.contentRoot);
     BookManifest::Reset(); // read again by LoadStartScene: nothing of another book's stays
     Worker::Start(cfg.threadedWorker);
-    UserSettings::Open(cfg.dataFolder.empty() ? nullptr : std::make_unique<FileSettingsStore>(cfg.dataFolder, "settings.json"),
-                       cfg.freshSettings, cfg.threadedWorker && !(cfg.headless && cfg.deterministic));
+    UserSettings::Close(); // opened by LoadStartScene, once the book's title is known
     auto fs = factories();
     std::stable_sort(fs.begin(), fs.end(), [](const Factory& a, const Factory& b) { return a.order < b.order; });
     for (auto& f : fs) m_Systems.push_back(f.make());
@@ -78,6 +78,15 @@ void Engine::Init(const EngineConfig& cfg) {
 
 bool Engine::LoadStartScene(std::string& error) {
     if (!BookManifest::Load(error)) return false;
+    if (const std::string& folder = m_Config.dataFolder; !folder.empty()) {
+        // The content folder's own name, whatever the path's trailing slashes.
+        const std::filesystem::path root = std::filesystem::path(m_Config.contentRoot).lexically_normal();
+        const std::string name = UserSettings::DocumentName(
+            BookManifest::Get().title, (root.has_filename() ? root : root.parent_path()).filename().string());
+        UserSettings::Open(std::make_unique<FileSettingsStore>(folder, name), m_Config.freshSettings,
+                           m_Config.threadedWorker && !(m_Config.headless && m_Config.deterministic),
+                           std::make_unique<FileSettingsStore>(folder, UserSettings::EARLIER_DOCUMENT));
+    }
     const std::string& start = BookManifest::Get().startScene;
     if (!SceneManager::LoadScene(start, LoadSceneMode::Single)) {
         error = "cannot load the start-up scene \"" + start + "\"";

@@ -30,7 +30,8 @@ public:
     static Engine& Get();
 
     void Init(const EngineConfig& cfg);
-    // Loads the start-up scene that the content folder's book.json names.
+    // Loads the start-up scene that the content folder's book.json names,
+    // and opens what this book remembers in the configured data folder.
     bool LoadStartScene(std::string& error);
     // One frame; false once the application has been asked to quit.
     bool RunFrame();

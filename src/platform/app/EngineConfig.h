@@ -23,8 +23,8 @@ struct EngineConfig {
     bool deterministic = true;
     bool threadedWorker = true;
     bool sizeGiven = false;
-    // Where the settings live between runs (see UserSettings); empty: nowhere,
-    // nothing is read or written.
+    // Where the settings live between runs, a document for each book (see
+    // UserSettings); empty: nowhere, nothing is read or written.
     std::string dataFolder;
     bool freshSettings = false; // what was saved is ignored (and then overwritten)
 };

@@ -1,9 +1,12 @@
 #include "platform/app/UserSettings.h"
 #include "platform/core/Debug.h"
+#include "platform/render/detail/Crc32.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 
 namespace pb {
@@ -11,7 +14,9 @@ namespace pb {
 namespace {
 
 struct State {
-    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<SettingsStore> store, earlier;
+    std::string loadedFrom;
+    bool bLoadedFromEarlier = false;
     bool bIgnoreSaved = false;
     bool bWarned = false;
     // Shared with the writer thread, under the mutex.
@@ -67,10 +72,35 @@ bool UserSettings::IsEnabled() { return S().store != nullptr; }
 
 std::string UserSettings::Where() { return S().store ? S().store->Where() : std::string(); }
 
-void UserSettings::Open(std::unique_ptr<SettingsStore> store, bool bIgnoreSaved, bool bThreaded) {
+std::string UserSettings::DocumentName(std::string_view title, std::string_view folderName) {
+    const std::string_view named = title.empty() ? folderName : title;
+    std::string words;
+    bool bGap = false;
+    for (char c : named) {
+        const bool bLetter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!bLetter) {
+            bGap = bGap || c != '\''; // "Nell's" reads as one word
+            continue;
+        }
+        if (bGap && !words.empty()) words += '-';
+        bGap = false;
+        words += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    if (words.size() > 40) words.resize(40);
+    while (!words.empty() && words.back() == '-') words.pop_back();
+    char sum[9];
+    std::snprintf(sum, sizeof sum, "%08x", static_cast<unsigned>(Crc32(std::as_bytes(std::span(named)))));
+    return "book-" + (words.empty() ? std::string() : words + "-") + sum + ".json";
+}
+
+void UserSettings::Open(std::unique_ptr<SettingsStore> store, bool bIgnoreSaved, bool bThreaded,
+                        std::unique_ptr<SettingsStore> earlier) {
     Close();
     State& s = S();
     s.store = std::move(store);
+    s.earlier = s.store ? std::move(earlier) : nullptr;
+    s.loadedFrom.clear();
+    s.bLoadedFromEarlier = false;
     s.bIgnoreSaved = bIgnoreSaved;
     s.bWarned = false;
     s.bStop = false;
@@ -90,14 +120,24 @@ void UserSettings::Close() {
     }
     TellFailure(s);
     s.store.reset();
+    s.earlier.reset();
 }
 
 bool UserSettings::Load(std::string& text) {
     State& s = S();
     if (!s.store || s.bIgnoreSaved) return false;
     std::string error;
-    switch (s.store->Read(text, error)) {
-    case SettingsStore::ReadResult::Found: return true;
+    SettingsStore::ReadResult r = s.store->Read(text, error);
+    SettingsStore* from = s.store.get();
+    if (r == SettingsStore::ReadResult::Missing && s.earlier) {
+        from = s.earlier.get();
+        r = from->Read(text, error);
+    }
+    switch (r) {
+    case SettingsStore::ReadResult::Found:
+        s.loadedFrom = from->Where();
+        s.bLoadedFromEarlier = from == s.earlier.get();
+        return true;
     case SettingsStore::ReadResult::Missing: return false;
     case SettingsStore::ReadResult::Failed: break;
     }
@@ -105,6 +145,10 @@ bool UserSettings::Load(std::string& text) {
     text.clear();
     return false;
 }
+
+const std::string& UserSettings::LoadedFrom() { return S().loadedFrom; }
+
+bool UserSettings::IsLoadedFromEarlier() { return S().bLoadedFromEarlier; }
 
 void UserSettings::Save(std::string text) {
     State& s = S();

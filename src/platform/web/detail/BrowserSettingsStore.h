@@ -2,10 +2,11 @@
 // Internal implementation header: the engine's own; book code does not include it.
 //
 // What the book remembers, kept in the browser's local storage for the
-// page's own origin, under one key, as the same text the desktop keeps in
-// its settings file:
+// page's own origin, under a key for each book, as the same text the desktop
+// keeps in the book's settings file:
 //
-//     UserSettings::Open(MakeBrowserSettingsStore("picturebook/settings.json"), false, false);
+//     UserSettings::Open(MakeBrowserSettingsStore("picturebook/" + UserSettings::DocumentName(title, "book")),
+//                        false, false);
 #include "platform/app/SettingsStore.h"
 #include <memory>
 #include <string>

@@ -262,6 +262,7 @@ TEST_P(EarlierFileTest, IsTakenOverOnceByABookWithoutItsOwn) {
         EXPECT_EQ(Warnings(), 0) << "another book's place is no fault of this one";
         UserSettings::Flush();
     }
+    ASSERT_TRUE(fs::exists(OwnFile(data))) << "the book did not take the shared file over";
     const json own = json::parse(std::ifstream(OwnFile(data)));
     EXPECT_EQ(own["words"], false);
     EXPECT_EQ(own.contains("position"), bOwnPage);

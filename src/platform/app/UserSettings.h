@@ -41,9 +41,9 @@ public:
     static std::string Where();
 
     // A book's own document, safe as a file name and as a storage key (ASCII
-    // letters, digits and '-', at most 60 characters): the letters and digits
-    // of its title, and a checksum of the whole title, so that titles that
-    // differ only in other characters stay apart. A book without a title is
+    // lower-case letters, digits, '-' and ".json", at most 60 characters): the
+    // letters and digits of its title, and a checksum of the whole title, so
+    // that titles that differ only in other characters stay apart. A book without a title is
     // named by its folder's name. The title, not the folder's path, so that
     // a book moved to another folder keeps its place.
     static std::string DocumentName(std::string_view title, std::string_view folderName);

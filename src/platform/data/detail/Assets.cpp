@@ -50,6 +50,28 @@ std::unique_ptr<DecodedAsset> ReadAndDecode(const AssetTypeInfo::Decode& decode,
     return d;
 }
 
+// Main thread: a decoded or described asset into the cache, unless one is
+// there already. Failures are left for Load to report, with the place that
+// names the asset.
+// Returns whether it made an asset that waits for its content.
+bool Adopt(const AssetKey& key, std::unique_ptr<DecodedAsset> decoded) {
+    const AssetTypeInfo* info = Assets::FindType(key.type);
+    if (!decoded || !info || Assets::FindCached(key.type, key.path)) return false;
+    std::string err;
+    auto a = info->finalize(std::move(decoded), key.path, err);
+    if (!a) return false;
+    Assets::Insert(key.type, key.path, a);
+    return a->IsPending();
+}
+
+// Main thread: the content of an asset that was described, unless it has had
+// to decode it itself meanwhile.
+void Complete(const AssetKey& key, std::unique_ptr<DecodedAsset> decoded) {
+    const AssetTypeInfo* info = Assets::FindType(key.type);
+    std::shared_ptr<Asset> a = Assets::FindCached(key.type, key.path);
+    if (decoded && info && info->complete && a && a->IsPending()) info->complete(*a, std::move(decoded));
+}
+
 // On a thread of its own, so that a decoder that never returns holds up
 // only itself.
 std::unique_ptr<DecodedAsset> ReadAndDecodeWithin(std::type_index type, const AssetTypeInfo::Decode& decode,
@@ -272,15 +294,8 @@ void Assets::Prefetch(std::vector<AssetKey> keys, std::function<void()> done, st
         if (done) done();
         return;
     }
-    // Failures are left for Load to report, with the place that names the asset.
     auto finalize = [](Item& it) {
-        const AssetTypeInfo* info = FindType(it.key.type);
-        if (!it.decoded || !info || FindCached(it.key.type, it.key.path)) return;
-        std::string err;
-        auto a = info->finalize(std::move(it.decoded), it.key.path, err);
-        if (!a) return;
-        Insert(it.key.type, it.key.path, a);
-        if (it.described && a->IsPending()) st().later.push_back(it.key);
+        if (Adopt(it.key, std::move(it.decoded)) && it.described) st().later.push_back(it.key);
     };
     Worker::Submit(
         [batch] {
@@ -343,11 +358,7 @@ void Assets::StartLaterDecodes() {
     if (batch->items.empty()) return StartLaterDecodes();
     s.laterOnWorker = true;
     const unsigned generation = s.generation;
-    auto complete = [](Item& it) {
-        const AssetTypeInfo* info = FindType(it.key.type);
-        std::shared_ptr<Asset> a = FindCached(it.key.type, it.key.path);
-        if (it.decoded && info && info->complete && a && a->IsPending()) info->complete(*a, std::move(it.decoded));
-    };
+    auto complete = [](Item& it) { Complete(it.key, std::move(it.decoded)); };
     Worker::Submit(
         [batch] {
             for (size_t i = 0; i < batch->items.size() && !batch->givenUp; ++i) {
@@ -375,6 +386,59 @@ void Assets::StartLaterDecodes() {
             st().laterOnWorker = false;
             StartLaterDecodes();
         });
+}
+
+struct Assets::Ahead {
+    struct Item {
+        AssetKey key;
+        std::unique_ptr<DecodedAsset> decoded;
+        bool described = false;
+    };
+    std::vector<AssetTypeInfo> kinds; // a copy: read on the worker while the table is the main thread's
+    std::vector<Item> items;
+    unsigned generation = 0;
+};
+
+std::shared_ptr<Assets::Ahead> Assets::MakeAhead() {
+    auto ahead = std::make_shared<Ahead>();
+    ahead->kinds = st().types;
+    ahead->generation = st().generation;
+    return ahead;
+}
+
+void Assets::ReadAhead(Ahead& ahead, const std::vector<AssetKey>& keys, const std::vector<AssetKey>& later,
+                       const std::atomic<bool>* stop) {
+    for (const AssetKey& k : keys) {
+        if (stop && stop->load(std::memory_order_acquire)) return;
+        const AssetTypeInfo* info = nullptr;
+        for (const AssetTypeInfo& t : ahead.kinds)
+            if (t.type == k.type) info = &t;
+        bool dup = false;
+        for (const Ahead::Item& it : ahead.items) dup = dup || it.key == k;
+        if (!info || dup) continue;
+        const bool describe =
+            info->describe && info->complete && std::find(later.begin(), later.end(), k) != later.end();
+        std::string err;
+        ahead.items.push_back({k, ReadAndDecode(describe ? info->describe : info->decode, k.path, err), describe});
+    }
+}
+
+std::vector<AssetKey> Assets::FinishAhead(Ahead& ahead) {
+    std::vector<AssetKey> described;
+    if (ahead.generation != st().generation) return described;
+    for (Ahead::Item& it : ahead.items) {
+        if (it.described || !FindCached(it.key.type, it.key.path)) {
+            if (Adopt(it.key, std::move(it.decoded)) && it.described) described.push_back(it.key);
+        } else {
+            Complete(it.key, std::move(it.decoded));
+        }
+    }
+    ahead.items.clear();
+    return described;
+}
+
+void Assets::DecodeLater(std::vector<AssetKey> keys) {
+    st().later.insert(st().later.end(), std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
 }
 
 size_t Assets::LaterCount() {

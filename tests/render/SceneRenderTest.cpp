@@ -620,6 +620,7 @@ TEST_F(SceneRenderTest, ASceneReadAheadIsMadeFromWhatWasReadAndDrawsAWholeFirstF
         SCOPED_TRACE(threaded ? "with a worker thread: what it shows decoded ahead" : "without a thread");
         Engine::Get().Shutdown();
         Start(160, 120, threaded);
+        Debug::Clear();
         WriteShownAndHiddenPage();
         SceneManager::ReadAhead("Page", SceneDecode::AsDrawn);
         (void)Worker::Pump(true);
@@ -719,6 +720,30 @@ TEST_F(SceneRenderTest, PicturesDecodedAfterTheFirstFrameOrWhenFirstDrawnShowThe
     }
 }
 
+// The pictures decoded after a scene's first frame are handed over a batch a
+// frame, also in a run that waits for every job of the worker: a book's
+// hundred pictures must not all be uploaded in one frame.
+TEST_F(SceneRenderTest, PicturesDecodedAfterTheFirstFrameComeABatchAFrame) {
+    std::string objects;
+    for (int i = 0; i < 13; ++i) {
+        std::string error;
+        const std::string file = "art/p" + std::to_string(i) + ".png";
+        ASSERT_TRUE(test::Gradient(8 + i, 8).SavePng((root / file).string(), error)) << error;
+        objects += std::string(i ? "," : "") + R"({"name": "P", "active": false, "components": [{"type":
+            "SpriteRenderer", "fields": {"m_Sprite": {"texture": ")" + file + R"("}}}]})";
+    }
+    WriteFile("scenes/Many.json", R"({"objects": [)" + objects + "]}");
+    AsyncOperation op = SceneManager::LoadSceneAsync("Many", LoadSceneMode::Single);
+    for (int i = 0; i < 5 && !op.IsDone(); ++i) Frame();
+    ASSERT_TRUE(op.IsDone());
+    std::vector<size_t> left;
+    for (int i = 0; i < 4; ++i) {
+        left.push_back(Assets::LaterCount());
+        Frame();
+    }
+    EXPECT_EQ(left, (std::vector<size_t>{13, 7, 1, 0}));
+}
+
 // A picture a loaded scene still holds but has not drawn for a few pages is
 // given back, and read again from its file, texel for texel, when next drawn.
 TEST_F(SceneRenderTest, APictureUnusedForAFewPagesIsGivenBackAndReadAgainWhenNeeded) {
@@ -740,6 +765,16 @@ TEST_F(SceneRenderTest, APictureUnusedForAFewPagesIsGivenBackAndReadAgainWhenNee
     page();
     EXPECT_TRUE(old->IsPending());
     EXPECT_FALSE(used->IsPending());
+    // A page that shows it again has it read with the page's own pictures,
+    // before its objects are made, not on the frame loop when first drawn.
+    WriteFile("scenes/Again.json", R"({"objects": [{"name": "Old", "components": [{"type": "SpriteRenderer",
+        "fields": {"m_Sprite": {"texture": "art/old.png", "pixelsPerUnit": 10}}}]}]})");
+    bool pendingAtLoad = true;
+    SceneManager::AddSceneLoadedListener(nullptr, [&](Scene&, LoadSceneMode) { pendingAtLoad = old->IsPending(); });
+    AsyncOperation op = SceneManager::LoadSceneAsync("Again", LoadSceneMode::Additive);
+    for (int i = 0; i < 5 && !op.IsDone(); ++i) Engine::Get().RunFrame();
+    ASSERT_TRUE(op.IsDone());
+    EXPECT_FALSE(pendingAtLoad);
     ASSERT_NE(old->GetTexture(Device()), nullptr);
     EXPECT_FALSE(old->IsPending());
     EXPECT_TRUE(Same(old->Pixels(Device()), original));

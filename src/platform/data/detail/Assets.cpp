@@ -72,6 +72,14 @@ void Complete(const AssetKey& key, std::unique_ptr<DecodedAsset> decoded) {
     if (decoded && info && info->complete && a && a->IsPending()) info->complete(*a, std::move(decoded));
 }
 
+// Main thread: what a batch read, into the cache; content for an asset there
+// that waits for it. Returns whether it made an asset only described.
+bool AdoptOrComplete(const AssetKey& key, std::unique_ptr<DecodedAsset> decoded, bool described) {
+    if (described || !Assets::FindCached(key.type, key.path)) return Adopt(key, std::move(decoded)) && described;
+    Complete(key, std::move(decoded));
+    return false;
+}
+
 // On a thread of its own, so that a decoder that never returns holds up
 // only itself.
 std::unique_ptr<DecodedAsset> ReadAndDecodeWithin(std::type_index type, const AssetTypeInfo::Decode& decode,
@@ -282,12 +290,22 @@ void Assets::Prefetch(std::vector<AssetKey> keys, std::function<void()> done, st
     auto batch = std::make_shared<Batch>();
     for (auto& k : keys) {
         const AssetTypeInfo* info = FindType(k.type);
-        if (!info || FindCached(k.type, k.path) || st().overran.count({k.type, k.path})) continue;
+        if (!info || st().overran.count({k.type, k.path})) continue;
+        const bool inLater = std::find(later.begin(), later.end(), k) != later.end();
+        // Cached but waiting for its content (another scene's picture given
+        // back while unused): decoded with the rest, as if it were new,
+        // rather than on the frame loop when this scene first draws it.
+        if (std::shared_ptr<Asset> cached = FindCached(k.type, k.path)) {
+            if (!cached->IsPending() || !info->complete) continue;
+            if (inLater) {
+                st().later.push_back(k);
+                continue;
+            }
+        }
         bool dup = false;
         for (auto& it : batch->items) dup = dup || it.key == k;
         if (dup) continue;
-        const bool describe =
-            info->describe && info->complete && std::find(later.begin(), later.end(), k) != later.end();
+        const bool describe = info->describe && info->complete && inLater;
         batch->items.push_back({std::move(k), describe ? info->describe : info->decode, nullptr, describe});
     }
     if (batch->items.empty()) {
@@ -295,7 +313,7 @@ void Assets::Prefetch(std::vector<AssetKey> keys, std::function<void()> done, st
         return;
     }
     auto finalize = [](Item& it) {
-        if (Adopt(it.key, std::move(it.decoded)) && it.described) st().later.push_back(it.key);
+        if (AdoptOrComplete(it.key, std::move(it.decoded), it.described)) st().later.push_back(it.key);
     };
     Worker::Submit(
         [batch] {
@@ -370,8 +388,10 @@ void Assets::StartLaterDecodes() {
         [batch, complete, generation] {
             if (generation != st().generation) return;
             for (auto& it : batch->items) complete(it);
+            // The next batch goes at the end of this frame: one hand-over a
+            // frame, also in a headless run that waits for every job (else it
+            // would hand all of a book's pictures over in one frame).
             st().laterOnWorker = false;
-            StartLaterDecodes();
         },
         [batch, complete, generation](double) {
             // The stuck one stays as it is and decodes itself when it is
@@ -384,7 +404,6 @@ void Assets::StartLaterDecodes() {
             for (size_t i = stuck + 1; i < batch->items.size(); ++i) rest.push_back(batch->items[i].key);
             st().later.insert(st().later.begin(), rest.begin(), rest.end());
             st().laterOnWorker = false;
-            StartLaterDecodes();
         });
 }
 
@@ -426,13 +445,8 @@ void Assets::ReadAhead(Ahead& ahead, const std::vector<AssetKey>& keys, const st
 std::vector<AssetKey> Assets::FinishAhead(Ahead& ahead) {
     std::vector<AssetKey> described;
     if (ahead.generation != st().generation) return described;
-    for (Ahead::Item& it : ahead.items) {
-        if (it.described || !FindCached(it.key.type, it.key.path)) {
-            if (Adopt(it.key, std::move(it.decoded)) && it.described) described.push_back(it.key);
-        } else {
-            Complete(it.key, std::move(it.decoded));
-        }
-    }
+    for (Ahead::Item& it : ahead.items)
+        if (AdoptOrComplete(it.key, std::move(it.decoded), it.described)) described.push_back(it.key);
     ahead.items.clear();
     return described;
 }

@@ -95,7 +95,8 @@ public:
     static void Prefetch(std::vector<AssetKey> keys, std::function<void()> done, std::vector<AssetKey> later = {});
     // Called by the frame loop once a frame has been drawn: the content of
     // assets described earlier goes to the worker, a few at a time so that a
-    // scene asked for meanwhile is not queued behind all of them.
+    // scene asked for meanwhile is not queued behind all of them, and one
+    // batch a frame, so that no frame takes all of their hand-overs.
     static void StartLaterDecodes();
     // Prefetch in three steps, for keys that only the worker learns (a scene
     // read ahead of the frame loop, parsed there). MakeAhead (main thread)

@@ -7,6 +7,7 @@
 #include "platform/data/detail/Assets.h"
 #include "platform/data/detail/ContentFetch.h"
 #include "platform/data/detail/SceneLoader.h"
+#include "platform/data/detail/TypeRegistry.h"
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -106,6 +107,9 @@ std::shared_ptr<AheadScene> TakeAhead(const std::string& name, SceneDecode decod
 
 void SceneManager::ReadAhead(std::string name, SceneDecode decode) {
     if (!ContentFetch::IsLocal()) return;
+    // The type table finishes itself on first use: here, on this thread,
+    // and not on the worker while the start-up scene is read here.
+    (void)TypeRegistry::Get();
     (void)TakeAhead(name, decode);
     auto a = std::make_shared<AheadScene>();
     a->name = std::move(name);

@@ -31,9 +31,9 @@ public:
     // takes that over, so that a book reads its title page while its window
     // opens. Until that load (or EndDecodingAhead), the worker goes on to
     // decode the content of what the scene shows at load, the objects first
-    // in the file first. Problems are reported by the load; a scene read ahead but never
-    // loaded is dropped with Reset. Only for a book read from its folder (a
-    // fetched book is read when it is loaded).
+    // in the file first. Problems are reported by the load; a scene read
+    // ahead but never loaded is dropped with Reset. Only for a book read from
+    // its folder (a fetched book is read when it is loaded).
     static void ReadAhead(std::string name, SceneDecode decode);
     // Nothing more is decoded ahead of its turn (a run that waits for every
     // job of the worker at each frame calls this as its frames start).

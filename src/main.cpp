@@ -12,6 +12,7 @@
 #include "platform/data/detail/Assets.h"
 #include "platform/data/detail/SceneSchema.h"
 #include "platform/app/BookManifest.h"
+#include "scenes/LoadMainScene.h"
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
@@ -293,6 +294,9 @@ int main(int argc, char** argv) {
     std::string noFolder;
     if (!dataGiven && !cfg.headless) dataFolder = pb::FileSettingsStore::DefaultFolder("picturebook", noFolder).string();
     cfg.dataFolder = dataFolder;
+    // The start-up scene's one job is to load the main scene: it is read
+    // while the window opens.
+    cfg.readAhead = {pb::LoadMainScene::SCENE};
 
     pb::ScriptPlayer player;
     if (!script.empty()) {

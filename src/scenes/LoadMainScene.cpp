@@ -15,7 +15,7 @@ Routine LoadMainScene::LoadSceneAsync() {
     co_await EndOfFrame();
     // The title is drawn as soon as its own pictures are in; the book's other
     // pictures follow on the worker.
-    AsyncOperation op = SceneManager::LoadSceneAsync("Main", LoadSceneMode::Single, SceneDecode::AsDrawn);
+    AsyncOperation op = SceneManager::LoadSceneAsync(SCENE, LoadSceneMode::Single, SceneDecode::AsDrawn);
     while (!op.IsDone()) co_await NextFrame();
 }
 

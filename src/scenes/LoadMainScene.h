@@ -7,6 +7,9 @@ namespace pb {
 // with the main scene "Main".
 class LoadMainScene : public Behaviour {
 public:
+    // Loaded as drawn; read ahead from the start when the engine is told so
+    // (EngineConfig::readAhead).
+    static constexpr const char* SCENE = "Main";
     static void Reflect(TypeBuilder<LoadMainScene>& t);
     void Start() override;
 

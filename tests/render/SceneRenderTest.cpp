@@ -1,6 +1,7 @@
 #include "platform/app/Engine.h"
 #include "platform/core/Debug.h"
 #include "platform/core/SceneManager.h"
+#include "platform/core/detail/Worker.h"
 #include "platform/core/detail/World.h"
 #include "platform/data/detail/Assets.h"
 #include "platform/render/Camera.h"
@@ -23,7 +24,7 @@ namespace {
 // A headless engine with a small screen and a scratch content folder.
 class SceneRenderTest : public ::testing::Test {
 protected:
-    void Start(int width, int height) {
+    void Start(int width, int height, bool bThreadedWorker = false) {
         namespace fs = std::filesystem;
         // A test that starts again at another size starts from an empty folder.
         root = m_Folder.emplace("pb-render").Path();
@@ -34,7 +35,7 @@ protected:
         cfg.width = width;
         cfg.height = height;
         cfg.contentRoot = root.string();
-        cfg.threadedWorker = false;
+        cfg.threadedWorker = bThreadedWorker;
         Debug::SetEcho(false);
         Engine::Get().Init(cfg);
         ASSERT_NE(RenderSystem::Device(), nullptr);
@@ -45,6 +46,24 @@ protected:
         Debug::SetEcho(true);
     }
     RenderDevice& Device() { return *RenderSystem::Device(); }
+    // A camera, a picture shown at load and one on an object inactive at load.
+    void WriteShownAndHiddenPage() {
+        std::string error;
+        ASSERT_TRUE(test::Quadrants(40, 40).SavePng((root / "art/shown.png").string(), error)) << error;
+        ASSERT_TRUE(test::Gradient(20, 20).SavePng((root / "art/hidden.png").string(), error)) << error;
+        WriteFile("scenes/Page.json", R"({"objects": [
+          {"name": "Cam", "transform": {"position": [0, 0, -10]}, "components": [{"type": "Camera", "fields": {
+             "m_bOrthographic": true, "m_fOrthographicSize": 6, "m_BackgroundColor": [0.1, 0.1, 0.1, 1]}}]},
+          {"name": "Shown", "transform": {"position": [-3, 0, 0]}, "components": [{"type": "SpriteRenderer", "fields": {
+             "m_Sprite": {"texture": "art/shown.png", "pixelsPerUnit": 10}}}]},
+          {"name": "Hidden", "active": false, "transform": {"position": [3, 0, 0]}, "components": [{"type": "SpriteRenderer",
+             "fields": {"m_Sprite": {"texture": "art/hidden.png", "pixelsPerUnit": 10}}}]}
+        ]})");
+    }
+    static bool IsPending(const char* path) {
+        auto a = Assets::FindCached(typeid(Texture2D), path);
+        return a && a->IsPending();
+    }
     Image Frame() {
         Engine::Get().RunFrame();
         Device().SetTarget(nullptr);
@@ -584,33 +603,74 @@ bool Same(const Image& a, const Image& b) {
     return a.Width() == b.Width() && a.Height() == b.Height() && test::CountDifferent(a, b, 0) == 0;
 }
 
+// A scene read ahead of its load (parsed, its pictures described, and those
+// it shows at once decoded on the worker while nobody asks for it yet) is
+// made from what was read, not from its file again: its first frame is the
+// whole first frame, what it hides is decoded after that frame, and its
+// problems are reported by the load alone, once.
+TEST_F(SceneRenderTest, ASceneReadAheadIsMadeFromWhatWasReadAndDrawsAWholeFirstFrame) {
+    WriteShownAndHiddenPage();
+    ASSERT_NE(SceneManager::LoadScene("Page", LoadSceneMode::Single), nullptr);
+    const Image shownOnly = Frame();
+    SceneManager::GetSceneByName("Page")->GetRoot(2)->SetActive(true);
+    const Image both = Frame();
+    ASSERT_FALSE(Same(shownOnly, both));
+
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "with a worker thread: what it shows decoded ahead" : "without a thread");
+        Engine::Get().Shutdown();
+        Start(160, 120, threaded);
+        Debug::Clear();
+        WriteShownAndHiddenPage();
+        SceneManager::ReadAhead("Page", SceneDecode::AsDrawn);
+        (void)Worker::Pump(true);
+        std::filesystem::remove(root / "scenes/Page.json");
+        EXPECT_EQ(IsPending("art/shown.png"), !threaded);
+        EXPECT_TRUE(IsPending("art/hidden.png"));
+        AsyncOperation op = SceneManager::LoadSceneAsync("Page", LoadSceneMode::Single, SceneDecode::AsDrawn);
+        const Image first = Frame();
+        ASSERT_TRUE(op.IsDone());
+        ASSERT_NE(SceneManager::GetSceneByName("Page"), nullptr) << "made without its file";
+        EXPECT_TRUE(Same(first, shownOnly));
+        EXPECT_TRUE(IsPending("art/hidden.png")) << "not before the first frame";
+        Frame();
+        EXPECT_FALSE(IsPending("art/hidden.png"));
+        SceneManager::GetSceneByName("Page")->GetRoot(2)->SetActive(true);
+        EXPECT_TRUE(Same(Frame(), both));
+        EXPECT_TRUE(Debug::Lines().empty());
+    }
+
+    // A broken file: nothing said until it is loaded, then its fault, once;
+    // nothing at all for a scene read ahead and never loaded.
+    for (const bool load : {true, false}) {
+        Engine::Get().Shutdown();
+        Start(160, 120, true);
+        Debug::Clear();
+        WriteFile("scenes/Broken.json", R"({"objects": [{"name": "A", "components": [{"type": "NoSuchType"}]}]})");
+        SceneManager::ReadAhead("Broken", SceneDecode::AsDrawn);
+        for (int i = 0; i < 3; ++i) Frame();
+        EXPECT_TRUE(Debug::Lines().empty());
+        if (!load) continue;
+        AsyncOperation op = SceneManager::LoadSceneAsync("Broken", LoadSceneMode::Single, SceneDecode::AsDrawn);
+        for (int i = 0; i < 3; ++i) Frame();
+        ASSERT_TRUE(op.IsDone());
+        size_t named = 0;
+        for (auto& l : Debug::Lines()) named += l.text.find("scenes/Broken.json") != std::string::npos;
+        EXPECT_EQ(named, 1u);
+    }
+}
+
 // A scene loaded as drawn shows its first frame before anything it does not
 // draw is decoded; pictures of objects hidden at load come after that frame
 // in either mode. Whenever a picture is first needed, decoded or not, the
 // frame is the one a scene decoded whole beforehand draws.
 TEST_F(SceneRenderTest, PicturesDecodedAfterTheFirstFrameOrWhenFirstDrawnShowTheSame) {
     // Each engine started afresh starts with an empty folder.
-    auto writeFiles = [&] {
-        std::string error;
-        ASSERT_TRUE(test::Quadrants(40, 40).SavePng((root / "art/shown.png").string(), error)) << error;
-        ASSERT_TRUE(test::Gradient(20, 20).SavePng((root / "art/hidden.png").string(), error)) << error;
-        WriteFile("scenes/Page.json", R"({"objects": [
-          {"name": "Cam", "transform": {"position": [0, 0, -10]}, "components": [{"type": "Camera", "fields": {
-             "m_bOrthographic": true, "m_fOrthographicSize": 6, "m_BackgroundColor": [0.1, 0.1, 0.1, 1]}}]},
-          {"name": "Shown", "transform": {"position": [-3, 0, 0]}, "components": [{"type": "SpriteRenderer", "fields": {
-             "m_Sprite": {"texture": "art/shown.png", "pixelsPerUnit": 10}}}]},
-          {"name": "Hidden", "active": false, "transform": {"position": [3, 0, 0]}, "components": [{"type": "SpriteRenderer",
-             "fields": {"m_Sprite": {"texture": "art/hidden.png", "pixelsPerUnit": 10}}}]}
-        ]})");
-    };
+    auto writeFiles = [&] { WriteShownAndHiddenPage(); };
     writeFiles();
-    auto pending = [](const char* path) {
-        auto a = Assets::FindCached(typeid(Texture2D), path);
-        return a && a->IsPending();
-    };
     // What every load must show: everything decoded before the scene is made.
     ASSERT_NE(SceneManager::LoadScene("Page", LoadSceneMode::Single), nullptr);
-    ASSERT_FALSE(pending("art/shown.png"));
+    ASSERT_FALSE(IsPending("art/shown.png"));
     SceneManager::GetSceneByName("Page")->GetRoot(2)->SetActive(true);
     const Image expected = Frame();
     ASSERT_NE(At(expected, 110, 60), At(expected, 1, 1)) << "the hidden picture shows once shown";
@@ -634,8 +694,8 @@ TEST_F(SceneRenderTest, PicturesDecodedAfterTheFirstFrameOrWhenFirstDrawnShowThe
         writeFiles();
         bool atLoad[2] = {false, false};
         SceneManager::AddSceneLoadedListener(nullptr, [&](Scene& s, LoadSceneMode) {
-            atLoad[0] = pending("art/shown.png");
-            atLoad[1] = pending("art/hidden.png");
+            atLoad[0] = IsPending("art/shown.png");
+            atLoad[1] = IsPending("art/hidden.png");
             if (c.showHiddenAtOnce) s.GetRoot(2)->SetActive(true);
         });
         AsyncOperation op = SceneManager::LoadSceneAsync("Page", LoadSceneMode::Single, c.decode);
@@ -647,10 +707,10 @@ TEST_F(SceneRenderTest, PicturesDecodedAfterTheFirstFrameOrWhenFirstDrawnShowThe
         ASSERT_NE(SceneManager::GetSceneByName("Page"), nullptr) << log;
         EXPECT_EQ(atLoad[0], c.shownPendingAtLoad);
         EXPECT_EQ(atLoad[1], c.hiddenPendingAtLoad);
-        EXPECT_FALSE(pending("art/shown.png")) << "drawn in the first frame";
-        EXPECT_EQ(pending("art/hidden.png"), !c.showHiddenAtOnce) << "the worker has not been asked yet";
+        EXPECT_FALSE(IsPending("art/shown.png")) << "drawn in the first frame";
+        EXPECT_EQ(IsPending("art/hidden.png"), !c.showHiddenAtOnce) << "the worker has not been asked yet";
         Frame();
-        EXPECT_FALSE(pending("art/hidden.png")) << "decoded on the worker after the first frame";
+        EXPECT_FALSE(IsPending("art/hidden.png")) << "decoded on the worker after the first frame";
         EXPECT_EQ(Assets::LaterCount(), 0u);
         if (c.showHiddenAtOnce) {
             EXPECT_TRUE(Same(first, expected));
@@ -658,6 +718,30 @@ TEST_F(SceneRenderTest, PicturesDecodedAfterTheFirstFrameOrWhenFirstDrawnShowThe
         SceneManager::GetSceneByName("Page")->GetRoot(2)->SetActive(true);
         EXPECT_TRUE(Same(Frame(), expected));
     }
+}
+
+// The pictures decoded after a scene's first frame are handed over a batch a
+// frame, also in a run that waits for every job of the worker: a book's
+// hundred pictures must not all be uploaded in one frame.
+TEST_F(SceneRenderTest, PicturesDecodedAfterTheFirstFrameComeABatchAFrame) {
+    std::string objects;
+    for (int i = 0; i < 13; ++i) {
+        std::string error;
+        const std::string file = "art/p" + std::to_string(i) + ".png";
+        ASSERT_TRUE(test::Gradient(8 + i, 8).SavePng((root / file).string(), error)) << error;
+        objects += std::string(i ? "," : "") + R"({"name": "P", "active": false, "components": [{"type":
+            "SpriteRenderer", "fields": {"m_Sprite": {"texture": ")" + file + R"("}}}]})";
+    }
+    WriteFile("scenes/Many.json", R"({"objects": [)" + objects + "]}");
+    AsyncOperation op = SceneManager::LoadSceneAsync("Many", LoadSceneMode::Single);
+    for (int i = 0; i < 5 && !op.IsDone(); ++i) Frame();
+    ASSERT_TRUE(op.IsDone());
+    std::vector<size_t> left;
+    for (int i = 0; i < 4; ++i) {
+        left.push_back(Assets::LaterCount());
+        Frame();
+    }
+    EXPECT_EQ(left, (std::vector<size_t>{13, 7, 1, 0}));
 }
 
 // A picture a loaded scene still holds but has not drawn for a few pages is
@@ -681,6 +765,16 @@ TEST_F(SceneRenderTest, APictureUnusedForAFewPagesIsGivenBackAndReadAgainWhenNee
     page();
     EXPECT_TRUE(old->IsPending());
     EXPECT_FALSE(used->IsPending());
+    // A page that shows it again has it read with the page's own pictures,
+    // before its objects are made, not on the frame loop when first drawn.
+    WriteFile("scenes/Again.json", R"({"objects": [{"name": "Old", "components": [{"type": "SpriteRenderer",
+        "fields": {"m_Sprite": {"texture": "art/old.png", "pixelsPerUnit": 10}}}]}]})");
+    bool pendingAtLoad = true;
+    SceneManager::AddSceneLoadedListener(nullptr, [&](Scene&, LoadSceneMode) { pendingAtLoad = old->IsPending(); });
+    AsyncOperation op = SceneManager::LoadSceneAsync("Again", LoadSceneMode::Additive);
+    for (int i = 0; i < 5 && !op.IsDone(); ++i) Engine::Get().RunFrame();
+    ASSERT_TRUE(op.IsDone());
+    EXPECT_FALSE(pendingAtLoad);
     ASSERT_NE(old->GetTexture(Device()), nullptr);
     EXPECT_FALSE(old->IsPending());
     EXPECT_TRUE(Same(old->Pixels(Device()), original));

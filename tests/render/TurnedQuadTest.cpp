@@ -57,6 +57,34 @@ TEST(TurnedCopy, AQuarterTurnMovesEveryTexelExactlyAndEdgesFadeWithoutDarkening)
     EXPECT_GT(partial, 8);
 }
 
+// Copies are made while a frame is drawn: after its first, a frame makes only
+// as many texels of them as its budget allows (large pictures wait for the
+// next frames, drawn exactly meanwhile), however few copies that is. A
+// rectangle reaching outside its picture turns as if the outside were clear.
+TEST_F(RenderTest, TurnedCopiesMadeInAFrameStayWithinItsTexelBudget) {
+    const Texture large = MakeTexture(test::Quadrants(300, 300, 200));
+    const Texture small = MakeTexture(test::Quadrants(16, 16, 200));
+    TurnedCopyCache cache;
+    constexpr int STEP = TurnedCopyCache::STEPS / 8; // an eighth of a turn: 427 x 427 texels
+    int W = 0, H = 0;
+    TurnedCopyCache::TurnedSize(300, 300, STEP, 1, W, H);
+    ASSERT_GT(int64_t{W} * H, TurnedCopyCache::MAX_TEXELS_PER_FRAME / 2);
+    cache.NewFrame();
+    EXPECT_NE(cache.Get(*device, large, 0, 0, 300, 300, STEP), nullptr) << "the frame's first, whatever its size";
+    EXPECT_EQ(cache.Get(*device, large, 0, 0, 300, 300, STEP + 20), nullptr) << "over the budget";
+    EXPECT_NE(cache.Get(*device, small, 0, 0, 16, 16, STEP), nullptr) << "within it";
+    cache.NewFrame();
+    EXPECT_NE(cache.Get(*device, large, 0, 0, 300, 300, STEP + 20), nullptr);
+    EXPECT_NE(cache.Get(*device, large, 0, 0, 300, 300, STEP), nullptr) << "kept from the frame before";
+
+    const Image q = test::Quadrants(8, 6);
+    const Image shifted = TurnedCopyCache::Turn(q, -2, 0, 8, 6, 0);
+    const Image whole = TurnedCopyCache::Turn(q, 0, 0, 8, 6, 0);
+    for (int y = 0; y < shifted.Height(); ++y)
+        for (int x = 0; x < shifted.Width(); ++x)
+            EXPECT_EQ(shifted.Pixel(x, y), x < 3 || x > 8 ? Rgba8{} : whole.Pixel(x - 2, y)) << x << "," << y;
+}
+
 TEST_F(RenderTest, TurnedQuadsLookLikeTheirTrianglesAndOtherShapesAreDrawnExactly) {
     MakeDevice(160, 120);
     Image picture = Image::Create(40, 30);

@@ -10,6 +10,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/detail/World.h"
 #include "platform/input/Input.h"
+#include "scenes/LoadMainScene.h"
 #include "support/InputEvents.h"
 #include "support/PageIds.h"
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ public:
         cfg.dataFolder = dataFolder;
         cfg.freshSettings = bFreshSettings;
         cfg.contentRoot = std::string(PB_BINARY_DIR) + "/book";
+        cfg.readAhead = {LoadMainScene::SCENE}; // as the player starts
         if (configure) configure(cfg);
         Debug::SetEcho(false);
         Engine::Get().Init(cfg);

@@ -37,6 +37,14 @@ double NowSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+// Hands over what the worker finished; a headless run that repeats exactly
+// first waits for every job.
+double PumpWorker(const EngineConfig& cfg) {
+    const bool waitAll = cfg.deterministic && cfg.headless;
+    // Such a run would wait for all a scene read ahead shows, decoded ahead.
+    if (waitAll) SceneManager::EndDecodingAhead();
+    return Worker::Pump(waitAll);
+}
 } // namespace
 
 void RegisterSystemFactory(const char* name, int order, SystemFactory f) { factories().push_back({name, order, f}); }
@@ -60,6 +68,9 @@ void Engine::Init(const EngineConfig& cfg) {
     BookManifest::Reset(); // read again by LoadStartScene: nothing of another book's stays
     Worker::Start(cfg.threadedWorker);
     UserSettings::Close(); // opened by LoadStartScene, once the book's title is known
+    // Before the systems: opening the window is most of a start, and the
+    // worker is idle meanwhile.
+    for (const std::string& scene : cfg.readAhead) SceneManager::ReadAhead(scene, SceneDecode::AsDrawn);
     auto fs = factories();
     std::stable_sort(fs.begin(), fs.end(), [](const Factory& a, const Factory& b) { return a.order < b.order; });
     for (auto& f : fs) m_Systems.push_back(f.make());
@@ -100,7 +111,7 @@ std::span<const FrameStep> Engine::FrameSteps() {
         {"PollEvents", [](Engine& e, double) { for (auto& s : e.m_Systems) s->PollEvents(); }},
         {"Input", [](Engine&, double) { Input::BeginFrame(); }},
         {"Downloads", [](Engine&, double) { ContentFetch::Pump(NowSeconds()); }},
-        {"Worker", [](Engine& e, double) { e.m_WorkerWait = Worker::Pump(e.m_Config.deterministic && e.m_Config.headless); }},
+        {"Worker", [](Engine& e, double) { e.m_WorkerWait = PumpWorker(e.m_Config); }},
         {"SceneLoads", [](Engine&, double) { SceneManager::ProcessLoads(); }},
         {"BeforeUpdate", [](Engine& e, double) { for (auto& s : e.m_Systems) s->BeforeUpdate(); }},
         {"Start", [](Engine&, double) { World::Get().RunStarts(); }},

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pb {
 
@@ -27,6 +28,10 @@ struct EngineConfig {
     // UserSettings); empty: nowhere, nothing is read or written.
     std::string dataFolder;
     bool freshSettings = false; // what was saved is ignored (and then overwritten)
+    // Scenes the start-up scene goes on to load as drawn: read on the worker
+    // from the start, while the window and the systems are made
+    // (SceneManager::ReadAhead).
+    std::vector<std::string> readAhead;
 };
 
 // A subsystem the frame loop drives (drawing, audio, the window's events).

@@ -7,6 +7,9 @@
 #include "platform/data/detail/Assets.h"
 #include "platform/data/detail/ContentFetch.h"
 #include "platform/data/detail/SceneLoader.h"
+#include "platform/data/detail/TypeRegistry.h"
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -20,6 +23,20 @@ struct PendingLoad {
     std::shared_ptr<ParsedScene> parsed;
     bool ready = false;
     bool fetchFailed = false;
+    std::vector<AssetKey> later; // described only, read ahead: decoded once the scene is up
+};
+
+// A scene read ahead (ReadAhead), until a load takes it over.
+struct AheadScene {
+    std::string name;
+    SceneDecode decode;
+    std::shared_ptr<ParsedScene> parsed;             // the worker's until the job is done
+    std::shared_ptr<PendingLoad> load;               // the load that took it over, once there is one
+    std::shared_ptr<std::atomic<bool>> read = std::make_shared<std::atomic<bool>>(false); // parsed and described
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false); // no more content ahead
+    bool ready = false;
+    std::vector<AssetKey> later; // what FinishAhead described only
+    double overranSeconds = 0; // the job was given up after this long (parsed is then null)
 };
 
 struct Listener {
@@ -32,6 +49,7 @@ struct State {
     std::vector<std::shared_ptr<PendingLoad>> loads;
     std::vector<std::pair<std::string, AsyncOperation>> unloads;
     std::vector<Listener> listeners;
+    std::vector<std::shared_ptr<AheadScene>> ahead;
 };
 State& st() {
     static State s;
@@ -61,7 +79,92 @@ Scene* Finish(const ParsedScene& parsed, const std::string& name, LoadSceneMode 
     return scene;
 }
 
+void ReadingOverran(PendingLoad& load, double seconds) {
+    load.parsed = std::make_shared<ParsedScene>();
+    char s[32];
+    std::snprintf(s, sizeof s, "%.1f", seconds);
+    load.parsed->errors.Add(SceneLoader::ScenePath(load.name), "",
+                            std::string("reading the scene took more than ") + s + " s; going on without it");
+    load.ready = true;
+}
+
+// The read-ahead of this scene, taken out of the list; null when there is
+// none with this decode (one with another decode is dropped: its pictures
+// are in the cache by then or soon, and the load reads the file again).
+std::shared_ptr<AheadScene> TakeAhead(const std::string& name, SceneDecode decode) {
+    auto& list = st().ahead;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if ((*it)->name != name) continue;
+        std::shared_ptr<AheadScene> a = *it;
+        list.erase(it);
+        a->stop->store(true, std::memory_order_release);
+        return a->decode == decode ? a : nullptr;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void SceneManager::ReadAhead(std::string name, SceneDecode decode) {
+    if (!ContentFetch::IsLocal()) return;
+    // The type table finishes itself on first use: here, on this thread,
+    // and not on the worker while the start-up scene is read here.
+    (void)TypeRegistry::Get();
+    (void)TakeAhead(name, decode);
+    auto a = std::make_shared<AheadScene>();
+    a->name = std::move(name);
+    a->decode = decode;
+    a->parsed = std::make_shared<ParsedScene>();
+    st().ahead.push_back(a);
+    // The file and every asset it names are read in one job: the frame loop
+    // may not pump the worker for a while (the window is opening), so a hand
+    // over between the two would wait for it.
+    std::shared_ptr<Assets::Ahead> assets = Assets::MakeAhead();
+    Worker::Submit(
+        [parsed = a->parsed, read = a->read, assets, name = a->name, decode] {
+            *parsed = SceneLoader::ParseFile(name);
+            if (parsed->IsOk())
+                Assets::ReadAhead(*assets, parsed->assets,
+                                  decode == SceneDecode::AsDrawn ? parsed->assets : parsed->hiddenAtLoad);
+            read->store(true, std::memory_order_release);
+        },
+        [a, assets] {
+            a->later = Assets::FinishAhead(*assets);
+            a->ready = true;
+            if (a->load) {
+                a->load->parsed = a->parsed;
+                a->load->later = std::move(a->later);
+                a->load->ready = true;
+            }
+        },
+        [a](double seconds) {
+            a->ready = true;
+            a->overranSeconds = seconds;
+            a->parsed = nullptr; // the overrunning job's, still
+            if (a->load) ReadingOverran(*a->load, seconds);
+        });
+    // Described only, the pictures and clips the scene shows at once would
+    // be decoded on the frame loop as they are first drawn or played; while
+    // the frame loop has not started the worker would be idle, so it decodes
+    // them now, in the order the file names them. Without a thread this would
+    // decode them all at once here: left to the frame loop.
+    if (decode != SceneDecode::AsDrawn || !Worker::IsThreaded()) return;
+    std::shared_ptr<Assets::Ahead> content = Assets::MakeAhead();
+    Worker::Submit(
+        [parsed = a->parsed, read = a->read, stop = a->stop, content] {
+            if (!read->load(std::memory_order_acquire) || !parsed->IsOk()) return;
+            std::vector<AssetKey> shown;
+            for (const AssetKey& k : parsed->assets)
+                if (std::find(parsed->hiddenAtLoad.begin(), parsed->hiddenAtLoad.end(), k) == parsed->hiddenAtLoad.end())
+                    shown.push_back(k);
+            Assets::ReadAhead(*content, shown, {}, stop.get());
+        },
+        [content] { (void)Assets::FinishAhead(*content); });
+}
+
+void SceneManager::EndDecodingAhead() {
+    for (auto& a : st().ahead) a->stop->store(true, std::memory_order_release);
+}
 
 AsyncOperation SceneManager::LoadSceneAsync(std::string name, LoadSceneMode mode, SceneDecode decode) {
     auto load = std::make_shared<PendingLoad>();
@@ -69,6 +172,19 @@ AsyncOperation SceneManager::LoadSceneAsync(std::string name, LoadSceneMode mode
     load->mode = mode;
     load->op = AsyncOperation::Make();
     st().loads.push_back(load);
+    if (std::shared_ptr<AheadScene> a = TakeAhead(load->name, decode)) {
+        a->load = load;
+        if (a->ready) {
+            if (a->parsed) {
+                load->parsed = a->parsed;
+                load->later = std::move(a->later);
+                load->ready = true;
+            } else {
+                ReadingOverran(*load, a->overranSeconds);
+            }
+        }
+        return load->op;
+    }
     // Stage one: the scene file is fetched (at once when the book is on
     // disk), then read and parsed on the worker. Stage two: its assets are
     // fetched, then those not cached yet are decoded. A file that cannot be
@@ -101,15 +217,7 @@ AsyncOperation SceneManager::LoadSceneAsync(std::string name, LoadSceneMode mode
                             load->parsed->assets, [load] { load->ready = true; }, later);
                     });
             },
-            [load](double seconds) {
-                load->parsed = std::make_shared<ParsedScene>();
-                const std::string file = SceneLoader::ScenePath(load->name);
-                char s[32];
-                std::snprintf(s, sizeof s, "%.1f", seconds);
-                load->parsed->errors.Add(file, "", std::string("reading the scene took more than ") + s +
-                                                       " s; going on without it");
-                load->ready = true;
-            });
+            [load](double seconds) { ReadingOverran(*load, seconds); });
     });
     return load->op;
 }
@@ -144,6 +252,7 @@ void SceneManager::ProcessLoads() {
             continue;
         }
         Finish(*load->parsed, load->name, load->mode);
+        Assets::DecodeLater(std::move(load->later));
         load->op.Complete();
     }
 }
@@ -194,6 +303,8 @@ void SceneManager::Reset() {
     st().loads.clear();
     st().unloads.clear();
     st().listeners.clear();
+    for (auto& a : st().ahead) a->stop->store(true, std::memory_order_release);
+    st().ahead.clear();
 }
 
 } // namespace pb

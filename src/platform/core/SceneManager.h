@@ -25,6 +25,19 @@ enum class SceneDecode { Whole, AsDrawn };
 class SceneManager {
 public:
     static AsyncOperation LoadSceneAsync(std::string name, LoadSceneMode mode, SceneDecode decode = SceneDecode::Whole);
+    // Starts reading a scene before anything asks for it: its file is parsed
+    // and its pictures and clips described (or decoded, as `decode` says) on
+    // the worker from now on, and a LoadSceneAsync of it with the same decode
+    // takes that over, so that a book reads its title page while its window
+    // opens. Until that load (or EndDecodingAhead), the worker goes on to
+    // decode the content of what the scene shows at load, the objects first
+    // in the file first. Problems are reported by the load; a scene read
+    // ahead but never loaded is dropped with Reset. Only for a book read from
+    // its folder (a fetched book is read when it is loaded).
+    static void ReadAhead(std::string name, SceneDecode decode);
+    // Nothing more is decoded ahead of its turn (a run that waits for every
+    // job of the worker at each frame calls this as its frames start).
+    static void EndDecodingAhead();
     // Now, on this thread (start-up, tools, tests). nullptr when the file is
     // missing or unreadable; content problems are reported and skipped.
     static Scene* LoadScene(std::string name, LoadSceneMode mode);

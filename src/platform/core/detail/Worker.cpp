@@ -110,6 +110,8 @@ void Worker::Start(bool bThreaded) {
     if (bThreaded) s.thread = std::thread(Run, Shared(), s.generation);
 }
 
+bool Worker::IsThreaded() { return st().threaded; }
+
 void Worker::Stop() {
     State& s = st();
     if (s.threaded) {

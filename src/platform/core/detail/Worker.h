@@ -36,6 +36,8 @@ public:
     // finish on a fixed frame. Returns the seconds spent waiting.
     static double Pump(bool bWaitAll);
     static size_t Outstanding();
+    // Whether jobs run on a thread of their own (false: at once, in Submit).
+    static bool IsThreaded();
     // Sleeps until a job's done callback is ready to run, or `seconds` pass.
     static void WaitForDone(double seconds);
 

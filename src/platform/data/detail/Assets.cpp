@@ -50,6 +50,36 @@ std::unique_ptr<DecodedAsset> ReadAndDecode(const AssetTypeInfo::Decode& decode,
     return d;
 }
 
+// Main thread: a decoded or described asset into the cache, unless one is
+// there already. Failures are left for Load to report, with the place that
+// names the asset.
+// Returns whether it made an asset that waits for its content.
+bool Adopt(const AssetKey& key, std::unique_ptr<DecodedAsset> decoded) {
+    const AssetTypeInfo* info = Assets::FindType(key.type);
+    if (!decoded || !info || Assets::FindCached(key.type, key.path)) return false;
+    std::string err;
+    auto a = info->finalize(std::move(decoded), key.path, err);
+    if (!a) return false;
+    Assets::Insert(key.type, key.path, a);
+    return a->IsPending();
+}
+
+// Main thread: the content of an asset that was described, unless it has had
+// to decode it itself meanwhile.
+void Complete(const AssetKey& key, std::unique_ptr<DecodedAsset> decoded) {
+    const AssetTypeInfo* info = Assets::FindType(key.type);
+    std::shared_ptr<Asset> a = Assets::FindCached(key.type, key.path);
+    if (decoded && info && info->complete && a && a->IsPending()) info->complete(*a, std::move(decoded));
+}
+
+// Main thread: what a batch read, into the cache; content for an asset there
+// that waits for it. Returns whether it made an asset only described.
+bool AdoptOrComplete(const AssetKey& key, std::unique_ptr<DecodedAsset> decoded, bool described) {
+    if (described || !Assets::FindCached(key.type, key.path)) return Adopt(key, std::move(decoded)) && described;
+    Complete(key, std::move(decoded));
+    return false;
+}
+
 // On a thread of its own, so that a decoder that never returns holds up
 // only itself.
 std::unique_ptr<DecodedAsset> ReadAndDecodeWithin(std::type_index type, const AssetTypeInfo::Decode& decode,
@@ -260,27 +290,30 @@ void Assets::Prefetch(std::vector<AssetKey> keys, std::function<void()> done, st
     auto batch = std::make_shared<Batch>();
     for (auto& k : keys) {
         const AssetTypeInfo* info = FindType(k.type);
-        if (!info || FindCached(k.type, k.path) || st().overran.count({k.type, k.path})) continue;
+        if (!info || st().overran.count({k.type, k.path})) continue;
+        const bool inLater = std::find(later.begin(), later.end(), k) != later.end();
+        // Cached but waiting for its content (another scene's picture given
+        // back while unused): decoded with the rest, as if it were new,
+        // rather than on the frame loop when this scene first draws it.
+        if (std::shared_ptr<Asset> cached = FindCached(k.type, k.path)) {
+            if (!cached->IsPending() || !info->complete) continue;
+            if (inLater) {
+                st().later.push_back(k);
+                continue;
+            }
+        }
         bool dup = false;
         for (auto& it : batch->items) dup = dup || it.key == k;
         if (dup) continue;
-        const bool describe =
-            info->describe && info->complete && std::find(later.begin(), later.end(), k) != later.end();
+        const bool describe = info->describe && info->complete && inLater;
         batch->items.push_back({std::move(k), describe ? info->describe : info->decode, nullptr, describe});
     }
     if (batch->items.empty()) {
         if (done) done();
         return;
     }
-    // Failures are left for Load to report, with the place that names the asset.
     auto finalize = [](Item& it) {
-        const AssetTypeInfo* info = FindType(it.key.type);
-        if (!it.decoded || !info || FindCached(it.key.type, it.key.path)) return;
-        std::string err;
-        auto a = info->finalize(std::move(it.decoded), it.key.path, err);
-        if (!a) return;
-        Insert(it.key.type, it.key.path, a);
-        if (it.described && a->IsPending()) st().later.push_back(it.key);
+        if (AdoptOrComplete(it.key, std::move(it.decoded), it.described)) st().later.push_back(it.key);
     };
     Worker::Submit(
         [batch] {
@@ -343,11 +376,7 @@ void Assets::StartLaterDecodes() {
     if (batch->items.empty()) return StartLaterDecodes();
     s.laterOnWorker = true;
     const unsigned generation = s.generation;
-    auto complete = [](Item& it) {
-        const AssetTypeInfo* info = FindType(it.key.type);
-        std::shared_ptr<Asset> a = FindCached(it.key.type, it.key.path);
-        if (it.decoded && info && info->complete && a && a->IsPending()) info->complete(*a, std::move(it.decoded));
-    };
+    auto complete = [](Item& it) { Complete(it.key, std::move(it.decoded)); };
     Worker::Submit(
         [batch] {
             for (size_t i = 0; i < batch->items.size() && !batch->givenUp; ++i) {
@@ -359,8 +388,10 @@ void Assets::StartLaterDecodes() {
         [batch, complete, generation] {
             if (generation != st().generation) return;
             for (auto& it : batch->items) complete(it);
+            // The next batch goes at the end of this frame: one hand-over a
+            // frame, also in a headless run that waits for every job (else it
+            // would hand all of a book's pictures over in one frame).
             st().laterOnWorker = false;
-            StartLaterDecodes();
         },
         [batch, complete, generation](double) {
             // The stuck one stays as it is and decodes itself when it is
@@ -373,8 +404,55 @@ void Assets::StartLaterDecodes() {
             for (size_t i = stuck + 1; i < batch->items.size(); ++i) rest.push_back(batch->items[i].key);
             st().later.insert(st().later.begin(), rest.begin(), rest.end());
             st().laterOnWorker = false;
-            StartLaterDecodes();
         });
+}
+
+struct Assets::Ahead {
+    struct Item {
+        AssetKey key;
+        std::unique_ptr<DecodedAsset> decoded;
+        bool described = false;
+    };
+    std::vector<AssetTypeInfo> kinds; // a copy: read on the worker while the table is the main thread's
+    std::vector<Item> items;
+    unsigned generation = 0;
+};
+
+std::shared_ptr<Assets::Ahead> Assets::MakeAhead() {
+    auto ahead = std::make_shared<Ahead>();
+    ahead->kinds = st().types;
+    ahead->generation = st().generation;
+    return ahead;
+}
+
+void Assets::ReadAhead(Ahead& ahead, const std::vector<AssetKey>& keys, const std::vector<AssetKey>& later,
+                       const std::atomic<bool>* stop) {
+    for (const AssetKey& k : keys) {
+        if (stop && stop->load(std::memory_order_acquire)) return;
+        const AssetTypeInfo* info = nullptr;
+        for (const AssetTypeInfo& t : ahead.kinds)
+            if (t.type == k.type) info = &t;
+        bool dup = false;
+        for (const Ahead::Item& it : ahead.items) dup = dup || it.key == k;
+        if (!info || dup) continue;
+        const bool describe =
+            info->describe && info->complete && std::find(later.begin(), later.end(), k) != later.end();
+        std::string err;
+        ahead.items.push_back({k, ReadAndDecode(describe ? info->describe : info->decode, k.path, err), describe});
+    }
+}
+
+std::vector<AssetKey> Assets::FinishAhead(Ahead& ahead) {
+    std::vector<AssetKey> described;
+    if (ahead.generation != st().generation) return described;
+    for (Ahead::Item& it : ahead.items)
+        if (AdoptOrComplete(it.key, std::move(it.decoded), it.described)) described.push_back(it.key);
+    ahead.items.clear();
+    return described;
+}
+
+void Assets::DecodeLater(std::vector<AssetKey> keys) {
+    st().later.insert(st().later.end(), std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
 }
 
 size_t Assets::LaterCount() {

@@ -3,6 +3,7 @@
 // platform/data/ instead (see src/platform/README.md).
 #include "platform/data/Asset.h"
 #include "platform/core/AsyncOperation.h"
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -94,8 +95,26 @@ public:
     static void Prefetch(std::vector<AssetKey> keys, std::function<void()> done, std::vector<AssetKey> later = {});
     // Called by the frame loop once a frame has been drawn: the content of
     // assets described earlier goes to the worker, a few at a time so that a
-    // scene asked for meanwhile is not queued behind all of them.
+    // scene asked for meanwhile is not queued behind all of them, and one
+    // batch a frame, so that no frame takes all of their hand-overs.
     static void StartLaterDecodes();
+    // Prefetch in three steps, for keys that only the worker learns (a scene
+    // read ahead of the frame loop, parsed there). MakeAhead (main thread)
+    // copies the decoders; ReadAhead (the worker, once) reads each key's file,
+    // describing the keys also in `later` and decoding the others, and stops
+    // before the next file once `stop` is set; FinishAhead (main thread) puts
+    // what was read in the cache as Prefetch does, skipping keys cached
+    // meanwhile, and gives the content read to an asset still waiting for it.
+    // It returns the keys only described: their content is for DecodeLater
+    // once the scene that wants them is up (not before: a headless run would
+    // wait for all of it before the scene's first frame).
+    struct Ahead;
+    static std::shared_ptr<Ahead> MakeAhead();
+    static void ReadAhead(Ahead& ahead, const std::vector<AssetKey>& keys, const std::vector<AssetKey>& later,
+                          const std::atomic<bool>* stop = nullptr);
+    static std::vector<AssetKey> FinishAhead(Ahead& ahead);
+    // Queues the content of described assets for StartLaterDecodes.
+    static void DecodeLater(std::vector<AssetKey> keys);
     // Described assets whose content has not come yet.
     static size_t LaterCount();
 

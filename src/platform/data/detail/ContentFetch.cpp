@@ -170,6 +170,8 @@ void ContentFetch::Pump(double now) {
 
 size_t ContentFetch::Pending() { return st().active.size(); }
 
+bool ContentFetch::IsLocal() { return st().source == nullptr; }
+
 void ContentFetch::SetSource(std::unique_ptr<ContentSource> source) { SetSource(std::move(source), RetryPolicy{}); }
 
 void ContentFetch::SetSource(std::unique_ptr<ContentSource> source, RetryPolicy policy) {

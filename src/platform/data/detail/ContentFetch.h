@@ -71,6 +71,9 @@ public:
     // Hands on the answers that arrived, and makes the retries that are due.
     // `now` is a wall clock in seconds.
     static void Pump(double now);
+    // True while the book's files are read from its folder as they are (no
+    // source set): anything may read them at once, on any thread.
+    static bool IsLocal();
     // Requests waiting for an answer or a retry.
     static size_t Pending();
 

@@ -2,46 +2,79 @@
 
 #include "platform/render/detail/RenderDevice.h"
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <vector>
 
 namespace pb {
+namespace {
+
+template <class Surface> auto Row(Surface* s, int y) {
+    using Texel = std::conditional_t<std::is_const_v<Surface>, const uint32_t, uint32_t>;
+    using Byte = std::conditional_t<std::is_const_v<Surface>, const uint8_t, uint8_t>;
+    return reinterpret_cast<Texel*>(static_cast<Byte*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+}
+
+} // namespace
+
+void TurnedCopyCache::TurnedSize(int w, int h, int step, int scale, int& W, int& H) {
+    scale = std::max(scale, 1);
+    const double angle = 2.0 * std::numbers::pi * step / STEPS;
+    const float c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
+    // The turned rectangle's bounds, and a texel of margin for the fading edge.
+    const float sw = static_cast<float>(w * scale), sh = static_cast<float>(h * scale);
+    W = static_cast<int>(std::ceil(std::abs(sw * c) + std::abs(sh * s) - 1e-4f)) + 2;
+    H = static_cast<int>(std::ceil(std::abs(sw * s) + std::abs(sh * c) - 1e-4f)) + 2;
+}
 
 Image TurnedCopyCache::Turn(const Image& source, int x, int y, int w, int h, int step, int scale) {
     scale = std::max(scale, 1);
     const double angle = 2.0 * std::numbers::pi * step / STEPS;
     const float c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
-    // The turned rectangle's bounds, and a texel of margin for the fading edge.
-    const float sw = static_cast<float>(w * scale), sh = static_cast<float>(h * scale), inv = 1.0f / scale;
-    const int W = static_cast<int>(std::ceil(std::abs(sw * c) + std::abs(sh * s) - 1e-4f)) + 2;
-    const int H = static_cast<int>(std::ceil(std::abs(sw * s) + std::abs(sh * c) - 1e-4f)) + 2;
+    const float inv = 1.0f / scale;
+    int W = 0, H = 0;
+    TurnedSize(w, h, step, scale, W, H);
     Image out = Image::Create(W, H);
     if (out.Empty()) return out;
     // The rectangle premultiplied, with a transparent border so that every
     // tap lands inside: (w + 2) x (h + 2) texels of r, g, b, a.
     const int pw = w + 2, ph = h + 2;
     std::vector<std::array<float, 4>> pre(static_cast<size_t>(pw) * static_cast<size_t>(ph), {0, 0, 0, 0});
-    for (int v = 0; v < h; ++v)
-        for (int u = 0; u < w; ++u) {
-            const Rgba8 t = source.Pixel(x + u, y + v);
-            const float a = t.a;
-            pre[static_cast<size_t>(v + 1) * static_cast<size_t>(pw) + static_cast<size_t>(u + 1)] = {t.r * a, t.g * a,
-                                                                                                    t.b * a, a};
+    // Texels are read and written through the rows themselves: copies are
+    // made while a frame is drawn (up to eight in one), and a call per texel,
+    // each checking its bounds, made the title's tumbling letters miss their
+    // frames. Texels of the rectangle outside the source stay transparent.
+    const SDL_Surface* from = source.Surface();
+    for (int v = std::max(0, -y); from && v < h && y + v < from->h; ++v) {
+        const uint32_t* row = Row(from, y + v);
+        for (int u = std::max(0, -x); u < w && x + u < from->w; ++u) {
+            const uint32_t t = row[x + u];
+            const float a = static_cast<float>(t >> 24);
+            pre[static_cast<size_t>(v + 1) * static_cast<size_t>(pw) + static_cast<size_t>(u + 1)] = {
+                static_cast<float>((t >> 16) & 0xff) * a, static_cast<float>((t >> 8) & 0xff) * a,
+                static_cast<float>(t & 0xff) * a, a};
         }
+    }
     const float cx = W / 2.0f, cy = H / 2.0f, hw = w / 2.0f, hh = h / 2.0f;
     // Enlarged, each texel stays a sharp square, as the renderer draws it
     // enlarged; at its own size, bilinear weights keep the turned edges smooth.
     const bool nearest = scale > 1;
-    // A premultiplied texel written back as it is stored.
-    auto put = [&out](int X, int Y, float r, float g, float b, float a) {
-        auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
+    // A premultiplied texel written back as it is stored. The copy starts
+    // transparent, so it is not opaque whatever is written.
+    SDL_Surface* to = out.Surface();
+    uint32_t* row = nullptr;
+    auto put = [&row](int X, float r, float g, float b, float a) {
+        auto byte = [](float v) { return static_cast<uint32_t>(static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f))); };
         const float unmul = 1.0f / a;
-        out.SetPixel(X, Y, {byte(r * unmul), byte(g * unmul), byte(b * unmul), byte(a)});
+        row[X] = (byte(a) << 24) | (byte(r * unmul) << 16) | (byte(g * unmul) << 8) | byte(b * unmul);
     };
-    for (int Y = 0; Y < H; ++Y)
+    for (int Y = 0; Y < H; ++Y) {
+        row = Row(to, Y);
         for (int X = 0; X < W; ++X) {
             // Back from the copy's texel centre into the source rectangle (y down,
             // so a positive step turns clockwise on screen); +1 for the border.
@@ -55,7 +88,7 @@ Image TurnedCopyCache::Turn(const Image& source, int x, int y, int w, int h, int
                 const int un = static_cast<int>(u + 0.5f), vn = static_cast<int>(v + 0.5f);
                 if (un < 1 || vn < 1 || un >= pw - 1 || vn >= ph - 1) continue;
                 const auto& t = pre[static_cast<size_t>(vn) * static_cast<size_t>(pw) + static_cast<size_t>(un)];
-                if (t[3] > 0) put(X, Y, t[0], t[1], t[2], t[3]);
+                if (t[3] > 0) put(X, t[0], t[1], t[2], t[3]);
                 continue;
             }
             const float fu = u - static_cast<float>(u0), fv = v - static_cast<float>(v0);
@@ -65,19 +98,24 @@ Image TurnedCopyCache::Turn(const Image& source, int x, int y, int w, int h, int
             float px[4];
             for (int ch = 0; ch < 4; ++ch)
                 px[ch] = k00 * row0[0][ch] + k10 * row0[1][ch] + k01 * row1[0][ch] + k11 * row1[1][ch];
-            if (px[3] > 0.5f) put(X, Y, px[0], px[1], px[2], px[3]);
+            if (px[3] > 0.5f) put(X, px[0], px[1], px[2], px[3]);
         }
+    }
     return out;
 }
 
 TurnedCopyCache::Box TurnedCopyCache::Inked(const Image& image) {
-    int x0 = image.Width(), y0 = image.Height(), x1 = 0, y1 = 0;
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x)
-            if (image.Pixel(x, y).a != 0) {
+    if (image.Empty()) return {};
+    const SDL_Surface* s = image.Surface();
+    int x0 = s->w, y0 = s->h, x1 = 0, y1 = 0;
+    for (int y = 0; y < s->h; ++y) {
+        const uint32_t* row = Row(s, y);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] >> 24) != 0) {
                 x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
                 y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
             }
+    }
     if (x1 <= x0 || y1 <= y0) return {};
     return {x0, y0, x1 - x0, y1 - y0};
 }
@@ -126,7 +164,12 @@ const Texture* TurnedCopyCache::Make(RenderDevice& device, const Texture& textur
     // A copy drawn from in this frame stays: the frame is drawn twice (once
     // to find what changed), and the second time must find the same copies.
     if (!into.texture.Empty() && into.frameUsed == m_uFrame) return nullptr;
+    int W = 0, H = 0;
+    TurnedSize(key.w, key.h, key.step, key.scale, W, H);
+    const int64_t texels = int64_t{W} * H;
+    if (m_iMadeThisFrame > 0 && m_iTexelsThisFrame + texels > MAX_TEXELS_PER_FRAME) return nullptr;
     ++m_iMadeThisFrame;
+    m_iTexelsThisFrame += texels;
     const Image* pixels = SourcePixels(device, texture);
     if (!pixels) return nullptr;
     const Image turned = Turn(*pixels, key.x, key.y, key.w, key.h, key.step, key.scale);

@@ -22,11 +22,16 @@ public:
     // Copies made in one frame at most; past that Get answers null and the
     // quad is drawn exactly, so a burst of new particles costs no spike.
     static constexpr int MAX_MADE_PER_FRAME = 8;
+    // And at most this many texels of copies after the frame's first: a copy
+    // costs about 20 ns a texel, and the title's letters (a turned copy of
+    // 100 000 texels each) falling in eight at a time took 20-40 ms a frame.
+    static constexpr int64_t MAX_TEXELS_PER_FRAME = 256 * 1024;
     // Turns on either side made along with one that is asked for.
     static constexpr int NEIGHBOURS = 8;
 
     void NewFrame() {
         m_iMadeThisFrame = 0;
+        m_iTexelsThisFrame = 0;
         ++m_uFrame;
     }
 
@@ -49,6 +54,8 @@ public:
     // premultiplied texels, so that edges fade without dark fringes; enlarged,
     // by the nearest texel, as the renderer enlarges.
     static Image Turn(const Image& source, int x, int y, int w, int h, int step, int scale = 1);
+    // The size of that copy.
+    static void TurnedSize(int w, int h, int step, int scale, int& W, int& H);
     // The smallest box holding every texel of `image` that is not wholly
     // transparent; empty for a wholly transparent image.
     static Box Inked(const Image& image);
@@ -85,6 +92,7 @@ private:
     uint64_t m_uClock = 0;
     uint64_t m_uFrame = 0;
     int m_iMadeThisFrame = 0;
+    int64_t m_iTexelsThisFrame = 0;
 };
 
 } // namespace pb

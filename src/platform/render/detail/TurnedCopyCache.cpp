@@ -10,6 +10,12 @@
 
 namespace pb {
 
+namespace {
+
+int64_t CopyBytes(int w, int h) { return int64_t{w} * h * 4; }
+
+} // namespace
+
 Image TurnedCopyCache::Turn(const Image& source, int x, int y, int w, int h, int step, int scale) {
     scale = std::max(scale, 1);
     const double angle = 2.0 * std::numbers::pi * step / STEPS;
@@ -130,8 +136,9 @@ const Texture* TurnedCopyCache::Make(RenderDevice& device, const Texture& textur
     const Image* pixels = SourcePixels(device, texture);
     if (!pixels) return nullptr;
     const Image turned = Turn(*pixels, key.x, key.y, key.w, key.h, key.step, key.scale);
+    if (turned.Empty() || !MakeRoom(CopyBytes(turned.Width(), turned.Height()), into)) return nullptr;
     std::string error;
-    if (turned.Empty() || !device.Upload(turned, into.texture, error)) return nullptr;
+    if (!device.Upload(turned, into.texture, error)) return nullptr;
     into.inked = Inked(turned);
     into.id = texture.m_uId;
     into.version = texture.m_uVersion;
@@ -139,6 +146,32 @@ const Texture* TurnedCopyCache::Make(RenderDevice& device, const Texture& textur
     into.lastUse = m_uClock;
     into.frameUsed = m_uFrame;
     return &into.texture;
+}
+
+int64_t TurnedCopyCache::Bytes() const {
+    int64_t n = 0;
+    for (const Entry& e : m_Entries)
+        if (!e.texture.Empty()) n += CopyBytes(e.texture.Width(), e.texture.Height());
+    return n;
+}
+
+bool TurnedCopyCache::MakeRoom(int64_t bytes, const Entry& into) {
+    const int64_t replaced = into.texture.Empty() ? 0 : CopyBytes(into.texture.Width(), into.texture.Height());
+    int64_t held = Bytes() - replaced;
+    while (held + bytes > m_iMaxBytes) {
+        Entry* oldest = nullptr;
+        for (Entry& e : m_Entries)
+            if (!e.texture.Empty() && &e != &into && e.frameUsed != m_uFrame &&
+                (!oldest || e.lastUse < oldest->lastUse))
+                oldest = &e;
+        // Everything left was drawn from in this frame: the second pass must
+        // find those copies again, so this one is drawn exactly instead.
+        if (!oldest) return false;
+        held -= CopyBytes(oldest->texture.Width(), oldest->texture.Height());
+        oldest->texture = Texture();
+        oldest->id = 0;
+    }
+    return true;
 }
 
 const Texture* TurnedCopyCache::Get(RenderDevice& device, const Texture& texture, int x, int y, int w, int h,

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "audio/AudioTestUtil.h"
 #include "platform/audio/detail/AudioMixer.h"
@@ -351,7 +352,8 @@ TEST(AudioMixer, MixIsSummedAndLoudMomentsAreTurnedDownNotSquaredOff) {
         worstImage = std::max(worstImage, std::abs(rig.Right(i) - 0.5f * rig.Left(i)));
     }
     EXPECT_LT(worst, 0.03f);
-    EXPECT_LT(worstImage, 1e-6f);
+    // Each channel's samples are rounded to 16 bits on their own.
+    EXPECT_LT(worstImage, 1.f / AudioClip::SAMPLE_SCALE);
 
     // Quiet again: after a moment it passes unchanged.
     a.Stop();
@@ -364,6 +366,43 @@ TEST(AudioMixer, MixIsSummedAndLoudMomentsAreTurnedDownNotSquaredOff) {
     EXPECT_NEAR(rig.Left(RATE / 10), 0.25f, 0.25f * 0.7f) << "recovering";
     EXPECT_EQ(rig.Left(rig.Frames() - 1), 0.25f);
     EXPECT_EQ(rig.Right(rig.Frames() - 1), 0.25f);
+}
+
+// Clips keep 16-bit samples: each within half a step of what was decoded
+// (past full scale clipped, NaN and infinities silent or clipped), and they
+// play at the level the decoder's floats would have.
+TEST(AudioMixer, SixteenBitSamplesPlayAtTheDecodedLevelWithinHalfAStep) {
+    const float half = 0.5f / AudioClip::SAMPLE_SCALE;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float decoded, heard;
+    };
+    const Case cases[] = {{0.f, 0.f},        {0.5f, 0.5f},       {-0.25f, -0.25f}, {1.f / 3, 1.f / 3},
+                          {-0.70711f, -0.70711f}, {0.99999f, 0.99999f}, {-1.f, -1.f}, {1.f, 1.f},
+                          {1.7f, 1.f},       {-3.f, -1.f},       {nan, 0.f},       {inf, 1.f},
+                          {-inf, -1.f}};
+    DecodedAudio pcm{1, RATE, {}};
+    for (const Case& c : cases) pcm.samples.push_back(c.decoded);
+    const AudioClipRef clip = AudioClip::Make("levels", std::move(pcm));
+    ASSERT_EQ(clip->Frames(), static_cast<int64_t>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NEAR(clip->Sample(static_cast<int64_t>(i)), cases[i].heard, 2 * half) << "sample " << i;
+    EXPECT_NEAR(clip->Sample(1), 0.5f, 0.f) << "a level on the grid is kept exactly";
+
+    Rig rig;
+    MixerVoice v = rig.mixer.CreateVoice();
+    v.SetClip(Sine(440.f, 0.6f, 0.5f, RATE));
+    v.SetVolume(0.5f);
+    v.Play();
+    rig.device.Pull(0.5);
+    ASSERT_GE(rig.Frames(), static_cast<size_t>(RATE / 2));
+    float worst = 0.f;
+    for (size_t i = 0; i < static_cast<size_t>(RATE / 2); ++i) {
+        const float decoded = 0.6f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / RATE));
+        worst = std::max({worst, std::abs(rig.Left(i) - 0.5f * decoded), std::abs(rig.Right(i) - 0.5f * decoded)});
+    }
+    EXPECT_LE(worst, 0.5f * half + 1e-6f);
+    EXPECT_NEAR(Rms(std::span<const float>(rig.out).first(RATE), 2), 0.3 / std::sqrt(2.0), 1e-4);
 }
 
 TEST(AudioMixer, ReleasedVoiceFreesItsSlotAndItsClips) {

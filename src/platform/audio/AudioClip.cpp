@@ -5,6 +5,7 @@
 #include "platform/core/detail/Worker.h"
 #include "platform/data/detail/Assets.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pb {
@@ -17,14 +18,27 @@ AudioClip::AudioClip(std::string name, DecodedAudio pcm) {
 void AudioClip::Take(DecodedAudio pcm) {
     m_iChannels = pcm.channels == 2 ? 2 : 1;
     m_iSampleRate = pcm.sampleRate > 0 ? pcm.sampleRate : 1;
-    m_aSamples = std::move(pcm.samples);
     // A partial frame at the end cannot be played; dropping it keeps every index
     // the mixer computes inside the buffer.
-    m_iFrames = static_cast<int64_t>(m_aSamples.size()) / m_iChannels;
-    m_aSamples.resize(static_cast<size_t>(m_iFrames * m_iChannels));
-    for (float& s : m_aSamples) {
-        if (!std::isfinite(s)) s = 0.f;
+    m_iFrames = static_cast<int64_t>(pcm.samples.size()) / m_iChannels;
+    const size_t n = static_cast<size_t>(m_iFrames * m_iChannels);
+    m_aSamples.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float s = pcm.samples[i];
+        // NaN fails both comparisons and is silent; a decoder's overshoot past
+        // full scale is clipped, as the device would clip it.
+        const float v = s > 1.f ? 1.f : s < -1.f ? -1.f : s == s ? s : 0.f;
+        m_aSamples[i] = static_cast<int16_t>(std::clamp<long>(std::lrint(v * SAMPLE_SCALE), -32768, 32767));
     }
+}
+
+std::vector<float> AudioClip::Floats(int64_t firstFrame, int64_t frames) const {
+    const int64_t f0 = std::clamp<int64_t>(firstFrame, 0, Frames());
+    const int64_t f1 = std::clamp<int64_t>(firstFrame + std::max<int64_t>(frames, 0), f0, Frames());
+    const int16_t* s = Samples() + f0 * Channels();
+    std::vector<float> out(static_cast<size_t>((f1 - f0) * Channels()));
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(s[i]) / SAMPLE_SCALE;
+    return out;
 }
 
 std::shared_ptr<AudioClip> AudioClip::Make(std::string name, DecodedAudio pcm) {

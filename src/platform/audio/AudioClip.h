@@ -24,6 +24,11 @@ struct DecodedAudio {
 // shares it between sources. As an asset it is named by its path in the
 // content folder.
 //
+// Its samples are kept as 16-bit integers, half the memory of the decoder's
+// floats (a book holds minutes of narration and music at once): sample i
+// sounds at Samples()[i] / SAMPLE_SCALE. Rounding to them moves a sample by
+// at most half a 16-bit step, 1/65536 of full scale.
+//
 // A clip made Later has no samples yet: the first question asked of it, on
 // any thread, decodes its file there and then, unless the worker has handed
 // the samples over first (Complete). A voice asks before it starts playing,
@@ -42,7 +47,13 @@ public:
     int64_t Frames() const { return Ready().m_iFrames; }
     // Seconds at pitch 1.
     float Length() const;
-    const float* Data() const { return Ready().m_aSamples.data(); }
+    // Interleaved, Frames() * Channels() of them.
+    const int16_t* Samples() const { return Ready().m_aSamples.data(); }
+    static constexpr float SAMPLE_SCALE = 32768.f;
+    // Sample i (interleaved) in [-1, 1).
+    float Sample(int64_t i) const { return static_cast<float>(Samples()[i]) / SAMPLE_SCALE; }
+    // `frames` frames from `firstFrame` on, interleaved, in [-1, 1); clipped to the clip.
+    std::vector<float> Floats(int64_t firstFrame, int64_t frames) const;
 
     bool IsPending() const override { return !m_bReady.load(std::memory_order_acquire); }
     // For a clip made Later that is about to be played (a tune the first
@@ -66,7 +77,7 @@ private:
     int m_iChannels = 1;
     int m_iSampleRate = 1;
     int64_t m_iFrames = 0;
-    std::vector<float> m_aSamples;
+    std::vector<int16_t> m_aSamples;
     mutable std::once_flag m_Once;
     std::thread::id m_MadeOn; // the game thread: the log is only written there
     mutable std::string m_sError; // a decode that failed elsewhere, for the game thread to report

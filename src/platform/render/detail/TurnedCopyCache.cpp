@@ -16,14 +16,23 @@ int64_t CopyBytes(int w, int h) { return int64_t{w} * h * 4; }
 
 } // namespace
 
-Image TurnedCopyCache::Turn(const Image& source, int x, int y, int w, int h, int step, int scale) {
+void TurnedCopyCache::TurnedSize(int w, int h, int step, int scale, int& W, int& H) {
     scale = std::max(scale, 1);
     const double angle = 2.0 * std::numbers::pi * step / STEPS;
     const float c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
     // The turned rectangle's bounds, and a texel of margin for the fading edge.
-    const float sw = static_cast<float>(w * scale), sh = static_cast<float>(h * scale), inv = 1.0f / scale;
-    const int W = static_cast<int>(std::ceil(std::abs(sw * c) + std::abs(sh * s) - 1e-4f)) + 2;
-    const int H = static_cast<int>(std::ceil(std::abs(sw * s) + std::abs(sh * c) - 1e-4f)) + 2;
+    const float sw = static_cast<float>(w * scale), sh = static_cast<float>(h * scale);
+    W = static_cast<int>(std::ceil(std::abs(sw * c) + std::abs(sh * s) - 1e-4f)) + 2;
+    H = static_cast<int>(std::ceil(std::abs(sw * s) + std::abs(sh * c) - 1e-4f)) + 2;
+}
+
+Image TurnedCopyCache::Turn(const Image& source, int x, int y, int w, int h, int step, int scale) {
+    scale = std::max(scale, 1);
+    const double angle = 2.0 * std::numbers::pi * step / STEPS;
+    const float c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
+    const float inv = 1.0f / scale;
+    int W = 0, H = 0;
+    TurnedSize(w, h, step, scale, W, H);
     Image out = Image::Create(W, H);
     if (out.Empty()) return out;
     // The rectangle premultiplied, with a transparent border so that every
@@ -132,13 +141,16 @@ const Texture* TurnedCopyCache::Make(RenderDevice& device, const Texture& textur
     // A copy drawn from in this frame stays: the frame is drawn twice (once
     // to find what changed), and the second time must find the same copies.
     if (!into.texture.Empty() && into.frameUsed == m_uFrame) return nullptr;
+    int W = 0, H = 0;
+    TurnedSize(key.w, key.h, key.step, key.scale, W, H);
+    // Over the budget nothing is turned, so it costs the frame nothing.
+    if (!MakeRoom(CopyBytes(W, H), into)) return nullptr;
     ++m_iMadeThisFrame;
     const Image* pixels = SourcePixels(device, texture);
     if (!pixels) return nullptr;
     const Image turned = Turn(*pixels, key.x, key.y, key.w, key.h, key.step, key.scale);
-    if (turned.Empty() || !MakeRoom(CopyBytes(turned.Width(), turned.Height()), into)) return nullptr;
     std::string error;
-    if (!device.Upload(turned, into.texture, error)) return nullptr;
+    if (turned.Empty() || !device.Upload(turned, into.texture, error)) return nullptr;
     into.inked = Inked(turned);
     into.id = texture.m_uId;
     into.version = texture.m_uVersion;

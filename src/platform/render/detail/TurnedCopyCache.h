@@ -57,6 +57,8 @@ public:
     // premultiplied texels, so that edges fade without dark fringes; enlarged,
     // by the nearest texel, as the renderer enlarges.
     static Image Turn(const Image& source, int x, int y, int w, int h, int step, int scale = 1);
+    // The size of that copy.
+    static void TurnedSize(int w, int h, int step, int scale, int& W, int& H);
     // The smallest box holding every texel of `image` that is not wholly
     // transparent; empty for a wholly transparent image.
     static Box Inked(const Image& image);

@@ -296,7 +296,7 @@ TEST_F(AudioSourceTest, AClipMadeBeforeItsSamplesDecodesOnceOnFirstUse) {
     EXPECT_EQ(clip->Frames(), RATE);
     EXPECT_FALSE(clip->IsPending());
     EXPECT_NEAR(clip->Sample(RATE / 2), 0.5f, 1e-4);
-    clip->Complete({1, RATE, std::vector<float>(10, 0.f)});
+    clip->Complete(ClipSamples::From({1, RATE, std::vector<float>(10, 0.f)}));
     EXPECT_EQ(clip->Frames(), RATE);
     EXPECT_NEAR(clip->Sample(0), 0.5f, 1e-4);
 }

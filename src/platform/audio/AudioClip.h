@@ -19,6 +19,17 @@ struct DecodedAudio {
     std::vector<float> samples;
 };
 
+// Samples as a clip keeps them: 16-bit, interleaved, whole frames, one or two
+// channels. Made from a decoder's floats on the thread that decoded them, so
+// that the game thread only takes the vector over.
+struct ClipSamples {
+    int channels = 1;
+    int sampleRate = 1;
+    std::vector<int16_t> samples;
+
+    static ClipSamples From(const DecodedAudio& pcm);
+};
+
 // A sound held in memory, immutable once its samples are in (everything it
 // offers is const), so that the mixer thread reads it while the game thread
 // shares it between sources. As an asset it is named by its path in the
@@ -38,6 +49,7 @@ public:
     AudioClip(std::string name, DecodedAudio pcm);
 
     static std::shared_ptr<AudioClip> Make(std::string name, DecodedAudio pcm);
+    static std::shared_ptr<AudioClip> Make(std::string name, ClipSamples samples);
     static std::shared_ptr<AudioClip> Later(std::string path);
 
     const std::string& Name() const { return Path(); }
@@ -63,11 +75,11 @@ public:
     // the file a second time; nothing to do for a clip that has its samples.
     static void DecodeAhead(const std::shared_ptr<AudioClip>& clip);
     // Samples decoded elsewhere for a clip made Later; ignored once it has its own.
-    void Complete(DecodedAudio pcm) const;
+    void Complete(ClipSamples samples) const;
 
 private:
     AudioClip() = default;
-    void Take(DecodedAudio pcm);
+    void Take(ClipSamples samples);
     const AudioClip& Ready() const {
         if (!m_bReady.load(std::memory_order_acquire)) DecodeNow();
         return *this;

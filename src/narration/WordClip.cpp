@@ -17,12 +17,13 @@ double WordClip::SoundEnd(const AudioClip& clip, double from, double to) {
     const int64_t f0 = FrameAt(clip, from), f1 = FrameAt(clip, to);
     const int64_t window = std::max<int64_t>(1, static_cast<int64_t>(WINDOW_SECONDS * clip.Frequency()));
     const int ch = clip.Channels();
-    const float* s = clip.Data();
+    const int16_t* s = clip.Samples();
     int64_t end = f1;
     while (end > f0) {
         const int64_t start = std::max(f0, end - window);
         float peak = 0;
-        for (int64_t i = start * ch; i < end * ch; ++i) peak = std::max(peak, std::abs(s[i]));
+        for (int64_t i = start * ch; i < end * ch; ++i)
+            peak = std::max(peak, std::abs(static_cast<float>(s[i]) / AudioClip::SAMPLE_SCALE));
         if (peak >= SILENCE_LEVEL) break;
         end = start;
     }
@@ -39,7 +40,7 @@ AudioClipRef WordClip::Cut(const AudioClip& clip, double from, double to, std::s
     DecodedAudio pcm;
     pcm.channels = ch;
     pcm.sampleRate = clip.Frequency();
-    pcm.samples.assign(clip.Data() + f0 * ch, clip.Data() + f1 * ch);
+    pcm.samples = clip.Floats(f0, f1 - f0);
     const int64_t n = f1 - f0;
     const int64_t fade = std::min<int64_t>(n / 2, static_cast<int64_t>(FADE_SECONDS * clip.Frequency()));
     // Raised-cosine ramps: no corner at either end of the fade.

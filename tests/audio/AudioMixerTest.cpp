@@ -5,6 +5,7 @@
 #include <numbers>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "audio/AudioTestUtil.h"
 #include "platform/audio/detail/AudioMixer.h"
@@ -17,6 +18,7 @@ using test::Constant;
 using test::Ramp;
 using test::Rms;
 using test::Sine;
+using test::STEP;
 
 constexpr int RATE = 48000;
 constexpr double FRAME = 1.0 / 30.0;
@@ -59,8 +61,8 @@ TEST(AudioMixer, PitchChangesSpeedAndPositionIsInClipSeconds) {
     EXPECT_FALSE(v.IsPlaying());
     EXPECT_EQ(v.Time(), 0.f);
     // The ramp read at pitch 2: output frame i holds clip frame 2i.
-    EXPECT_FLOAT_EQ(rig.Left(6000), 12000.f / RATE);
-    EXPECT_FLOAT_EQ(rig.Left(23999), 47998.f / RATE);
+    EXPECT_NEAR(rig.Left(6000), 12000.f / RATE, STEP / 2);
+    EXPECT_NEAR(rig.Left(23999), 47998.f / RATE, STEP / 2);
     EXPECT_EQ(rig.Left(24000), 0.f);
 }
 
@@ -153,10 +155,10 @@ TEST(AudioMixer, OneShotsPlayOverTheClipWithoutStoppingIt) {
     rig.device.Pull(0.2);
     EXPECT_TRUE(v.IsPlaying());
     EXPECT_NEAR(v.Time(), 0.35, 1e-6) << "the clip's position is untouched by the one-shots";
-    EXPECT_FLOAT_EQ(rig.Left(firstShot), 0.3f);
-    EXPECT_FLOAT_EQ(rig.Left(secondShot), 0.1f + 0.2f + 0.1f);
-    EXPECT_FLOAT_EQ(rig.Left(firstShot + RATE / 10), 0.1f + 0.1f) << "the first one-shot has ended";
-    EXPECT_FLOAT_EQ(rig.Left(secondShot + RATE / 10), 0.1f) << "both have ended, the clip goes on";
+    EXPECT_NEAR(rig.Left(firstShot), 0.3f, STEP);
+    EXPECT_NEAR(rig.Left(secondShot), 0.1f + 0.2f + 0.1f, 1.5f * STEP);
+    EXPECT_NEAR(rig.Left(firstShot + RATE / 10), 0.1f + 0.1f, STEP) << "the first one-shot has ended";
+    EXPECT_NEAR(rig.Left(secondShot + RATE / 10), 0.1f, STEP / 2) << "both have ended, the clip goes on";
 
     // Volume and pitch of the voice apply to its one-shots.
     v.SetVolume(0.5f);
@@ -165,8 +167,8 @@ TEST(AudioMixer, OneShotsPlayOverTheClipWithoutStoppingIt) {
     const size_t third = rig.Frames();
     v.PlayOneShot(shot);
     rig.device.Pull(0.1);
-    EXPECT_FLOAT_EQ(rig.Left(third), 0.15f);
-    EXPECT_FLOAT_EQ(rig.Left(third + RATE / 20), 0.05f) << "at pitch 2 the one-shot lasts 0.05 s";
+    EXPECT_NEAR(rig.Left(third), 0.15f, STEP);
+    EXPECT_NEAR(rig.Left(third + RATE / 20), 0.05f, STEP / 2) << "at pitch 2 the one-shot lasts 0.05 s";
 
     // Stop silences the clip and every one-shot.
     v.PlayOneShot(shot);
@@ -184,7 +186,7 @@ TEST(AudioMixer, OneShotsAloneMakeTheVoicePlayUntilTheyEnd) {
     for (int i = 0; i < 10; ++i) v.PlayOneShot(shot); // more than the eight that overlap
     EXPECT_TRUE(v.IsPlaying());
     rig.device.Pull(FRAME);
-    EXPECT_FLOAT_EQ(rig.Left(0), 0.08f);
+    EXPECT_NEAR(rig.Left(0), 0.08f, 8 * STEP / 2) << "eight one-shots, each rounded";
     EXPECT_TRUE(v.IsPlaying());
     rig.device.Pull(2 * FRAME);
     EXPECT_FALSE(v.IsPlaying());
@@ -301,7 +303,7 @@ TEST(AudioMixer, LoopingWrapsThePosition) {
     EXPECT_TRUE(v.IsPlaying());
     EXPECT_NEAR(v.Time(), 0.05, 1e-6);
     EXPECT_FLOAT_EQ(rig.Left(RATE / 10), 0.f) << "the ramp starts over";
-    EXPECT_FLOAT_EQ(rig.Left(RATE / 10 + 240), 0.05f);
+    EXPECT_NEAR(rig.Left(RATE / 10 + 240), 0.05f, STEP / 2);
     v.SetLoop(false);
     rig.device.Pull(0.1);
     EXPECT_FALSE(v.IsPlaying()) << "with looping off the pass that is under way is the last";
@@ -351,7 +353,8 @@ TEST(AudioMixer, MixIsSummedAndLoudMomentsAreTurnedDownNotSquaredOff) {
         worstImage = std::max(worstImage, std::abs(rig.Right(i) - 0.5f * rig.Left(i)));
     }
     EXPECT_LT(worst, 0.03f);
-    EXPECT_LT(worstImage, 1e-6f);
+    // Each channel's samples are rounded to 16 bits on their own.
+    EXPECT_LT(worstImage, STEP);
 
     // Quiet again: after a moment it passes unchanged.
     a.Stop();
@@ -364,6 +367,43 @@ TEST(AudioMixer, MixIsSummedAndLoudMomentsAreTurnedDownNotSquaredOff) {
     EXPECT_NEAR(rig.Left(RATE / 10), 0.25f, 0.25f * 0.7f) << "recovering";
     EXPECT_EQ(rig.Left(rig.Frames() - 1), 0.25f);
     EXPECT_EQ(rig.Right(rig.Frames() - 1), 0.25f);
+}
+
+// Clips keep 16-bit samples: each within half a step of what was decoded
+// (past full scale clipped, NaN and infinities silent or clipped), and they
+// play at the level the decoder's floats would have.
+TEST(AudioMixer, SixteenBitSamplesPlayAtTheDecodedLevelWithinHalfAStep) {
+    const float half = STEP / 2;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float decoded, heard;
+    };
+    const Case cases[] = {{0.f, 0.f},        {0.5f, 0.5f},       {-0.25f, -0.25f}, {1.f / 3, 1.f / 3},
+                          {-0.70711f, -0.70711f}, {0.99999f, 0.99999f}, {-1.f, -1.f}, {1.f, 1.f},
+                          {1.7f, 1.f},       {-3.f, -1.f},       {nan, 0.f},       {inf, 1.f},
+                          {-inf, -1.f}};
+    DecodedAudio pcm{1, RATE, {}};
+    for (const Case& c : cases) pcm.samples.push_back(c.decoded);
+    const AudioClipRef clip = AudioClip::Make("levels", std::move(pcm));
+    ASSERT_EQ(clip->Frames(), static_cast<int64_t>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NEAR(clip->Sample(static_cast<int64_t>(i)), cases[i].heard, 2 * half) << "sample " << i;
+    EXPECT_NEAR(clip->Sample(1), 0.5f, 0.f) << "a level on the grid is kept exactly";
+
+    Rig rig;
+    MixerVoice v = rig.mixer.CreateVoice();
+    v.SetClip(Sine(440.f, 0.6f, 0.5f, RATE));
+    v.SetVolume(0.5f);
+    v.Play();
+    rig.device.Pull(0.5);
+    ASSERT_GE(rig.Frames(), static_cast<size_t>(RATE / 2));
+    float worst = 0.f;
+    for (size_t i = 0; i < static_cast<size_t>(RATE / 2); ++i) {
+        const float decoded = 0.6f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / RATE));
+        worst = std::max({worst, std::abs(rig.Left(i) - 0.5f * decoded), std::abs(rig.Right(i) - 0.5f * decoded)});
+    }
+    EXPECT_LE(worst, 0.5f * half + 1e-6f);
+    EXPECT_NEAR(Rms(std::span<const float>(rig.out).first(RATE), 2), 0.3 / std::sqrt(2.0), 1e-4);
 }
 
 TEST(AudioMixer, ReleasedVoiceFreesItsSlotAndItsClips) {

@@ -295,10 +295,10 @@ TEST_F(AudioSourceTest, AClipMadeBeforeItsSamplesDecodesOnceOnFirstUse) {
     EXPECT_TRUE(clip->IsPending());
     EXPECT_EQ(clip->Frames(), RATE);
     EXPECT_FALSE(clip->IsPending());
-    EXPECT_NEAR(clip->Data()[RATE / 2], 0.5f, 1e-4);
-    clip->Complete({1, RATE, std::vector<float>(10, 0.f)});
+    EXPECT_NEAR(clip->Sample(RATE / 2), 0.5f, 1e-4);
+    clip->Complete(ClipSamples::From({1, RATE, std::vector<float>(10, 0.f)}));
     EXPECT_EQ(clip->Frames(), RATE);
-    EXPECT_NEAR(clip->Data()[0], 0.5f, 1e-4);
+    EXPECT_NEAR(clip->Sample(0), 0.5f, 1e-4);
 }
 
 // A clip decoded ahead on the worker: asked for at once (while the worker may
@@ -325,7 +325,7 @@ TEST_F(AudioSourceTest, AClipDecodedAheadIsWholeWhenAskedBeforeOrAfterTheWorkerI
         EXPECT_FALSE(clip->IsPending()) << "the worker's decode has been handed over";
         EXPECT_EQ(clip->Frames(), c.frames);
         if (c.frames > 0) {
-            EXPECT_NEAR(clip->Data()[RATE / 2], 0.5f, 1e-4);
+            EXPECT_NEAR(clip->Sample(RATE / 2), 0.5f, 1e-4);
         }
         Frames(1);
         const std::string errors = Errors();

@@ -124,6 +124,10 @@ inline AudioClipRef Sine(float freq, float amplitude, float seconds, int rate, i
     return AudioClip::Make("sine", std::move(pcm));
 }
 
+// A clip keeps 16-bit samples: a level read back is within half of this of
+// what was put in, for each voice that sounds.
+inline constexpr float STEP = 1.f / AudioClip::SAMPLE_SCALE;
+
 inline AudioClipRef Constant(float value, int frames, int rate) {
     DecodedAudio pcm;
     pcm.channels = 1;

@@ -42,7 +42,7 @@ std::vector<float> Channel(const AudioClip& c, int ch, double from, double to) {
     std::vector<float> v;
     const auto f0 = static_cast<int64_t>(from * c.Frequency()), f1 = static_cast<int64_t>(to * c.Frequency());
     for (int64_t i = std::max<int64_t>(0, f0); i < std::min(f1, c.Frames()); ++i)
-        v.push_back(c.Data()[i * c.Channels() + ch]);
+        v.push_back(c.Sample(i * c.Channels() + ch));
     return v;
 }
 
@@ -55,7 +55,7 @@ double Rms(const std::vector<float>& v) {
 // Seconds at which channel 0 first rises above a tenth of the tone's peak after `from`.
 double Onset(const AudioClip& c, double from) {
     for (int64_t i = static_cast<int64_t>(from * c.Frequency()); i < c.Frames(); ++i)
-        if (std::abs(c.Data()[i * c.Channels()]) > 0.05f) return static_cast<double>(i) / c.Frequency();
+        if (std::abs(c.Sample(i * c.Channels())) > 0.05f) return static_cast<double>(i) / c.Frequency();
     return -1;
 }
 
@@ -133,7 +133,7 @@ TEST(TimeStretch, TheWorkersCopyArrivesAtAPumpAndIsTheSameCopy) {
     std::string error;
     const AudioClipRef here = TimeStretch::Stretch(*in, 0.7f, error);
     ASSERT_EQ(got->Frames(), here->Frames());
-    EXPECT_TRUE(std::equal(got->Data(), got->Data() + got->Frames(), here->Data()));
+    EXPECT_TRUE(std::equal(got->Samples(), got->Samples() + got->Frames(), here->Samples()));
 }
 
 } // namespace

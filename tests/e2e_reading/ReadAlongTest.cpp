@@ -257,7 +257,7 @@ TEST_F(ReadAlongTest, AtSeventyPercentTheVoiceIsSlowerAtTheSamePitchAndTheColour
         TimeStretch::Stretch(*AudioClip::Make(name, DecodedAudio(original)), 0.7f, error);
     ASSERT_NE(slow, nullptr) << error;
     const DecodedAudio stretched{slow->Channels(), slow->Frequency(),
-                                 std::vector<float>(slow->Data(), slow->Data() + slow->Frames() * slow->Channels())};
+                                 slow->Floats(0, slow->Frames())};
     const double scale = static_cast<double>(slow->Frames()) * original.channels / static_cast<double>(original.samples.size());
     EXPECT_NEAR(scale, 1 / 0.7, 1e-4);
 

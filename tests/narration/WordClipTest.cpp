@@ -44,8 +44,8 @@ TEST_P(WordClipTest, EndsWhereTheSoundEndsAndFadesBothEnds) {
     EXPECT_NEAR(word->Length(), c.end - c.from, WordClip::WINDOW_SECONDS + 1.0 / RATE);
     const int fade = static_cast<int>(WordClip::FADE_SECONDS * RATE);
     const auto first = static_cast<int64_t>(std::lround(c.from * RATE));
-    const float* in = passage->Data() + first;
-    const float* out = word->Data();
+    const std::vector<float> in = passage->Floats(first, word->Frames());
+    const std::vector<float> out = word->Floats(0, word->Frames());
     const int64_t n = word->Frames();
     // The ramps rise from nothing, and the middle is the passage itself.
     for (int i = 0; i < fade; ++i) {

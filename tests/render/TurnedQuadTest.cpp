@@ -182,6 +182,39 @@ TEST_F(RenderTest, ATurnedCopyBlittedWhereItIsInkedLooksAsTheWholeCopyDoes) {
         }
 }
 
+// Copies past the budget give way least recently drawn first, except those
+// drawn from in the current frame: the frame's second pass must find them.
+TEST_F(RenderTest, TurnedCopiesStayWithinTheirBudgetAndKeepWhatTheFrameDrewFrom) {
+    constexpr int S = 32;
+    constexpr int64_t COPY = int64_t{S + 2} * (S + 2) * 4; // an upright copy and its margin
+    TurnedCopyCache cache(2 * COPY);
+    const Texture a = MakeTexture(test::Quadrants(S, S)), b = MakeTexture(test::Quadrants(S, S, 200)),
+                  c = MakeTexture(test::Quadrants(S, S, 120));
+    auto get = [&](const Texture& t) { return cache.Get(*device, t, 0, 0, S, S, 0); };
+
+    cache.NewFrame();
+    const Texture* copyA = get(a);
+    const Texture* copyB = get(b);
+    ASSERT_TRUE(copyA && copyB);
+    EXPECT_EQ(cache.Bytes(), 2 * COPY); // the turned neighbours did not fit
+    EXPECT_EQ(get(c), nullptr);         // drawn exactly: both copies are in use
+    EXPECT_EQ(get(a), copyA);
+    EXPECT_EQ(get(b), copyB);
+
+    cache.NewFrame();
+    (void)get(b);
+    const Texture* copyC = get(c); // in a's place, a being the least recently drawn
+    ASSERT_NE(copyC, nullptr);
+    EXPECT_EQ(cache.Bytes(), 2 * COPY);
+    EXPECT_EQ(get(b), copyB);
+    cache.NewFrame();
+    EXPECT_EQ(get(c), copyC);
+    const Texture* again = get(a);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(device->ReadTexture(*again).Pixel(S / 4 + 1, S / 4 + 1), test::Quadrants(S, S).Pixel(S / 4, S / 4));
+    EXPECT_LE(cache.Bytes(), 2 * COPY);
+}
+
 TEST_F(RenderTest, ManyTurnedQuadsAllocateNothingOnceTheirCopiesAreMade) {
     const Texture tex = MakeTexture(test::Quadrants(16, 16, 200));
     auto frame = [&] {

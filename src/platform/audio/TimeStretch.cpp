@@ -33,7 +33,8 @@ AudioClipRef TimeStretch::Stretch(const AudioClip& clip, float fSpeed, std::stri
     out.channels = clip.Channels();
     out.sampleRate = clip.Frequency();
     std::string why;
-    if (!stretcher::Stretch(clip.Data(), clip.Frames(), clip.Channels(), clip.Frequency(), fSpeed, out.samples, why)) {
+    const std::vector<float> in = clip.Floats(0, clip.Frames());
+    if (!stretcher::Stretch(in.data(), clip.Frames(), clip.Channels(), clip.Frequency(), fSpeed, out.samples, why)) {
         error = clip.Name() + ": " + why;
         return nullptr;
     }

@@ -23,22 +23,26 @@ bool RenderClip(const AudioClip& clip, double& position, double step, bool loop,
         position = 0;
         return false;
     }
-    const float* data = clip.Data();
+    const int16_t* data = clip.Samples();
     const double end = static_cast<double>(frames);
     double pos = position;
     const bool stereo = clip.Channels() == 2;
+    // The samples' scale goes into the gain: one multiply a sample, as with floats.
+    gain /= AudioClip::SAMPLE_SCALE;
     for (int i = 0; i < n; ++i) {
         const int64_t i0 = static_cast<int64_t>(pos);
         const float f = static_cast<float>(pos - static_cast<double>(i0));
         int64_t i1 = i0 + 1;
         if (i1 >= frames) i1 = loop ? 0 : frames - 1;
         if (stereo) {
-            const float* a = data + 2 * i0;
-            const float* b = data + 2 * i1;
-            out[2 * i] += (a[0] + (b[0] - a[0]) * f) * gain;
-            out[2 * i + 1] += (a[1] + (b[1] - a[1]) * f) * gain;
+            const int16_t* a = data + 2 * i0;
+            const int16_t* b = data + 2 * i1;
+            const float a0 = a[0], a1 = a[1];
+            out[2 * i] += (a0 + (static_cast<float>(b[0]) - a0) * f) * gain;
+            out[2 * i + 1] += (a1 + (static_cast<float>(b[1]) - a1) * f) * gain;
         } else {
-            const float s = (data[i0] + (data[i1] - data[i0]) * f) * gain;
+            const float a = data[i0];
+            const float s = (a + (static_cast<float>(data[i1]) - a) * f) * gain;
             out[2 * i] += s;
             out[2 * i + 1] += s;
         }

@@ -21,7 +21,7 @@ namespace {
 constexpr int HEADLESS_RATE = 48000;
 
 struct DecodedClip final : DecodedAsset {
-    DecodedAudio pcm;
+    ClipSamples samples;
     bool describedOnly = false;
 };
 
@@ -36,10 +36,12 @@ const bool g_ClipAssetRegistered = [] {
                   std::string& error) -> std::unique_ptr<DecodedAsset> {
         auto d = std::make_unique<DecodedClip>();
         std::string why;
-        if (!AudioDecoder::Decode(bytes, d->pcm, why)) {
+        DecodedAudio pcm;
+        if (!AudioDecoder::Decode(bytes, pcm, why)) {
             error = path + ": " + why;
             return nullptr;
         }
+        d->samples = ClipSamples::From(pcm);
         return d;
     };
     // A clip not played at once is only told from other files here (its
@@ -62,12 +64,12 @@ const bool g_ClipAssetRegistered = [] {
     t.complete = [](Asset& a, std::unique_ptr<DecodedAsset> d) {
         auto* clip = dynamic_cast<AudioClip*>(&a);
         auto* decoded = dynamic_cast<DecodedClip*>(d.get());
-        if (clip && decoded && !decoded->describedOnly) clip->Complete(std::move(decoded->pcm));
+        if (clip && decoded && !decoded->describedOnly) clip->Complete(std::move(decoded->samples));
     };
     t.finalize = [](std::unique_ptr<DecodedAsset> d, const std::string& path, std::string&) -> std::shared_ptr<Asset> {
         auto& decoded = static_cast<DecodedClip&>(*d);
         if (decoded.describedOnly) return AudioClip::Later(path);
-        return AudioClip::Make(path, std::move(decoded.pcm));
+        return AudioClip::Make(path, std::move(decoded.samples));
     };
     Assets::RegisterType(std::move(t));
     return true;

@@ -13,4 +13,10 @@ void KeepLargeBlocksApart() {
 #endif
 }
 
+void GiveBackFreePages() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
 } // namespace pb::Heap

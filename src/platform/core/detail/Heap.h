@@ -18,4 +18,10 @@ constexpr size_t LARGE_BLOCK_BYTES = size_t{1} << 20;
 // Elsewhere (another C library, the web build) nothing changes.
 void KeepLargeBlocksApart();
 
+// Gives the system back the free pages the allocator holds on to, in every
+// thread's arena: the worker decodes a page's pictures and clips in its own
+// arena, whose freed small blocks otherwise stay resident. Costs a walk of
+// the heap (a millisecond or two), so it is for a page's change, not a frame.
+void GiveBackFreePages();
+
 } // namespace pb::Heap

@@ -1,4 +1,5 @@
 #include "platform/data/detail/Assets.h"
+#include "platform/core/detail/Heap.h"
 #include "platform/core/detail/Worker.h"
 #include "platform/data/NearestName.h"
 #include <cerrno>
@@ -489,6 +490,10 @@ void Assets::ProcessPendingReleases() {
     if (round > KEEP_ROUNDS)
         for (auto& [key, asset] : cache)
             if (asset) asset->ReleaseIfUnusedSince(round - KEEP_ROUNDS);
+    // Blocks under the mapping threshold that a page's change frees stay
+    // resident in the allocator's arenas (the main thread's and the
+    // worker's) unless they are handed back.
+    Heap::GiveBackFreePages();
     for (auto& op : st().pendingReleases) op.Complete();
     st().pendingReleases.clear();
 }

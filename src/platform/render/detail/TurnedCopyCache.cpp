@@ -20,6 +20,8 @@ template <class Surface> auto Row(Surface* s, int y) {
     return reinterpret_cast<Texel*>(static_cast<Byte*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
 }
 
+int64_t CopyBytes(int w, int h) { return int64_t{w} * h * 4; }
+
 } // namespace
 
 void TurnedCopyCache::TurnedSize(int w, int h, int step, int scale, int& W, int& H) {
@@ -168,6 +170,8 @@ const Texture* TurnedCopyCache::Make(RenderDevice& device, const Texture& textur
     TurnedSize(key.w, key.h, key.step, key.scale, W, H);
     const int64_t texels = int64_t{W} * H;
     if (m_iMadeThisFrame > 0 && m_iTexelsThisFrame + texels > MAX_TEXELS_PER_FRAME) return nullptr;
+    // Over the budget nothing is turned, so it costs the frame nothing.
+    if (!MakeRoom(CopyBytes(W, H), into)) return nullptr;
     ++m_iMadeThisFrame;
     m_iTexelsThisFrame += texels;
     const Image* pixels = SourcePixels(device, texture);
@@ -182,6 +186,32 @@ const Texture* TurnedCopyCache::Make(RenderDevice& device, const Texture& textur
     into.lastUse = m_uClock;
     into.frameUsed = m_uFrame;
     return &into.texture;
+}
+
+int64_t TurnedCopyCache::Bytes() const {
+    int64_t n = 0;
+    for (const Entry& e : m_Entries)
+        if (!e.texture.Empty()) n += CopyBytes(e.texture.Width(), e.texture.Height());
+    return n;
+}
+
+bool TurnedCopyCache::MakeRoom(int64_t bytes, const Entry& into) {
+    const int64_t replaced = into.texture.Empty() ? 0 : CopyBytes(into.texture.Width(), into.texture.Height());
+    int64_t held = Bytes() - replaced;
+    while (held + bytes > m_iMaxBytes) {
+        Entry* oldest = nullptr;
+        for (Entry& e : m_Entries)
+            if (!e.texture.Empty() && &e != &into && e.frameUsed != m_uFrame &&
+                (!oldest || e.lastUse < oldest->lastUse))
+                oldest = &e;
+        // Everything left was drawn from in this frame: the second pass must
+        // find those copies again, so this one is drawn exactly instead.
+        if (!oldest) return false;
+        held -= CopyBytes(oldest->texture.Width(), oldest->texture.Height());
+        oldest->texture = Texture();
+        oldest->id = 0;
+    }
+    return true;
 }
 
 const Texture* TurnedCopyCache::Get(RenderDevice& device, const Texture& texture, int x, int y, int w, int h,

@@ -5,7 +5,9 @@
 // a full turn, for the software renderer: a blit of a turned copy costs a
 // fraction of rasterising the two triangles of a turned quad. Each copy is
 // made once, from a read-back of its texture, and kept while the texture is
-// unchanged; the least recently used copy makes room for a new one.
+// unchanged; the least recently used copy makes room for a new one, and so
+// do copies past a budget of bytes (the turns of a page's sparkles are never
+// asked for again once the page and its pictures are gone).
 #include "platform/render/Image.h"
 #include "platform/render/Texture.h"
 
@@ -28,6 +30,12 @@ public:
     static constexpr int64_t MAX_TEXELS_PER_FRAME = 256 * 1024;
     // Turns on either side made along with one that is asked for.
     static constexpr int NEIGHBOURS = 8;
+    // The book's stamping finish draws from about 16 MB of copies at
+    // 1920x1080 (17 MB at most in one frame); each page's sparkles are new
+    // textures, so older copies only hold memory.
+    static constexpr int64_t MAX_BYTES = int64_t{24} * 1024 * 1024;
+
+    explicit TurnedCopyCache(int64_t maxBytes = MAX_BYTES) : m_iMaxBytes(maxBytes) {}
 
     void NewFrame() {
         m_iMadeThisFrame = 0;
@@ -60,6 +68,9 @@ public:
     // transparent; empty for a wholly transparent image.
     static Box Inked(const Image& image);
 
+    // Texels held in copies, in bytes: never above the budget.
+    int64_t Bytes() const;
+
 private:
     struct Source {
         uint64_t id = 0;
@@ -86,6 +97,12 @@ private:
     // `replace` the entry to make it in.
     Entry* Find(RenderDevice& device, const Texture& texture, const Key& key, Entry*& replace);
     const Texture* Make(RenderDevice& device, const Texture& texture, const Key& key, Entry& into);
+    // Drops the least recently used copies, none drawn from in this frame,
+    // until `bytes` more fit beside the rest (`into`'s own copy is replaced
+    // anyway); false when they cannot.
+    bool MakeRoom(int64_t bytes, const Entry& into);
+
+    int64_t m_iMaxBytes;
 
     std::array<Source, 8> m_Sources;
     std::array<Entry, 1024> m_Entries; // sets of WAYS entries, chosen by a hash of the key

@@ -5,6 +5,9 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pb {
 
@@ -63,15 +66,16 @@ const ScaledBlend::Prepared& ScaledBlend::Prepare(const Image& texels, uint64_t 
     slot->lastUse = m_uPrepareClock;
     slot->texels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     // The picture over the fill, as one colour over what lies beneath:
-    // coverage 1-(1-a)(1-f), colour the two weighted by what each shows. By
-    // the picture's alpha, the coverage and the two weights (16-bit fixed
-    // point) of each.
+    // coverage 1-(1-a)(1-f), colour the two weighted by what each shows,
+    // kept premultiplied by the coverage (the blend then adds the pixel
+    // beneath times 1 - coverage). By the picture's alpha, the coverage and
+    // the two weights (16-bit fixed point) of each.
     std::array<uint32_t, 256> cover, overWeight, underWeight;
     for (uint32_t a = 0; a < 256; ++a) {
         const uint32_t den = a * 255 + uint32_t(fill.a) * (255 - a);  // coverage x 255 x 255
         cover[a] = (den + 127) / 255;
-        overWeight[a] = den ? (a * 255 * 65536 + den / 2) / den : 0;
-        underWeight[a] = den ? 65536 - overWeight[a] : 0;
+        overWeight[a] = (a * 65536 + 127) / 255;
+        underWeight[a] = (uint32_t(fill.a) * (255 - a) * 65536 + 32512) / 65025;
     }
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(from->pixels) +
@@ -83,12 +87,8 @@ const ScaledBlend::Prepared& ScaledBlend::Prepare(const Image& texels, uint64_t 
             // Tinted as SDL's blitters tint: each channel times the tint's, over 255.
             const uint32_t a = (p >> 24) * tint.a / 255, r = ((p >> 16) & 0xFF) * tint.r / 255,
                            g = ((p >> 8) & 0xFF) * tint.g / 255, b = (p & 0xFF) * tint.b / 255;
-            if (fill.a == 0) {
-                out[x] = a << 24 | r << 16 | g << 8 | b;
-                continue;
-            }
             const uint32_t wo = overWeight[a], wu = underWeight[a];
-            const auto mix = [&](uint32_t c, uint32_t f) { return (c * wo + f * wu + 32768) >> 16; };
+            const auto mix = [&](uint32_t c, uint32_t f) { return std::min<uint32_t>(255, (c * wo + f * wu + 32768) >> 16); };
             out[x] = cover[a] << 24 | mix(r, fill.r) << 16 | mix(g, fill.g) << 8 | mix(b, fill.b);
         }
     }
@@ -135,20 +135,36 @@ void ScaledBlend::Draw(SDL_Renderer* renderer, const Prepared& prepared, const f
         const int t = std::clamp(static_cast<int>(std::floor((area.y0 + y + 0.5 - dst[1]) * ky)), 0, sh - 1);
         const uint32_t* row = prepared.texels.data() + static_cast<size_t>(t) * static_cast<size_t>(sw);
         auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-        for (int i = 0; i < w; ++i) {
-            const uint32_t p = row[columns[i]], a = p >> 24;
-            if (a == 0) continue;
-            if (a == 255) {
-                out[i] = p;
-                continue;
-            }
-            // As SDL's exact blend: each channel (src * a + dst * (255 - a)) / 255,
-            // alpha a + dst alpha * (255 - a) / 255.
-            const uint32_t q = out[i], na = 255 - a;
-            const auto over = [&](int shift) {
-                return (((p >> shift) & 0xFF) * a + ((q >> shift) & 0xFF) * na) / 255 << shift;
-            };
-            out[i] = (a + (q >> 24) * na / 255) << 24 | over(16) | over(8) | over(0);
+        int i = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time, each channel a 16-bit lane: the same
+        // arithmetic as below.
+        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(255);
+        for (; i + 4 <= w; i += 4) {
+            const __m128i p = _mm_set_epi32(static_cast<int>(row[columns[i + 3]]), static_cast<int>(row[columns[i + 2]]),
+                                            static_cast<int>(row[columns[i + 1]]), static_cast<int>(row[columns[i]]));
+            const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+            __m128i a = _mm_srli_epi32(p, 24);
+            a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+            const __m128i keepLo = _mm_sub_epi16(full, _mm_unpacklo_epi32(a, a));
+            const __m128i keepHi = _mm_sub_epi16(full, _mm_unpackhi_epi32(a, a));
+            __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(q, zero), keepLo), half);
+            __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(q, zero), keepHi), half);
+            lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+            hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi8(p, _mm_packus_epi16(lo, hi)));
+        }
+#endif
+        for (; i < w; ++i) {
+            // Premultiplied over: the texel plus the pixel beneath times
+            // (255 - its coverage) / 255, rounded, two channels at a time.
+            // Opaque beneath stays opaque.
+            const uint32_t p = row[columns[i]], q = out[i], keep = 255 - (p >> 24);
+            uint32_t rb = (q & 0x00FF00FFu) * keep + 0x00800080u;
+            rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+            uint32_t ag = ((q >> 8) & 0x00FF00FFu) * keep + 0x00800080u;
+            ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+            out[i] = p + rb + ag;
         }
     }
     SDL_UnlockTexture(m_Scratch.get());

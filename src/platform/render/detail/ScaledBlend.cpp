@@ -77,6 +77,12 @@ const ScaledBlend::Prepared& ScaledBlend::Prepare(const Image& texels, uint64_t 
         overWeight[a] = (a * 65536 + 127) / 255;
         underWeight[a] = (uint32_t(fill.a) * (255 - a) * 65536 + 32512) / 65025;
     }
+    // Tinted as SDL's blitters tint: each channel times the tint's, over 255.
+    std::array<uint8_t, 256> ta, tr, tg, tb;
+    for (uint32_t v = 0; v < 256; ++v) {
+        ta[v] = static_cast<uint8_t>(v * tint.a / 255), tr[v] = static_cast<uint8_t>(v * tint.r / 255);
+        tg[v] = static_cast<uint8_t>(v * tint.g / 255), tb[v] = static_cast<uint8_t>(v * tint.b / 255);
+    }
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(from->pixels) +
                                                              (y0 + y) * from->pitch) +
@@ -84,12 +90,12 @@ const ScaledBlend::Prepared& ScaledBlend::Prepare(const Image& texels, uint64_t 
         uint32_t* out = slot->texels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
         for (int x = 0; x < w; ++x) {
             const uint32_t p = row[x];
-            // Tinted as SDL's blitters tint: each channel times the tint's, over 255.
-            const uint32_t a = (p >> 24) * tint.a / 255, r = ((p >> 16) & 0xFF) * tint.r / 255,
-                           g = ((p >> 8) & 0xFF) * tint.g / 255, b = (p & 0xFF) * tint.b / 255;
-            const uint32_t wo = overWeight[a], wu = underWeight[a];
-            const auto mix = [&](uint32_t c, uint32_t f) { return std::min<uint32_t>(255, (c * wo + f * wu + 32768) >> 16); };
-            out[x] = cover[a] << 24 | mix(r, fill.r) << 16 | mix(g, fill.g) << 8 | mix(b, fill.b);
+            const uint32_t a = ta[p >> 24], r = tr[(p >> 16) & 0xFF], g = tg[(p >> 8) & 0xFF], b = tb[p & 0xFF];
+            const uint32_t wo = overWeight[a], wu = underWeight[a], k = cover[a];
+            // Never above the coverage, or the blend's sum would carry into
+            // the next channel where the pixel beneath is full.
+            const auto mix = [&](uint32_t c, uint32_t f) { return std::min(k, (c * wo + f * wu + 32768) >> 16); };
+            out[x] = k << 24 | mix(r, fill.r) << 16 | mix(g, fill.g) << 8 | mix(b, fill.b);
         }
     }
     return *slot;

@@ -126,7 +126,11 @@ const Texture* TurnedCopyCache::Make(RenderDevice& device, const Texture& textur
     // A copy drawn from in this frame stays: the frame is drawn twice (once
     // to find what changed), and the second time must find the same copies.
     if (!into.texture.Empty() && into.frameUsed == m_uFrame) return nullptr;
+    // The copy's texels at most (turned by an eighth, the widest).
+    const int64_t side = int64_t(key.w + key.h) * key.scale, texels = side * side / 2;
+    if (m_iMadeThisFrame > 0 && m_iTexelsMadeThisFrame + texels > MAX_TEXELS_MADE_PER_FRAME) return nullptr;
     ++m_iMadeThisFrame;
+    m_iTexelsMadeThisFrame += texels;
     const Image* pixels = SourcePixels(device, texture);
     if (!pixels) return nullptr;
     const Image turned = Turn(*pixels, key.x, key.y, key.w, key.h, key.step, key.scale);

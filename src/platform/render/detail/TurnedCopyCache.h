@@ -22,11 +22,16 @@ public:
     // Copies made in one frame at most; past that Get answers null and the
     // quad is drawn exactly, so a burst of new particles costs no spike.
     static constexpr int MAX_MADE_PER_FRAME = 8;
+    // And at most about this many texels turned in one frame, past the
+    // first copy: a sparkle copied four times its size is a quarter of a
+    // million texels, and eight of them held a frame for 15 ms.
+    static constexpr int64_t MAX_TEXELS_MADE_PER_FRAME = 256 * 1024;
     // Turns on either side made along with one that is asked for.
     static constexpr int NEIGHBOURS = 8;
 
     void NewFrame() {
         m_iMadeThisFrame = 0;
+        m_iTexelsMadeThisFrame = 0;
         ++m_uFrame;
     }
 
@@ -85,6 +90,7 @@ private:
     uint64_t m_uClock = 0;
     uint64_t m_uFrame = 0;
     int m_iMadeThisFrame = 0;
+    int64_t m_iTexelsMadeThisFrame = 0;
 };
 
 } // namespace pb

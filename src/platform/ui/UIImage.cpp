@@ -10,7 +10,7 @@
 
 namespace pb {
 
-bool UIImage::TargetQuad(CanvasDrawContext& ctx, Vec2 offset, std::array<Vec2, 4>& q) const {
+bool UIImage::ShownQuad(CanvasDrawContext& ctx, Vec2 offset, std::array<Vec2, 4>& q) const {
     const RectTransform* rt = GetRectTransform();
     if (!rt) return false;
     Rect r = rt->GetRect();
@@ -54,9 +54,9 @@ void UIImage::DrawGraphic(CanvasDrawContext& ctx, Color color, Vec2 offset, bool
     const Color fill = under->GetColor() * under->TintColor();
     Texture* tex = m_Sprite && m_Sprite->GetTexture() ? m_Sprite->GetTexture()->GetTexture(ctx.device) : nullptr;
     std::array<Vec2, 4> q, u;
-    const bool uprightFill = under->TargetQuad(ctx, {}, u) && u[0].y == u[1].y && u[3].y == u[2].y &&
+    const bool uprightFill = under->ShownQuad(ctx, {}, u) && u[0].y == u[1].y && u[3].y == u[2].y &&
                              u[0].x == u[3].x && u[1].x == u[2].x;
-    if (!tex || fill.a <= 0 || !uprightFill || !TargetQuad(ctx, offset, q)) {
+    if (!tex || fill.a <= 0 || !uprightFill || !ShownQuad(ctx, offset, q)) {
         if (fill.a > 0) under->DrawOwn(ctx, fill, {});
         return DrawOwn(ctx, color, offset);
     }
@@ -69,7 +69,7 @@ void UIImage::DrawGraphic(CanvasDrawContext& ctx, Color color, Vec2 offset, bool
 
 void UIImage::DrawOwn(CanvasDrawContext& ctx, Color color, Vec2 offset) {
     std::array<Vec2, 4> q;
-    if (!TargetQuad(ctx, offset, q)) return;
+    if (!ShownQuad(ctx, offset, q)) return;
 
     Texture* tex = nullptr;
     if (m_Sprite && m_Sprite->GetTexture()) tex = m_Sprite->GetTexture()->GetTexture(ctx.device);

@@ -8,7 +8,6 @@
 #include "platform/ui/Graphic.h"
 
 #include <array>
-
 #include <memory>
 
 namespace pb {
@@ -31,7 +30,7 @@ protected:
 
 private:
     // Where the image lands on the target; false when it does not.
-    bool TargetQuad(CanvasDrawContext& ctx, Vec2 offset, std::array<Vec2, 4>& q) const;
+    bool ShownQuad(CanvasDrawContext& ctx, Vec2 offset, std::array<Vec2, 4>& q) const;
     void DrawOwn(CanvasDrawContext& ctx, Color color, Vec2 offset);
     bool IsDrawnByOver() const;
 

@@ -54,8 +54,8 @@ void UIImage::DrawGraphic(CanvasDrawContext& ctx, Color color, Vec2 offset, bool
     const Color fill = under->GetColor() * under->TintColor();
     Texture* tex = m_Sprite && m_Sprite->GetTexture() ? m_Sprite->GetTexture()->GetTexture(ctx.device) : nullptr;
     std::array<Vec2, 4> q, u;
-    const bool uprightFill = under->ShownQuad(ctx, {}, u) && u[0].y == u[1].y && u[3].y == u[2].y &&
-                             u[0].x == u[3].x && u[1].x == u[2].x;
+    const bool uprightFill =
+        under->ShownQuad(ctx, {}, u) && u[0].y == u[1].y && u[3].y == u[2].y && u[0].x == u[3].x && u[1].x == u[2].x;
     if (!tex || fill.a <= 0 || !uprightFill || !ShownQuad(ctx, offset, q)) {
         if (fill.a > 0) under->DrawOwn(ctx, fill, {});
         return DrawOwn(ctx, color, offset);

@@ -38,7 +38,7 @@ private:
     std::shared_ptr<Sprite> m_Sprite;
     bool m_bPreserveAspect = false;
     // Runtime state.
-    Ref<UIImage> m_Under, m_Over;  // see SetDrawnOver
+    Ref<UIImage> m_Under, m_Over; // see SetDrawnOver
 };
 
 } // namespace pb

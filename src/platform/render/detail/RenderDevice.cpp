@@ -760,8 +760,8 @@ void RenderDevice::DrawQuadOverFill(const Texture& texture, const std::array<Vec
                              fill.y + fill.height >= static_cast<float>(TargetHeight());
     if (m_bSoftware && upright && fillsTarget && !texture.Empty() && ToSdl(fillColor).a > 0) {
         const SDL_Rect s = ToSdlRect(src);
-        const SDL_FRect d = BlitRect(c[0].x, c[0].y, c[1].x, c[3].y, true, static_cast<float>(s.w),
-                                     static_cast<float>(s.h));
+        const SDL_FRect d =
+            BlitRect(c[0].x, c[0].y, c[1].x, c[3].y, true, static_cast<float>(s.w), static_cast<float>(s.h));
         if (d.w > 0 && d.h > 0 && BlendScaled(texture, s, d, tint, fillColor)) return;
     }
     FillRect(fill, fillColor);

@@ -271,7 +271,7 @@ private:
     };
     std::array<Mirror, 16> m_Mirrors;
     std::unique_ptr<TurnedCopyCache> m_Turned; // made on the first turned quad
-    std::unique_ptr<ScaledBlend> m_Blend;       // made on the first large scaled blend
+    std::unique_ptr<ScaledBlend> m_Blend;      // made on the first large scaled blend
     ScaledCopyCache m_Scaled;
     uint64_t m_uMirrorClock = 0;
     std::vector<SDL_Vertex> m_Scratch;

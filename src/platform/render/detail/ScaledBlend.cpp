@@ -72,7 +72,7 @@ const ScaledBlend::Prepared& ScaledBlend::Prepare(const Image& texels, uint64_t 
     // the two weights (16-bit fixed point) of each.
     std::array<uint32_t, 256> cover, overWeight, underWeight;
     for (uint32_t a = 0; a < 256; ++a) {
-        const uint32_t den = a * 255 + uint32_t(fill.a) * (255 - a);  // coverage x 255 x 255
+        const uint32_t den = a * 255 + uint32_t(fill.a) * (255 - a); // coverage x 255 x 255
         cover[a] = (den + 127) / 255;
         overWeight[a] = (a * 65536 + 127) / 255;
         underWeight[a] = (uint32_t(fill.a) * (255 - a) * 65536 + 32512) / 65025;
@@ -84,9 +84,8 @@ const ScaledBlend::Prepared& ScaledBlend::Prepare(const Image& texels, uint64_t 
         tg[v] = static_cast<uint8_t>(v * tint.g / 255), tb[v] = static_cast<uint8_t>(v * tint.b / 255);
     }
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(from->pixels) +
-                                                             (y0 + y) * from->pitch) +
-                          x0;
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(from->pixels) + (y0 + y) * from->pitch) + x0;
         uint32_t* out = slot->texels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
         for (int x = 0; x < w; ++x) {
             const uint32_t p = row[x];
@@ -147,8 +146,9 @@ void ScaledBlend::Draw(SDL_Renderer* renderer, const Prepared& prepared, const f
         // arithmetic as below.
         const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(255);
         for (; i + 4 <= w; i += 4) {
-            const __m128i p = _mm_set_epi32(static_cast<int>(row[columns[i + 3]]), static_cast<int>(row[columns[i + 2]]),
-                                            static_cast<int>(row[columns[i + 1]]), static_cast<int>(row[columns[i]]));
+            const __m128i p =
+                _mm_set_epi32(static_cast<int>(row[columns[i + 3]]), static_cast<int>(row[columns[i + 2]]),
+                              static_cast<int>(row[columns[i + 1]]), static_cast<int>(row[columns[i]]));
             const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
             __m128i a = _mm_srli_epi32(p, 24);
             a = _mm_or_si128(a, _mm_slli_epi32(a, 16));

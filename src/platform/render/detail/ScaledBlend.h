@@ -67,13 +67,12 @@ public:
     struct Prepared {
         Look look;
         uint64_t lastUse = 0;
-        std::vector<uint32_t> texels;  // ARGB, the size of look.src
+        std::vector<uint32_t> texels; // ARGB, the size of look.src
     };
     // The texel rectangle `src` ({x, y, w, h}) of `texels` tinted, and with
     // `fill` blended under it (alpha 0 for none); made again only when one
     // of them changed.
-    const Prepared& Prepare(const Image& texels, uint64_t id, uint32_t version, const int src[4], Rgba tint,
-                            Rgba fill);
+    const Prepared& Prepare(const Image& texels, uint64_t id, uint32_t version, const int src[4], Rgba tint, Rgba fill);
     // Blends what was prepared, grown to `dst`, into the renderer's current
     // target, only within `area`.
     void Draw(SDL_Renderer* renderer, const Prepared& prepared, const float dst[4], PixelRect area, int targetW,
@@ -94,10 +93,10 @@ private:
     std::array<Source, 2> m_Sources;
     std::array<Prepared, 2> m_Prepared;
     uint64_t m_uPrepareClock = 0;
-    std::unique_ptr<SDL_Texture, TextureDeleter> m_Scratch;  // streaming, the size of the largest target it served
+    std::unique_ptr<SDL_Texture, TextureDeleter> m_Scratch; // streaming, the size of the largest target it served
     int m_iScratchW = 0, m_iScratchH = 0;
     uint64_t m_uLastDraw = 0;
-    std::vector<int> m_Columns;  // the prepared texel column of each pixel column of the area
+    std::vector<int> m_Columns; // the prepared texel column of each pixel column of the area
 };
 
 } // namespace pb

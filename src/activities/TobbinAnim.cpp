@@ -58,6 +58,9 @@ void TobbinAnim::Awake() {
     // The finish records its start volumes into this, once per run.
     m_aFadeStartVolumes.assign(m_SoundsToFadeOutOnPageTurn.size(), 0.0f);
     if (UIImage* o2 = m_ScreenOverlay2.Get()) m_DesiredScreenOverlay2Scale = o2->GetTransform().LocalScale();
+    // The glow lies just over the white: drawn as one, the fade's frames
+    // blend the page once instead of twice.
+    if (UIImage* o2 = m_ScreenOverlay2.Get()) o2->SetDrawnOver(m_ScreenOverlay.Get());
     if (UIImage* o = m_ScreenOverlay.Get()) o->SetColor({1, 1, 1, 0});
     if (UIImage* o2 = m_ScreenOverlay2.Get()) o2->SetColor({1, 1, 1, 0});
 }

@@ -100,6 +100,60 @@ TEST_F(UiTest, MarkedWordsAndOnlyThoseAreColoured) {
         << "the shadow 6 pixels right and down";
 }
 
+// A picture drawn over the flat image before it as one drawing (the
+// finish's glow over its fade to white) gives the pixels of the two drawn
+// apart, over a page whose every pixel differs, with a picture whose every
+// texel differs from its neighbours (a pixel's texel taken one off would
+// show) grown six times and crossing every edge of the screen; the screen
+// stays opaque. With the picture off, the flat image still draws itself.
+TEST_F(UiTest, APictureDrawnOverAFadeLooksAsTheTwoDrawnApart) {
+    Start(480, 270); // 30 pixels a layout unit
+    Canvas* canvas = MakeCanvas("Canvas");
+    GameObject* c = canvas->GetGameObject();
+    UIImage* page = Box("Page", c, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {16, 9}, Color::White());
+    page->SetSprite(
+        Sprite::Create(Texture2D::FromImage(test::Gradient(480, 270), "page"), Rect(0, 0, 480, 270), {0.5f, 0.5f}));
+    UIImage* fade = Box("Fade", c, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {16, 9}, {0.9f, 0.95f, 1.0f, 0.6f});
+    Image glowTexels = Image::Create(96, 55);
+    for (int y = 0; y < 55; ++y)
+        for (int x = 0; x < 96; ++x)
+            glowTexels.SetPixel(x, y,
+                                {static_cast<uint8_t>(x * 97 % 256), static_cast<uint8_t>(y * 151 % 256),
+                                 static_cast<uint8_t>((x + y) * 61 % 256),
+                                 static_cast<uint8_t>((x * 7 + y * 13) % 256)});
+    // 576 x 330 pixels about the screen's centre: its texel edges meet the
+    // screen's edges, where the renderer's own scaled blit drops part-texels.
+    UIImage* glow = Box("Glow", c, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {19.2f, 11}, {1, 0.8f, 0.9f, 0.7f});
+    glow->SetSprite(
+        Sprite::Create(Texture2D::FromImage(std::move(glowTexels), "glow"), Rect(0, 0, 96, 55), {0.5f, 0.5f}));
+    const Image apart = Screenshot();
+    glow->SetDrawnOver(fade);
+    const Image merged = Screenshot();
+    ASSERT_EQ(merged.Width(), 480);
+    int off = 0, translucent = 0, worst = 0; // SDL truncates at each of its two blends
+    for (int y = 0; y < 270; ++y)
+        for (int x = 0; x < 480; ++x) {
+            const Rgba8 a = apart.Pixel(x, y), b = merged.Pixel(x, y);
+            const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            worst = std::max(worst, d);
+            off += d > 3;
+            translucent += b.a != 255;
+        }
+    EXPECT_EQ(off, 0) << "pixels more than 3 levels from the two drawn apart; the worst " << worst;
+    EXPECT_EQ(translucent, 0);
+    EXPECT_TRUE(Near(At(merged, 100, 100), At(apart, 100, 100), 2));
+
+    glow->SetEnabled(false);
+    const Image fadeOnly = Screenshot();
+    glow->SetDrawnOver(nullptr);
+    const Image fadeApart = Screenshot();
+    int differ = 0;
+    for (int y = 0; y < 270; ++y)
+        for (int x = 0; x < 480; ++x) differ += !(fadeOnly.Pixel(x, y) == fadeApart.Pixel(x, y));
+    EXPECT_EQ(differ, 0) << "the fade, with the picture over it switched off";
+    EXPECT_FALSE(Near(At(fadeOnly, 100, 100), At(apart, 100, 100), 8)) << "the picture is gone";
+}
+
 TEST_F(UiTest, ImagesTintKeepAspectAndCastShadows) {
     Start(160, 90);
     Canvas* canvas = MakeCanvas("Canvas");

@@ -35,6 +35,7 @@ private:
     friend class RenderDevice;
     friend class TurnedCopyCache;
     friend class ScaledCopyCache;
+    friend class ScaledBlend;
     struct Deleter {
         std::weak_ptr<const int> alive;
         void operator()(SDL_Texture* t) const;

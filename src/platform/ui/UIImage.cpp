@@ -10,9 +10,9 @@
 
 namespace pb {
 
-void UIImage::DrawGraphic(CanvasDrawContext& ctx, Color color, Vec2 offset, bool) {
+bool UIImage::ShownQuad(CanvasDrawContext& ctx, Vec2 offset, std::array<Vec2, 4>& q) const {
     const RectTransform* rt = GetRectTransform();
-    if (!rt) return;
+    if (!rt) return false;
     Rect r = rt->GetRect();
     if (m_Sprite && m_bPreserveAspect && r.width > 0 && r.height > 0 && m_Sprite->GetRect().height > 0) {
         const float spriteAspect = m_Sprite->GetRect().width / m_Sprite->GetRect().height;
@@ -30,9 +30,46 @@ void UIImage::DrawGraphic(CanvasDrawContext& ctx, Color color, Vec2 offset, bool
     const Mat4 m = GetTransform().LocalToWorldMatrix();
     const Vec3 w[4] = {m.MultiplyPoint({r.XMin(), r.YMin(), 0}), m.MultiplyPoint({r.XMin(), r.YMax(), 0}),
                        m.MultiplyPoint({r.XMax(), r.YMax(), 0}), m.MultiplyPoint({r.XMax(), r.YMin(), 0})};
-    std::array<Vec2, 4> q;
-    if (!ctx.ProjectQuad(w, q)) return;
+    if (!ctx.ProjectQuad(w, q)) return false;
     for (Vec2& v : q) v += offset;
+    return true;
+}
+
+void UIImage::SetDrawnOver(UIImage* under) {
+    if (UIImage* old = m_Under.Get(); old && old->m_Over.Get() == this) old->m_Over = nullptr;
+    m_Under = under;
+    if (under) under->m_Over = this;
+}
+
+bool UIImage::IsDrawnByOver() const {
+    const UIImage* over = m_Over.Get();
+    return !m_Sprite && over && over->m_Under.Get() == this && over->IsActiveAndEnabled() &&
+           (over->GetColor() * over->TintColor()).a > 0;
+}
+
+void UIImage::DrawGraphic(CanvasDrawContext& ctx, Color color, Vec2 offset, bool shadow) {
+    if (IsDrawnByOver()) return;
+    UIImage* under = m_Under.Get();
+    if (!under || under->m_Over.Get() != this || !under->IsDrawnByOver() || shadow) return DrawOwn(ctx, color, offset);
+    const Color fill = under->GetColor() * under->TintColor();
+    Texture* tex = m_Sprite && m_Sprite->GetTexture() ? m_Sprite->GetTexture()->GetTexture(ctx.device) : nullptr;
+    std::array<Vec2, 4> q, u;
+    const bool uprightFill =
+        under->ShownQuad(ctx, {}, u) && u[0].y == u[1].y && u[3].y == u[2].y && u[0].x == u[3].x && u[1].x == u[2].x;
+    if (!tex || fill.a <= 0 || !uprightFill || !ShownQuad(ctx, offset, q)) {
+        if (fill.a > 0) under->DrawOwn(ctx, fill, {});
+        return DrawOwn(ctx, color, offset);
+    }
+    const Rect sr = m_Sprite->GetRect();
+    const float texH = static_cast<float>(m_Sprite->GetTexture()->Height());
+    const float x0 = std::min(u[0].x, u[1].x), y0 = std::min(u[0].y, u[3].y);
+    ctx.device.DrawQuadOverFill(*tex, q, Rect(sr.x, texH - sr.y - sr.height, sr.width, sr.height), color,
+                                {x0, y0, std::abs(u[1].x - u[0].x), std::abs(u[3].y - u[0].y)}, fill);
+}
+
+void UIImage::DrawOwn(CanvasDrawContext& ctx, Color color, Vec2 offset) {
+    std::array<Vec2, 4> q;
+    if (!ShownQuad(ctx, offset, q)) return;
 
     Texture* tex = nullptr;
     if (m_Sprite && m_Sprite->GetTexture()) tex = m_Sprite->GetTexture()->GetTexture(ctx.device);

@@ -1,5 +1,6 @@
 #include "platform/render/detail/RenderDevice.h"
 
+#include "platform/render/detail/ScaledBlend.h"
 #include "platform/render/detail/TurnedCopyCache.h"
 
 #include <SDL.h>
@@ -241,6 +242,7 @@ void RenderDevice::BeginFrame(Color clear) {
 void RenderDevice::Present() {
     PresentNow();
     m_Scaled.MakeWanted(*this, m_uFrame);
+    if (m_Blend) m_Blend->EndFrame(m_uFrame);
 }
 
 Texture RenderDevice::MakeScaledCopy(const Texture& t, int x, int y, int w, int h, int shownW, int shownH) {
@@ -334,6 +336,7 @@ void RenderDevice::FinishFrame() {
     if (m_bLastPresented) PresentNow();
     m_bPresentAll = false;
     m_Scaled.MakeWanted(*this, m_uFrame);
+    if (m_Blend) m_Blend->EndFrame(m_uFrame);
     m_Damage.EndFrame();
     m_ePass = Pass::Immediate;
     RetargetTrack();
@@ -654,6 +657,7 @@ void RenderDevice::DrawQuadImpl(const Texture& texture, const std::array<Vec2, 4
         call.bClipSensitive = m_bSoftware && (static_cast<float>(cs.w) != cd.w || static_cast<float>(cs.h) != cd.h);
         return Submit(call, draw);
     }
+    if (IsOutsideTarget(c)) return;
     const float iw = 1.0f / static_cast<float>(texture.Width()), ih = 1.0f / static_cast<float>(texture.Height());
     const float u0 = src.x * iw, v0 = src.y * ih, u1 = (src.x + src.width) * iw, v1 = (src.y + src.height) * ih;
     const SDL_Color col = ToSdl(tint);
@@ -680,7 +684,94 @@ void RenderDevice::DrawQuadImpl(const Texture& texture, const std::array<Vec2, 4
     Submit(call, draw);
 }
 
+bool RenderDevice::IsOutsideTarget(const std::array<Vec2, 4>& c) const {
+    float x0 = c[0].x, y0 = c[0].y, x1 = x0, y1 = y0;
+    for (const Vec2& v : c) {
+        x0 = std::min(x0, v.x), y0 = std::min(y0, v.y);
+        x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+    }
+    // Not NaN-safe on purpose: a quad with a NaN corner is left to SDL as before.
+    return x1 < 0 || y1 < 0 || x0 > static_cast<float>(TargetWidth()) || y0 > static_cast<float>(TargetHeight());
+}
+
+bool RenderDevice::BlendScaled(const Texture& t, const SDL_Rect& src, const SDL_FRect& dst, Color tint, Color fill) {
+    const SDL_Color c = ToSdl(tint), f = ToSdl(fill);
+    // An opaque picture at full alpha is copied without blending, which the
+    // renderer does fast at any scale; a camera's texture changes every frame
+    // and would be read back every frame.
+    if (!m_bSoftware || (t.IsOpaque() && c.a == 255 && f.a == 0) || t.IsTarget()) return false;
+    const float d[4] = {dst.x, dst.y, dst.w, dst.h};
+    const int tw = TargetWidth(), th = TargetHeight();
+    if (!ScaledBlend::IsWorth(d, tw, th)) return false;
+    if (!m_Blend) m_Blend = std::make_unique<ScaledBlend>();
+    const Image* texels = m_Blend->Texels(*this, t, m_uFrame);
+    if (!texels) return false;
+    const int s[4] = {src.x, src.y, src.w, src.h};
+    const ScaledBlend::Rgba k{c.r, c.g, c.b, c.a}, under{f.r, f.g, f.b, f.a};
+    const uint64_t id = t.m_uId;
+    const uint32_t version = t.m_uVersion;
+    const PixelRect shown = ScaledBlend::Covered(d, tw, th), all{0, 0, tw, th};
+    auto draw = [&](const PixelRect* r) {
+        const PixelRect area = r ? r->Intersect(all) : all;
+        if (under.a != 0) {
+            // The fill where the picture is not: at most four bands about it.
+            const PixelRect bands[4] = {{0, 0, tw, shown.y0},
+                                        {0, shown.y1, tw, th},
+                                        {0, shown.y0, shown.x0, shown.y1},
+                                        {shown.x1, shown.y0, tw, shown.y1}};
+            for (const PixelRect& b : bands)
+                if (const PixelRect part = b.Intersect(area); !part.Empty()) {
+                    const SDL_Rect rect{part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0};
+                    SDL_SetRenderDrawBlendMode(m_Renderer.get(), f.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                    SDL_SetRenderDrawColor(m_Renderer.get(), f.r, f.g, f.b, f.a);
+                    SDL_RenderFillRect(m_Renderer.get(), &rect);
+                    SDL_SetRenderDrawBlendMode(m_Renderer.get(), SDL_BLENDMODE_BLEND);
+                }
+        }
+        m_Blend->Draw(m_Renderer.get(), m_Blend->Prepare(*texels, id, version, s, k, under), d, area, tw, th);
+    };
+    if (!Noting()) {
+        DrawNow(draw);
+        return true;
+    }
+    DamageTracker::Command call;
+    DrawHash h;
+    h.Add(uint64_t(0x5CB1));
+    AddTexture(call, h, t);
+    h.Add(uint64_t(c.r) | uint64_t(c.g) << 8 | uint64_t(c.b) << 16 | uint64_t(c.a) << 24);
+    h.Add(uint64_t(f.r) | uint64_t(f.g) << 8 | uint64_t(f.b) << 16 | uint64_t(f.a) << 24);
+    h.Add(s, sizeof s);
+    h.Add(d[0]), h.Add(d[1]), h.Add(d[2]), h.Add(d[3]);
+    call.hash = h.Value();
+    call.bounds = under.a != 0 ? all : shown;
+    if (under.a == 255) call.cover = all;
+    // Each pixel's texel comes from the whole rectangle: drawn in pieces it
+    // comes out as drawn whole.
+    call.bClipSensitive = false;
+    Submit(call, draw);
+    return true;
+}
+
+void RenderDevice::DrawQuadOverFill(const Texture& texture, const std::array<Vec2, 4>& c, Rect src, Color tint,
+                                    Rect fill, Color fillColor) {
+    const bool upright = c[0].y == c[1].y && c[3].y == c[2].y && c[0].x == c[3].x && c[1].x == c[2].x &&
+                         c[1].x > c[0].x && c[3].y > c[0].y;
+    const bool fillsTarget = fill.x <= 0 && fill.y <= 0 && fill.x + fill.width >= static_cast<float>(TargetWidth()) &&
+                             fill.y + fill.height >= static_cast<float>(TargetHeight());
+    if (m_bSoftware && upright && fillsTarget && !texture.Empty() && ToSdl(fillColor).a > 0) {
+        const SDL_Rect s = ToSdlRect(src);
+        const SDL_FRect d =
+            BlitRect(c[0].x, c[0].y, c[1].x, c[3].y, true, static_cast<float>(s.w), static_cast<float>(s.h));
+        if (d.w > 0 && d.h > 0 && BlendScaled(texture, s, d, tint, fillColor)) return;
+    }
+    FillRect(fill, fillColor);
+    DrawQuad(texture, c, src, tint);
+}
+
 void RenderDevice::DrawTurnedQuad(const Texture& texture, const std::array<Vec2, 4>& c, Rect src, Color tint) {
+    // A particle flown off the target (the sparkle's circle is wider than the
+    // page) would still cost its triangles' setup and its noting.
+    if (IsOutsideTarget(c)) return;
     if (!m_bSoftware || texture.Empty() || src.width <= 0 || src.height <= 0) return DrawQuad(texture, c, src, tint);
     const Vec2 across = c[1] - c[0], down = c[3] - c[0];
     const float lx = std::sqrt(across.x * across.x + across.y * across.y);

@@ -50,6 +50,7 @@ struct SDL_FRect;
 namespace pb {
 
 class TurnedCopyCache;
+class ScaledBlend;
 
 struct WindowSettings {
     std::string title = "Picture Book";
@@ -184,6 +185,11 @@ public:
     // The same for vertices already in SDL's layout (glyph runs built once).
     void DrawTriangles(const Texture* texture, std::span<const SDL_Vertex> vertices, std::span<const int> indices);
     void FillRect(Rect r, Color c);
+    // The pixels of FillRect(fill, fillColor) and then DrawQuad(texture, ...),
+    // as one blend where the fill covers the target and the picture much of
+    // it (a glow over a fade to white: one pass over the screen, not two).
+    void DrawQuadOverFill(const Texture& texture, const std::array<Vec2, 4>& corners, Rect src, Color tint, Rect fill,
+                          Color fillColor);
 
     // --- Reading back --- The current target's pixels (call before Present on a window).
     Image ReadPixels() const;
@@ -230,6 +236,12 @@ private:
     // The texel rectangle scaled to w x h by the renderer's own scaled blit,
     // as a texture of its own; empty when it cannot be made.
     Texture MakeScaledCopy(const Texture& t, int x, int y, int w, int h, int shownW, int shownH);
+    // A large scaled, blended blit by way of ScaledBlend, over a flat fill
+    // of the whole target where `fill`'s alpha is not 0; false where it does
+    // not go that way (and SDL's own calls are to be made).
+    bool BlendScaled(const Texture& t, const SDL_Rect& src, const SDL_FRect& dst, Color tint, Color fill);
+    // Every corner left of, above, right of or below the current target.
+    bool IsOutsideTarget(const std::array<Vec2, 4>& corners) const;
 
     struct WindowDeleter { void operator()(SDL_Window* w) const; };
     struct RendererDeleter { void operator()(SDL_Renderer* r) const; };
@@ -259,6 +271,7 @@ private:
     };
     std::array<Mirror, 16> m_Mirrors;
     std::unique_ptr<TurnedCopyCache> m_Turned; // made on the first turned quad
+    std::unique_ptr<ScaledBlend> m_Blend;      // made on the first large scaled blend
     ScaledCopyCache m_Scaled;
     uint64_t m_uMirrorClock = 0;
     std::vector<SDL_Vertex> m_Scratch;

@@ -343,6 +343,7 @@ void RenderDevice::StartFrame() {
             m_ScreenTexture = CreateTexture(std::max(1, w), std::max(1, h), Texture::Kind::Target);
             m_ScreenTexture.SetOpaque(true);
             DamageAll();
+            m_bPresentAgain = true;
         }
     }
     m_Damage.BeginFrame(m_uFrame);
@@ -369,6 +370,7 @@ void RenderDevice::FinishFrame() {
     m_iLastPixels = !drew ? 0 : m_bOnlyChanged ? m_Damage.DamagedArea() : int64_t(Width()) * Height();
     if (m_bLastPresented) PresentNow();
     m_bPresentAll = false;
+    if (m_bPresentAgain && m_bLastPresented) m_bPresentAll = true, m_bPresentAgain = false;
     m_Scaled.MakeWanted(*this, m_uFrame);
     m_Damage.EndFrame();
     m_ePass = Pass::Immediate;

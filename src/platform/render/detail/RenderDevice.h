@@ -289,6 +289,10 @@ private:
     // the frame is kept in a texture of the window's size and shown from it.
     Texture m_ScreenTexture;
     std::unique_ptr<SubBufferPresenter> m_SubBuffer; // null: every frame is swapped whole
+    // A GL driver may take a window's new size only at the swap after it
+    // (Mesa's does): the first frame at a new size lands where the old
+    // size had it, so it is shown whole once more.
+    bool m_bPresentAgain = false;
     uint64_t m_uPartialPresents = 0;
 };
 

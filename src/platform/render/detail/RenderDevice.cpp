@@ -317,7 +317,8 @@ bool RenderDevice::PresentDamagedParts() {
         rects[static_cast<size_t>(i)] = screen->regions[static_cast<size_t>(i)].rect.Intersect(screen->Full());
         area += rects[static_cast<size_t>(i)].Area();
     }
-    // Beyond half the screen a swap is as cheap and shows it in one go.
+    // Beyond half the screen the copies save little over a swap, which
+    // shows the frame in one go.
     if (area * 2 > int64_t(screen->width) * screen->height) return false;
     // The back buffer holds nothing worth keeping after a swap, so each part
     // is copied afresh from the kept screen before it is shown.
@@ -370,7 +371,10 @@ void RenderDevice::FinishFrame() {
     m_iLastPixels = !drew ? 0 : m_bOnlyChanged ? m_Damage.DamagedArea() : int64_t(Width()) * Height();
     if (m_bLastPresented) PresentNow();
     m_bPresentAll = false;
-    if (m_bPresentAgain && m_bLastPresented) m_bPresentAll = true, m_bPresentAgain = false;
+    if (m_bPresentAgain && m_bLastPresented) {
+        m_bPresentAll = true;
+        m_bPresentAgain = false;
+    }
     m_Scaled.MakeWanted(*this, m_uFrame);
     m_Damage.EndFrame();
     m_ePass = Pass::Immediate;

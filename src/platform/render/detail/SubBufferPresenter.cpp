@@ -3,6 +3,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <dlfcn.h>
+#endif
+
 #include <cstring>
 #include <string_view>
 
@@ -10,11 +14,17 @@ namespace pb {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 
-// GLX is reached through SDL's loaded GL library: the engine links no GL of
-// its own, so a machine without one still opens a software window.
+// GLX is taken from the GL library SDL has already loaded, by its own
+// symbols: SDL_GL_GetProcAddress answers for any name, and where SDL draws
+// through EGL its answers for GLX names are not GLX's. A real
+// glXGetCurrentDrawable safely says 0 when no GLX context is current.
 struct SubBufferPresenter::Glx {
     using CopySubBuffer = void (*)(Display*, unsigned long, int, int, int, int);
     using CurrentDrawable = unsigned long (*)();
+    struct Close {
+        void operator()(void* library) const { dlclose(library); }
+    };
+    std::unique_ptr<void, Close> library;
     Display* display = nullptr;
     unsigned long drawable = 0;
     CopySubBuffer copySubBuffer = nullptr;
@@ -33,7 +43,7 @@ bool HasWord(const char* list, std::string_view word) {
     return false;
 }
 
-template <class F> F Proc(const char* name) { return reinterpret_cast<F>(SDL_GL_GetProcAddress(name)); }
+template <class F> F Symbol(void* library, const char* name) { return reinterpret_cast<F>(dlsym(library, name)); }
 
 } // namespace
 
@@ -42,18 +52,25 @@ std::unique_ptr<SubBufferPresenter> SubBufferPresenter::Find(SDL_Window* window)
     SDL_VERSION(&wm.version);
     if (!window || !SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return nullptr;
     auto glx = std::make_unique<Glx>();
+    // Only a library that is loaded already: SDL's, as SDL names it.
+    const char* name = SDL_getenv("SDL_OPENGL_LIBRARY");
+    glx->library.reset(dlopen(name && *name ? name : "libGL.so.1", RTLD_LAZY | RTLD_NOLOAD));
+    if (!glx->library) return nullptr;
     glx->display = wm.info.x11.display;
     glx->drawable = wm.info.x11.window;
+    glx->currentDrawable = Symbol<Glx::CurrentDrawable>(glx->library.get(), "glXGetCurrentDrawable");
+    // The renderer's context must be GLX's on this very window.
+    if (!glx->currentDrawable || glx->currentDrawable() != glx->drawable) return nullptr;
     using QueryExtensions = const char* (*)(Display*, int);
-    const auto query = Proc<QueryExtensions>("glXQueryExtensionsString");
-    glx->currentDrawable = Proc<Glx::CurrentDrawable>("glXGetCurrentDrawable");
-    // glXGetProcAddress answers for any name, so the extension string decides.
-    glx->copySubBuffer = Proc<Glx::CopySubBuffer>("glXCopySubBufferMESA");
-    if (!query || !glx->currentDrawable || !glx->copySubBuffer) return nullptr;
+    using ProcAddress = void (*(*)(const unsigned char*))();
+    const auto query = Symbol<QueryExtensions>(glx->library.get(), "glXQueryExtensionsString");
+    const auto proc = Symbol<ProcAddress>(glx->library.get(), "glXGetProcAddressARB");
+    if (!query || !proc) return nullptr;
+    // glXGetProcAddress answers for any name too, so the extension string decides.
     if (!HasWord(query(glx->display, DefaultScreen(glx->display)), "GLX_MESA_copy_sub_buffer")) return nullptr;
-    // The renderer's context must be GLX's on this very window (SDL may
-    // draw through EGL instead, which this cannot copy from).
-    if (glx->currentDrawable() != glx->drawable) return nullptr;
+    glx->copySubBuffer =
+        reinterpret_cast<Glx::CopySubBuffer>(proc(reinterpret_cast<const unsigned char*>("glXCopySubBufferMESA")));
+    if (!glx->copySubBuffer) return nullptr;
     return std::unique_ptr<SubBufferPresenter>(new SubBufferPresenter(std::move(glx)));
 }
 

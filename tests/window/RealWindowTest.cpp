@@ -6,9 +6,11 @@
 // the book rewrites whenever it comes to rest on another page.
 #include "platform/app/UserSettings.h"
 #include "platform/render/Image.h"
+#include "platform/render/detail/RenderDevice.h"
 #include "render/GoldenImage.h"
 #include "support/TempFolder.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -20,6 +22,10 @@
 #include <functional>
 #include <sstream>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace pb {
 namespace {
@@ -250,6 +256,140 @@ TEST_F(RealWindowTest, AWindowThatLayOverTheBookLeavesNoMarkWhenItGoes) {
     EXPECT_TRUE(Eventually([&] { return Near(Grab(400, 300), before); }, 10s))
         << "the uncovered part still shows the window that lay over it";
     Shot("uncovered", 1280, 720);
+}
+
+// An OpenGL window shows a frame that changed a little by copying only the
+// changed parts of its back buffer to the window. What the window shows must
+// still be the whole frame: each part in its place (GL counts rows from the
+// bottom), none left out, none stale, after a resize as before it. Drawn
+// in this process, so that the frames are exactly known.
+TEST_F(RealWindowTest, AnOpenGlWindowShowsEveryChangedPartInItsPlace) {
+    setenv("DISPLAY", m_Display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_RENDER_DRIVER", "opengl", 1);
+    struct Unset {
+        ~Unset() {
+            for (const char* v : {"DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"}) unsetenv(v);
+        }
+    } unset;
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa keeps blocks for the life of the process once it is loaded and
+    // its code is unloaded before the leak check, so the check can neither
+    // tell its blocks from ours nor be told them by name: what this thread
+    // allocates while the window lives is not counted. The device's own
+    // memory is checked by the headless tests.
+    __lsan::ScopedDisabler mesaKeepsItsOwn;
+#endif
+    std::string error;
+    WindowSettings settings;
+    settings.fullscreen = false;
+    settings.width = 640, settings.height = 400;
+    settings.vsync = false;
+    std::unique_ptr<RenderDevice> device = RenderDevice::CreateWindowed(settings, error);
+    ASSERT_TRUE(device) << error;
+    ASSERT_FALSE(device->IsSoftware()) << "no OpenGL renderer: Mesa's is in tools/packages.txt";
+    if (!device->PresentsInParts())
+        GTEST_SKIP() << "this GL cannot show part of a window: every frame is swapped whole";
+    SDL_SetWindowPosition(device->Window(), 0, 0);
+
+    // A background, two boxes near the top and one at the bottom right
+    // corner; `a` and `c` are the colours of the boxes that change.
+    constexpr Rgba8 BLUE{20, 40, 160, 255}, RED{230, 20, 20, 255}, GREEN{20, 200, 60, 255}, YELLOW{240, 220, 30, 255},
+        MAGENTA{200, 30, 200, 255};
+    struct Box {
+        int x, y, w, h;
+    };
+    auto boxes = [](int w, int h) {
+        return std::array<Box, 3>{{{30, 20, 80, 50}, {200, 30, 60, 40}, {w - 70, h - 50, 60, 40}}};
+    };
+    auto frame = [&](Rgba8 a, Rgba8 c) {
+        const int w = device->Width(), h = device->Height();
+        const auto b = boxes(w, h);
+        const Rgba8 colours[3] = {a, YELLOW, c};
+        device->StartFrame();
+        do {
+            device->SetTarget(nullptr);
+            device->Clear(Color::FromBytes(BLUE.r, BLUE.g, BLUE.b));
+            for (int i = 0; i < 3; ++i)
+                device->FillRect({float(b[i].x), float(b[i].y), float(b[i].w), float(b[i].h)},
+                                 Color::FromBytes(colours[i].r, colours[i].g, colours[i].b));
+        } while (device->NextPass());
+        device->FinishFrame();
+    };
+    // Whether the window shows the frame of `a` and `c` whole; the first
+    // wrong pixel goes to `why`.
+    std::string why;
+    auto shows = [&](const std::string& name, Rgba8 a, Rgba8 c) {
+        const int w = device->Width(), h = device->Height();
+        SDL_PumpEvents(); // sends what the driver queued for the X server
+        const Image img = Shot(name, w, h);
+        if (img.Width() != w || img.Height() != h)
+            return (why = "grabbed " + std::to_string(img.Width()) + "x" + std::to_string(img.Height())), false;
+        const auto b = boxes(w, h);
+        const Rgba8 colours[3] = {a, YELLOW, c};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Rgba8 want = BLUE;
+                for (int i = 0; i < 3; ++i)
+                    if (x >= b[i].x && x < b[i].x + b[i].w && y >= b[i].y && y < b[i].y + b[i].h) want = colours[i];
+                const Rgba8 got = img.Pixel(x, y);
+                if (!Near(got, want, 2)) {
+                    why = name + ": (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                          std::to_string(got.r) + "," + std::to_string(got.g) + "," + std::to_string(got.b) + ", not " +
+                          std::to_string(want.r) + "," + std::to_string(want.g) + "," + std::to_string(want.b);
+                    return false;
+                }
+            }
+        return true;
+    };
+    // Frames go on as the book's do, showing nothing where nothing changed.
+    auto eventuallyShows = [&](const std::string& name, Rgba8 a, Rgba8 c) {
+        return Eventually(
+            [&] {
+                frame(a, c);
+                return shows(name, a, c);
+            },
+            10s);
+    };
+
+    // The window maps in its own time; frames go on being drawn whole until
+    // it shows the first.
+    device->DamageAll();
+    frame(RED, MAGENTA);
+    ASSERT_TRUE(Eventually(
+        [&] {
+            device->RequestPresent();
+            frame(RED, MAGENTA);
+            return shows("gl_first", RED, MAGENTA);
+        },
+        20s))
+        << why;
+
+    const uint64_t parts = device->PartialPresents();
+    frame(GREEN, MAGENTA); // the top left box
+    EXPECT_EQ(device->PartialPresents(), parts + 1);
+    EXPECT_TRUE(eventuallyShows("gl_one_part", GREEN, MAGENTA)) << why;
+    frame(RED, GREEN); // both ends of the window at once
+    EXPECT_EQ(device->PartialPresents(), parts + 2);
+    EXPECT_TRUE(eventuallyShows("gl_two_parts", RED, GREEN)) << why;
+    frame(RED, GREEN); // nothing changed: nothing shown, nothing lost
+    EXPECT_FALSE(device->LastFramePresented());
+    EXPECT_TRUE(shows("gl_unchanged", RED, GREEN)) << why;
+
+    // A new size is shown whole, and its parts counted from its own bottom.
+    SDL_SetWindowSize(device->Window(), 500, 330);
+    ASSERT_TRUE(Eventually(
+        [&] {
+            SDL_PumpEvents();
+            return device->Width() == 500 && device->Height() == 330;
+        },
+        10s));
+    frame(RED, GREEN);
+    EXPECT_EQ(device->PartialPresents(), parts + 2) << "a new size was shown in parts";
+    EXPECT_TRUE(eventuallyShows("gl_resized", RED, GREEN)) << why;
+    frame(GREEN, MAGENTA);
+    EXPECT_EQ(device->PartialPresents(), parts + 3);
+    EXPECT_TRUE(eventuallyShows("gl_resized_parts", GREEN, MAGENTA)) << why;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/render/detail/RenderDevice.h"
 
 #include "platform/render/detail/ScaledBlend.h"
+#include "platform/render/detail/SubBufferPresenter.h"
 #include "platform/render/detail/TurnedCopyCache.h"
 
 #include <SDL.h>
@@ -190,6 +191,8 @@ std::unique_ptr<RenderDevice> RenderDevice::CreateWindowed(const WindowSettings&
         return nullptr;
     }
     if (!d->InitRenderer(error)) return nullptr;
+    // SDL leaves the renderer's context current: the time to ask GLX.
+    if (!d->m_bSoftware) d->m_SubBuffer = SubBufferPresenter::Find(d->m_Window.get());
     return d;
 }
 
@@ -240,7 +243,11 @@ void RenderDevice::BeginFrame(Color clear) {
 }
 
 void RenderDevice::Present() {
+    // Drawn outside a frame: nothing says what changed, so all of it shows.
+    const bool bKeep = m_bPresentAll;
+    m_bPresentAll = true;
     PresentNow();
+    m_bPresentAll = bKeep;
     m_Scaled.MakeWanted(*this, m_uFrame);
     if (m_Blend) m_Blend->EndFrame(m_uFrame);
 }
@@ -273,12 +280,14 @@ void RenderDevice::PresentNow() {
     if (!m_ScreenTexture.Empty()) {
         SDL_Texture* current = m_TargetTexture;
         SDL_SetRenderTarget(m_Renderer.get(), nullptr);
-        SDL_SetRenderDrawColor(m_Renderer.get(), 0, 0, 0, 255);
-        SDL_RenderClear(m_Renderer.get());
         SetBlend(m_ScreenTexture, SDL_BLENDMODE_NONE);
         ApplyTexture(m_ScreenTexture, Color::White());
-        SDL_RenderCopy(m_Renderer.get(), m_ScreenTexture.Sdl(), nullptr, nullptr);
-        SDL_RenderPresent(m_Renderer.get());
+        if (!PresentDamagedParts()) {
+            SDL_SetRenderDrawColor(m_Renderer.get(), 0, 0, 0, 255);
+            SDL_RenderClear(m_Renderer.get());
+            SDL_RenderCopy(m_Renderer.get(), m_ScreenTexture.Sdl(), nullptr, nullptr);
+            SDL_RenderPresent(m_Renderer.get());
+        }
         SDL_SetRenderTarget(m_Renderer.get(), current);
         m_eClip = ClipState::Unknown;
         return;
@@ -299,6 +308,34 @@ void RenderDevice::PresentNow() {
     SDL_UpdateWindowSurfaceRects(m_Window.get(), rects, screen->regionCount);
 }
 
+bool RenderDevice::PresentDamagedParts() {
+    if (!m_SubBuffer || m_bPresentAll || !m_bOnlyChanged) return false;
+    const DamageTracker::Target* screen = m_Damage.FindByHandle(ScreenHandle());
+    // A window that changed size since the frame was drawn shows it whole.
+    if (!screen || screen->regionCount == 0 || screen->width != Width() || screen->height != Height()) return false;
+    std::array<PixelRect, DamageTracker::MAX_REGIONS> rects;
+    int64_t area = 0;
+    for (int i = 0; i < screen->regionCount; ++i) {
+        rects[static_cast<size_t>(i)] = screen->regions[static_cast<size_t>(i)].rect.Intersect(screen->Full());
+        area += rects[static_cast<size_t>(i)].Area();
+    }
+    // Beyond half the screen the copies save little over a swap, which
+    // shows the frame in one go.
+    if (area * 2 > int64_t(screen->width) * screen->height) return false;
+    // The back buffer holds nothing worth keeping after a swap, so each part
+    // is copied afresh from the kept screen before it is shown.
+    for (int i = 0; i < screen->regionCount; ++i) {
+        const PixelRect& r = rects[static_cast<size_t>(i)];
+        const SDL_Rect part{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+        SDL_RenderCopy(m_Renderer.get(), m_ScreenTexture.Sdl(), &part, &part);
+    }
+    SDL_RenderFlush(m_Renderer.get());
+    if (!m_SubBuffer->Show(std::span(rects.data(), static_cast<size_t>(screen->regionCount)), screen->height))
+        return false;
+    ++m_uPartialPresents;
+    return true;
+}
+
 void RenderDevice::StartFrame() {
     ++m_uFrame;
     if (m_Turned) m_Turned->NewFrame();
@@ -309,6 +346,7 @@ void RenderDevice::StartFrame() {
             m_ScreenTexture = CreateTexture(std::max(1, w), std::max(1, h), Texture::Kind::Target);
             m_ScreenTexture.SetOpaque(true);
             DamageAll();
+            m_bPresentAgain = true;
         }
     }
     m_Damage.BeginFrame(m_uFrame);
@@ -335,6 +373,10 @@ void RenderDevice::FinishFrame() {
     m_iLastPixels = !drew ? 0 : m_bOnlyChanged ? m_Damage.DamagedArea() : int64_t(Width()) * Height();
     if (m_bLastPresented) PresentNow();
     m_bPresentAll = false;
+    if (m_bPresentAgain && m_bLastPresented) {
+        m_bPresentAll = true;
+        m_bPresentAgain = false;
+    }
     m_Scaled.MakeWanted(*this, m_uFrame);
     if (m_Blend) m_Blend->EndFrame(m_uFrame);
     m_Damage.EndFrame();

@@ -49,6 +49,7 @@ struct SDL_FRect;
 
 namespace pb {
 
+class SubBufferPresenter;
 class TurnedCopyCache;
 class ScaledBlend;
 
@@ -114,6 +115,11 @@ public:
     uint64_t PassMismatches() const { return m_Damage.Mismatches(); }
     // The window was uncovered: show the last frame again, drawing nothing.
     void RequestPresent() { m_bPresentAll = true; }
+    // An OpenGL window whose driver can show part of its back buffer shows a
+    // frame that changed a little only where it changed; otherwise every
+    // shown frame is swapped whole. How many frames were shown in parts.
+    bool PresentsInParts() const { return m_SubBuffer != nullptr; }
+    uint64_t PartialPresents() const { return m_uPartialPresents; }
     // Copies of pictures kept at the size they are shown at (software only).
     size_t ScaledCopyCount() const { return m_Scaled.CopyCount(); }
 
@@ -217,6 +223,8 @@ private:
     // changes come through its damage), any other by its contents too.
     void AddTexture(DamageTracker::Command& call, DrawHash& h, const Texture& t) const;
     void PresentNow();
+    // Shows only what changed on an OpenGL window, where it can; false: swap.
+    bool PresentDamagedParts();
     bool InitRenderer(std::string& error);
     void SetTargetRaw(SDL_Texture* t, int width, int height);
     void ApplyTexture(const Texture& t, Color tint) const;
@@ -293,6 +301,12 @@ private:
     // On an accelerated window the back buffer is lost at every present, so
     // the frame is kept in a texture of the window's size and shown from it.
     Texture m_ScreenTexture;
+    std::unique_ptr<SubBufferPresenter> m_SubBuffer; // null: every frame is swapped whole
+    // A GL driver may take a window's new size only at the swap after it
+    // (Mesa's does): the first frame at a new size lands where the old
+    // size had it, so it is shown whole once more.
+    bool m_bPresentAgain = false;
+    uint64_t m_uPartialPresents = 0;
 };
 
 } // namespace pb

@@ -191,15 +191,19 @@ bool TurnedCopyCache::MakeRoom(int64_t bytes, const Entry& into, bool asked) {
 const Texture* TurnedCopyCache::Get(RenderDevice& device, const Texture& texture, int x, int y, int w, int h,
                                     int step, int scale, Box* inked) {
     if (texture.Empty() || w <= 0 || h <= 0) return nullptr;
-    ++m_uClock;
     const Key key{x, y, w, h, ((step % STEPS) + STEPS) % STEPS, std::max(scale, 1)};
     Entry* replace = nullptr;
     if (Entry* hit = Find(device, texture, key, replace)) {
-        hit->lastUse = m_uClock;
+        // Only the first use in a frame counts: the frame's second pass, run
+        // only where something changed, must leave the cache as it found it,
+        // or which copy goes next would depend on what changed, and a frame
+        // drawn only where it changed would come out unlike one drawn whole.
+        if (hit->frameUsed != m_uFrame) hit->lastUse = ++m_uClock;
         hit->frameUsed = m_uFrame;
         if (inked) *inked = hit->inked;
         return &hit->texture;
     }
+    ++m_uClock;
     const Texture* made = Make(device, texture, key, *replace, true);
     if (made && inked) *inked = replace->inked;
     // While the frame allows, the neighbouring turns too: particles ask for

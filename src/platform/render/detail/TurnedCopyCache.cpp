@@ -161,7 +161,8 @@ TurnedCopyCache::Entry* TurnedCopyCache::Find(RenderDevice& device, const Textur
     return nullptr;
 }
 
-const Texture* TurnedCopyCache::Make(RenderDevice& device, const Texture& texture, const Key& key, Entry& into) {
+const Texture* TurnedCopyCache::Make(RenderDevice& device, const Texture& texture, const Key& key, Entry& into,
+                                     bool asked) {
     if (m_iMadeThisFrame >= MAX_MADE_PER_FRAME) return nullptr;
     // A copy drawn from in this frame stays: the frame is drawn twice (once
     // to find what changed), and the second time must find the same copies.
@@ -171,7 +172,7 @@ const Texture* TurnedCopyCache::Make(RenderDevice& device, const Texture& textur
     const int64_t texels = int64_t{W} * H;
     if (m_iMadeThisFrame > 0 && m_iTexelsThisFrame + texels > MAX_TEXELS_PER_FRAME) return nullptr;
     // Over the budget nothing is turned, so it costs the frame nothing.
-    if (!MakeRoom(CopyBytes(W, H), into)) return nullptr;
+    if (!MakeRoom(CopyBytes(W, H), into, asked)) return nullptr;
     ++m_iMadeThisFrame;
     m_iTexelsThisFrame += texels;
     const Image* pixels = SourcePixels(device, texture);
@@ -195,9 +196,10 @@ int64_t TurnedCopyCache::Bytes() const {
     return n;
 }
 
-bool TurnedCopyCache::MakeRoom(int64_t bytes, const Entry& into) {
+bool TurnedCopyCache::MakeRoom(int64_t bytes, const Entry& into, bool asked) {
     const int64_t replaced = into.texture.Empty() ? 0 : CopyBytes(into.texture.Width(), into.texture.Height());
     int64_t held = Bytes() - replaced;
+    if (!asked) return held + bytes <= m_iMaxBytes;
     while (held + bytes > m_iMaxBytes) {
         Entry* oldest = nullptr;
         for (Entry& e : m_Entries)
@@ -230,7 +232,7 @@ const Texture* TurnedCopyCache::Get(RenderDevice& device, const Texture& texture
         return &hit->texture;
     }
     ++m_uClock;
-    const Texture* made = Make(device, texture, key, *replace);
+    const Texture* made = Make(device, texture, key, *replace, true);
     if (made && inked) *inked = replace->inked;
     // While the frame allows, the neighbouring turns too: particles ask for
     // turns at random, and the last few of them would otherwise go on being
@@ -241,7 +243,7 @@ const Texture* TurnedCopyCache::Get(RenderDevice& device, const Texture& texture
             near.step = (key.step + sign * d + STEPS) % STEPS;
             Entry* slot = nullptr;
             if (!Find(device, texture, near, slot) && slot != nullptr && slot->texture.Sdl() != made->Sdl())
-                Make(device, texture, near, *slot);
+                Make(device, texture, near, *slot, false);
         }
     return made;
 }

@@ -96,11 +96,13 @@ private:
     // The entry holding `key` for the texture as it is now, or null and in
     // `replace` the entry to make it in.
     Entry* Find(RenderDevice& device, const Texture& texture, const Key& key, Entry*& replace);
-    const Texture* Make(RenderDevice& device, const Texture& texture, const Key& key, Entry& into);
+    const Texture* Make(RenderDevice& device, const Texture& texture, const Key& key, Entry& into, bool asked);
     // Drops the least recently used copies, none drawn from in this frame,
     // until `bytes` more fit beside the rest (`into`'s own copy is replaced
-    // anyway); false when they cannot.
-    bool MakeRoom(int64_t bytes, const Entry& into);
+    // anyway); false when they cannot. A copy made ahead (a neighbouring
+    // turn) only takes room that is free: made in the place of another, the
+    // two would go on making each other again.
+    bool MakeRoom(int64_t bytes, const Entry& into, bool asked);
 
     int64_t m_iMaxBytes;
 

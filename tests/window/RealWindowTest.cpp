@@ -390,6 +390,23 @@ TEST_F(RealWindowTest, AnOpenGlWindowShowsEveryChangedPartInItsPlace) {
     frame(GREEN, MAGENTA);
     EXPECT_EQ(device->PartialPresents(), parts + 3);
     EXPECT_TRUE(eventuallyShows("gl_resized_parts", GREEN, MAGENTA)) << why;
+
+    // Resized by the server before SDL has read of it (a child dragging the
+    // window's corner between two frames): the back buffer no longer fits
+    // the window, the server refuses a copy of its parts, and Xlib's answer
+    // to a refusal is to end the process. The frame is swapped whole.
+    const std::string id = X("xdotool search --name '" + WindowSettings{}.title + "' 2>/dev/null");
+    ASSERT_FALSE(id.empty()) << "the window is not found by its title";
+    Do("windowsize --sync " + id.substr(0, id.find('\n')) + " 420 300");
+    frame(RED, MAGENTA);
+    EXPECT_EQ(device->PartialPresents(), parts + 3) << "shown in parts on a window of another size";
+    ASSERT_TRUE(Eventually(
+        [&] {
+            SDL_PumpEvents();
+            return device->Width() == 420 && device->Height() == 300;
+        },
+        10s));
+    EXPECT_TRUE(eventuallyShows("gl_resized_behind", RED, MAGENTA)) << why;
 }
 
 } // namespace

@@ -330,7 +330,7 @@ bool RenderDevice::PresentDamagedParts() {
         SDL_RenderCopy(m_Renderer.get(), m_ScreenTexture.Sdl(), &part, &part);
     }
     SDL_RenderFlush(m_Renderer.get());
-    if (!m_SubBuffer->Show(std::span(rects.data(), static_cast<size_t>(screen->regionCount)), screen->height))
+    if (!m_SubBuffer->Show(std::span(rects.data(), static_cast<size_t>(screen->regionCount)), screen->width, screen->height))
         return false;
     ++m_uPartialPresents;
     return true;

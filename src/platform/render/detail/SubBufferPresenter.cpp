@@ -29,6 +29,17 @@ struct SubBufferPresenter::Glx {
     unsigned long drawable = 0;
     CopySubBuffer copySubBuffer = nullptr;
     CurrentDrawable currentDrawable = nullptr;
+    // From the X library SDL has loaded: the window's size as the server
+    // has it now, and a trap for the errors of one copy.
+    using Handler = int (*)(Display*, XErrorEvent*);
+    using Geometry = int (*)(Display*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*,
+                             unsigned*);
+    std::unique_ptr<void, Close> x11;
+    Geometry geometry = nullptr;
+    int (*sync)(Display*, int) = nullptr;
+    Handler (*setErrorHandler)(Handler) = nullptr;
+    // Once a copy has failed the window is shown by swaps for good.
+    mutable bool failed = false;
 };
 
 namespace {
@@ -44,6 +55,14 @@ bool HasWord(const char* list, std::string_view word) {
 }
 
 template <class F> F Symbol(void* library, const char* name) { return reinterpret_cast<F>(dlsym(library, name)); }
+
+// Xlib's default answer to an error is to end the process; a copy the
+// server refuses (a window resized under it) must cost a swap, not the book.
+bool g_bXError = false;
+int TrapXError(Display*, XErrorEvent*) {
+    g_bXError = true;
+    return 0;
+}
 
 } // namespace
 
@@ -71,17 +90,38 @@ std::unique_ptr<SubBufferPresenter> SubBufferPresenter::Find(SDL_Window* window)
     glx->copySubBuffer =
         reinterpret_cast<Glx::CopySubBuffer>(proc(reinterpret_cast<const unsigned char*>("glXCopySubBufferMESA")));
     if (!glx->copySubBuffer) return nullptr;
+    glx->x11.reset(dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD));
+    if (!glx->x11) return nullptr;
+    glx->geometry = Symbol<Glx::Geometry>(glx->x11.get(), "XGetGeometry");
+    glx->sync = Symbol<int (*)(Display*, int)>(glx->x11.get(), "XSync");
+    glx->setErrorHandler = Symbol<Glx::Handler (*)(Glx::Handler)>(glx->x11.get(), "XSetErrorHandler");
+    if (!glx->geometry || !glx->sync || !glx->setErrorHandler) return nullptr;
     return std::unique_ptr<SubBufferPresenter>(new SubBufferPresenter(std::move(glx)));
 }
 
-bool SubBufferPresenter::Show(std::span<const PixelRect> rects, int backBufferHeight) const {
-    if (m_Glx->currentDrawable() != m_Glx->drawable) return false;
+bool SubBufferPresenter::Show(std::span<const PixelRect> rects, int backBufferWidth, int backBufferHeight) const {
+    Glx& g = *m_Glx;
+    if (g.failed || g.currentDrawable() != g.drawable) return false;
+    // The window may have been resized since the frame began (the server's
+    // size is news to SDL until its next event): the back buffer then no
+    // longer matches the window, and only a swap shows the frame right.
+    unsigned long root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (!g.geometry(g.display, g.drawable, &root, &x, &y, &w, &h, &border, &depth) ||
+        int(w) != backBufferWidth || int(h) != backBufferHeight)
+        return false;
+    g.sync(g.display, 0);
+    g_bXError = false;
+    const Glx::Handler before = g.setErrorHandler(TrapXError);
     // GL counts rows from the bottom.
     for (const PixelRect& r : rects)
         if (!r.Empty())
-            m_Glx->copySubBuffer(m_Glx->display, m_Glx->drawable, r.x0, backBufferHeight - r.y1, r.x1 - r.x0,
-                                 r.y1 - r.y0);
-    return true;
+            g.copySubBuffer(g.display, g.drawable, r.x0, backBufferHeight - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+    g.sync(g.display, 0);
+    g.setErrorHandler(before);
+    if (g_bXError) g.failed = true;
+    return !g.failed;
 }
 
 #else
@@ -90,7 +130,7 @@ struct SubBufferPresenter::Glx {};
 
 std::unique_ptr<SubBufferPresenter> SubBufferPresenter::Find(SDL_Window*) { return nullptr; }
 
-bool SubBufferPresenter::Show(std::span<const PixelRect>, int) const { return false; }
+bool SubBufferPresenter::Show(std::span<const PixelRect>, int, int) const { return false; }
 
 #endif
 

@@ -11,7 +11,7 @@
 //   auto present = SubBufferPresenter::Find(window);   // after the GL renderer exists
 //   if (present) {
 //       ...draw the changed rectangles into the back buffer...
-//       present->Show(rects, backBufferHeight);
+//       present->Show(rects, backBufferWidth, backBufferHeight);
 //   }
 #include "platform/render/detail/DamageTracker.h"
 
@@ -33,10 +33,11 @@ public:
     SubBufferPresenter& operator=(const SubBufferPresenter&) = delete;
 
     // Copies the rectangles (pixels, origin top-left) of the back buffer to
-    // the window; the GL commands drawn so far are flushed first. False, and
-    // nothing shown, when the window's context is no longer current: the
-    // caller swaps instead.
-    bool Show(std::span<const PixelRect> rects, int backBufferHeight) const;
+    // the window; the GL commands drawn so far are flushed first. False when
+    // the window's context is no longer current, when the window is no longer
+    // the size the frame was drawn at, or when the server refused a copy
+    // (after which every call answers false): the caller swaps instead.
+    bool Show(std::span<const PixelRect> rects, int backBufferWidth, int backBufferHeight) const;
 
 private:
     struct Glx;

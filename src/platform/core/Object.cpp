@@ -1,6 +1,8 @@
 #include "Object.h"
 #include "Assert.h"
 
+#include <new>
+
 namespace pb {
 namespace {
 struct Slot {
@@ -11,9 +13,14 @@ struct Table {
     std::vector<Slot> slots;
     std::vector<uint32_t> freeList;
 };
+// Never destroyed: objects unregister as the world's scenes go, and the
+// world, made on first use before any object, is destroyed after any
+// table made later would be when the process ends by exit() mid-run (Xlib
+// ends it so on a broken display).
 Table& table() {
-    static Table t;
-    return t;
+    alignas(Table) static unsigned char storage[sizeof(Table)];
+    static Table* const t = ::new (storage) Table;
+    return *t;
 }
 } // namespace
 
